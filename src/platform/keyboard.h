@@ -1,0 +1,30 @@
+// The keyboard as the BIOS gave it: a key is a character code, or 0 followed
+// by the key's scan code (Home 47h, End 4Fh, Left 4Bh, Right 4Dh, Up 48h,
+// Down 50h, PgUp 49h, PgDn 51h, Ins 52h, Del 53h, F1-F10 3Bh-44h, F11 85h,
+// F12 86h). Enter is 0Dh, Backspace 08h, Esc 1Bh, Ctrl-Y 19h.
+//
+// The front ends push the codes they decode; the foreground reads them.
+// Ctrl-C, SIGINT, SIGTERM, SIGHUP and the end of input raise the quit request:
+// from then on ReadKey returns 'Q' at once, so every key loop ends in order.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+/// Waits for the next key code. Once the quit request is raised, returns 'Q'
+/// at once (codes still queued are dropped).
+uint8_t ReadKey();
+/// True when a key code is waiting (or the quit request is raised).
+bool KeyPressed();
+/// True once the run has been asked to end (Ctrl-C, a signal, end of input).
+bool QuitRequested();
+
+// The front ends' side.
+void PushKey(uint8_t code);
+void PushExtendedKey(uint8_t scan_code);
+void RequestQuit();
+/// Empties the queue and lowers the quit request (tests).
+void ResetKeyboard();
+
+}  // namespace platform
