@@ -4,8 +4,9 @@
 // F12 86h). Enter is 0Dh, Backspace 08h, Esc 1Bh, Ctrl-Y 19h.
 //
 // The front ends push the codes they decode; the foreground reads them.
-// Ctrl-C, SIGINT, SIGTERM, SIGHUP and the end of input raise the quit request:
-// from then on ReadKey returns 'Q' at once, so every key loop ends in order.
+// Ctrl-C, SIGINT, SIGTERM and SIGHUP raise the quit request at once, the end
+// of input once the keys before it are read: from then on ReadKey returns 'Q'
+// at once, so every key loop ends in order.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +25,9 @@ bool QuitRequested();
 void PushKey(uint8_t code);
 void PushExtendedKey(uint8_t scan_code);
 void RequestQuit();
+/// No key will come after those queued: once they are read, the quit request
+/// is raised.
+void EndOfInput();
 /// Empties the queue and lowers the quit request (tests).
 void ResetKeyboard();
 

@@ -31,7 +31,14 @@ class ToneOutput {
   virtual void Change(int64_t pit_time, uint32_t divisor) = 0;
 };
 
-/// Installs the output (null: changes go nowhere). Not owned.
+/// Installs the output (null: changes go nowhere). Not owned. A new output
+/// hears the tone that sounds now, if any, stamped with PitNow().
 void SetToneOutput(ToneOutput* output);
+/// The installed output, or null.
+ToneOutput* GetToneOutput();
+
+/// Back to the start state: speaker off, no output; the old output is not
+/// told (tests).
+void ResetSpeaker();
 
 }  // namespace platform

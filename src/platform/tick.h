@@ -35,7 +35,8 @@ int64_t PitNow();
 
 /// Starts the real-time tick thread (tick n due at start + n * 65536 / 1193182 s).
 void StartRealTimeTick();
-/// Stops and joins it; nothing happens when it does not run.
+/// Stops and joins it; nothing happens when it does not run. Never call it
+/// with the gate held: the tick may be waiting for the gate.
 void StopRealTimeTick();
 bool RealTimeTickRunning();
 

@@ -1,0 +1,276 @@
+#include "compiler/compile.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string_view>
+
+#include "compiler/phase.h"
+#include "compiler/source_lines.h"
+#include "platform/dos_files.h"
+#include "platform/text_console.h"
+#include "platform/video.h"
+#include "toolkit/text.h"
+
+namespace {
+
+// State of one compile.
+std::string name;         // the source name, with its default extension
+std::string source_host;  // where the source lies on the host
+platform::TextFile source;
+std::string line;  // the line being compiled, at most 255 characters
+// The index of the next phase. Pass 1 counts on past the table's 2000
+// phases, so it is wider than a phase's 16-bit Duration.
+uint32_t NextPhase = 1;
+// Counted in 32 bits: a source of more than 65535 lines still names the
+// right line in a message.
+uint32_t LineNumber = 0;
+
+enum class Statement : uint8_t {
+  kNone,  // not a statement: the line is skipped without a message
+  kLabel,
+  kPause,
+  kEndPlw,
+  kRepeat,
+  kEndRep,
+  kJmp,
+  kSpeed,
+  kMov,
+  kInc,
+  kDec,
+  kJz,
+  kJnz,
+  kNote,
+};
+
+struct Keyword {
+  std::string_view word;
+  Statement statement;
+};
+constexpr Keyword kKeywords[] = {
+    {"ENDPLW", Statement::kEndPlw}, {"REPEAT", Statement::kRepeat}, {"ENDREP", Statement::kEndRep},
+    {"JMP", Statement::kJmp},       {"SPEED", Statement::kSpeed},   {"MOV", Statement::kMov},
+    {"INC", Statement::kInc},       {"DEC", Statement::kDec},       {"JZ", Statement::kJz},
+    {"JNZ", Statement::kJnz},
+};
+
+// The semitone of each note letter, counted from C = 1. The letters are
+// German: B is the semitone below H, H is B natural.
+constexpr std::string_view kNoteLetters = "CDEFGHAB";
+constexpr uint8_t kLetterNote[] = {1, 3, 5, 6, 8, 12, 10, 11};
+constexpr uint8_t kNoteH = 12;
+
+bool IsNoteWord(const std::string& word) {
+  return word.size() >= 2 && word[0] >= '1' && word[0] <= '6' &&
+         kNoteLetters.find(word[1]) != std::string_view::npos;
+}
+
+// What a line's first word makes of it; both passes decide alike, so pass 1
+// counts exactly the phases that pass 2 emits. The first word is never empty.
+Statement StatementOf(const std::string& word) {
+  if (word.size() >= 2 && word[0] == ':') return Statement::kLabel;
+  if (word[0] == 'P') return Statement::kPause;  // PAUSE and P4 too
+  for (const Keyword& k : kKeywords) {
+    if (k.word == word) return k.statement;
+  }
+  return IsNoteWord(word) ? Statement::kNote : Statement::kNone;
+}
+
+// Log lines are short strings, as every text of the program.
+bool Say(std::string_view text) {
+  platform::WriteLn(text.substr(0, kShortStringMax));
+  return true;
+}
+
+bool Fail(std::string_view text) {
+  Say(text);
+  return false;
+}
+
+std::string InLine() { return " in line " + std::to_string(LineNumber); }
+
+// A Duration operand: a number of 0..65535; text that is not a number reads
+// as 0. False for a number that does not fit the 16 bits.
+bool ReadDuration(const std::string& word, uint16_t* duration) {
+  const int32_t value = StrToNum(word);
+  if (value < 0 || value > UINT16_MAX) return false;
+  *duration = static_cast<uint16_t>(value);
+  return true;
+}
+
+// Writes entry NextPhase of the table and moves on; a zero Duration becomes 1
+// for notes, pauses and REPEAT. False, and nothing written, when the table's
+// 2000 phases are full.
+bool EmitPhase(uint8_t octave, uint8_t note, uint16_t duration, bool zero_becomes_one) {
+  if (NextPhase > kMaxPhases) return false;
+  if (zero_becomes_one && duration == 0) duration = 1;
+  PhaseTable[NextPhase] = PlimaPhase{octave, note, duration};
+  ++NextPhase;
+  return true;
+}
+
+// Pass 1, one line with words: defines a label, or counts the line's phase.
+bool CollectLabel() {
+  const std::string& word = LineWords[1];
+  const Statement statement = StatementOf(word);
+  if (statement == Statement::kLabel) {
+    if (LabelValue(word) != 0) return Fail("! ERROR: Label " + word + " redefined" + InLine());
+    // Past 65535 phases the value stays at its top (never 0, which would read
+    // as "undefined"); pass 2 stops at the 2001st phase in any case.
+    const auto value = static_cast<uint16_t>(std::min<uint32_t>(NextPhase, UINT16_MAX));
+    if (!DefineLabel(word, value)) {
+      return Fail("! ERROR: Too many labels (more than 255)" + InLine());
+    }
+  } else if (statement != Statement::kNone) {
+    ++NextPhase;
+  }
+  return true;
+}
+
+// Pass 2, one line with words: at most one phase.
+bool CompileStatement() {
+  const std::string& w1 = LineWords[1];
+  const std::string& w2 = LineWords[2];
+  const std::string& w3 = LineWords[3];
+  uint8_t octave = 0;
+  uint8_t note = 0;
+  uint16_t duration = 0;
+  bool zero_becomes_one = false;
+  bool in_range = true;
+  const Statement statement = StatementOf(w1);
+  switch (statement) {
+    case Statement::kNone:
+    case Statement::kLabel:
+      return true;
+    case Statement::kPause:
+      note = kPause;
+      in_range = ReadDuration(w2, &duration);
+      zero_becomes_one = true;
+      break;
+    case Statement::kEndPlw:
+      note = kEndPlw;
+      break;
+    case Statement::kRepeat:
+      note = kRepeat;
+      in_range = ReadDuration(w2, &duration);
+      zero_becomes_one = true;
+      break;
+    case Statement::kEndRep:
+      note = kEndRep;
+      break;
+    case Statement::kJmp:
+      duration = LabelValue(w2);
+      if (duration == 0) return Fail("! ERROR: Invalid Label " + w2 + InLine());
+      note = kJmp;
+      break;
+    case Statement::kSpeed:
+      note = kSpeed;
+      duration = SpeedValue(w2);
+      break;
+    case Statement::kMov:
+    case Statement::kInc:
+    case Statement::kDec: {
+      const uint8_t reg = RegisterNibble(w2);
+      if (reg == 0) return Fail("! ERROR: Invalid register " + w2 + InLine());
+      note = reg + (statement == Statement::kMov   ? kMov
+                    : statement == Statement::kInc ? kInc
+                                                   : kDec);
+      // The whole operand is kept; the player takes its low 8 bits.
+      if (statement == Statement::kMov) in_range = ReadDuration(w3, &duration);
+      break;
+    }
+    case Statement::kJz:
+    case Statement::kJnz: {
+      const uint8_t reg = RegisterNibble(w2);
+      duration = LabelValue(w3);
+      if (reg == 0 || duration == 0) {
+        return Fail("! ERROR: Syntax Error or Invalid Label" + InLine());
+      }
+      note = reg + (statement == Statement::kJz ? kJz : kJnz);
+      break;
+    }
+    case Statement::kNote: {
+      octave = static_cast<uint8_t>(w1[0] - '0');
+      const char letter = w1[1];
+      note = kLetterNote[kNoteLetters.find(letter)];
+      // Only a third and last character "+" raises the note: 4C# and 4C+X
+      // are a plain C, and H+ stays H. There are no flats.
+      if (w1.size() == 3 && w1[2] == '+' && note != kNoteH) ++note;
+      in_range = ReadDuration(w2, &duration);
+      zero_becomes_one = true;
+      break;
+    }
+  }
+  if (!in_range) return Fail("! ERROR: Number out of range" + InLine());
+  if (!EmitPhase(octave, note, duration, zero_becomes_one)) {
+    return Fail("! ERROR: Too many phases (more than 2000)" + InLine());
+  }
+  return true;
+}
+
+// Reads the source from where it stands to its end, line by line, and hands
+// each line with words to the pass. Lines are numbered from 1, blank and
+// comment lines included.
+bool RunPass(bool (*handle_line)()) {
+  NextPhase = 1;
+  LineNumber = 0;
+  while (!source.Eof()) {
+    ++LineNumber;
+    source.ReadLine(&line, kShortStringMax);  // the rest of a longer line is skipped
+    if (source.ReadError()) break;            // a partial line is not compiled
+    if (SplitLine(line) == 0) continue;
+    if (!handle_line()) return false;
+  }
+  if (source.ReadError()) return Fail("! ERROR: Cannot read File " + name);
+  return true;
+}
+
+// Every way out of a compile closes the source and gives the text window
+// back to the whole screen.
+struct CompileScope {
+  ~CompileScope() {
+    source.Close();
+    platform::Window(1, 1, platform::kScreenColumns, platform::kScreenRows);
+  }
+};
+
+}  // namespace
+
+bool CompileSource(std::string source_name) {
+  if (PhaseTable == nullptr) AllocatePhaseTable();
+  CompileScope scope;
+  name = std::move(source_name);
+  if (name.size() > kShortStringMax) name.resize(kShortStringMax);
+  platform::Window(3, 7, 78, 15);  // the log window
+  // A dot in the directory part (..\SONG) also keeps the name as it is.
+  if (IsBlank(ExtOf(name)) && name.find('.') == std::string::npos) {
+    name += ".MUS";
+    if (name.size() > kShortStringMax) name.resize(kShortStringMax);
+  }
+
+  Say("- Opening " + name);
+  if (!FileExists(name)) return Fail("! ERROR: File " + name + " not found.");
+  if (source.Open(name) != 0) return Fail("! ERROR: Cannot open File " + name);
+  source_host = platform::HostPath(name);
+  const std::string output = MusicFileName(name);
+  if (platform::SameFile(source_host, platform::OutputHostPath(output, source_host))) {
+    return Fail("! ERROR: File " + output + " would overwrite its own source");
+  }
+
+  Say("- Pass 1: Building Label Table.");
+  LabelCount = 0;
+  if (!RunPass(CollectLabel)) return false;
+
+  Say("- Pass 2: Building Code.");
+  if (source.Reset() != 0) return Fail("! ERROR: Cannot read File " + name);
+  if (!RunPass(CompileStatement)) return false;
+  source.Close();
+
+  const uint16_t old_count = PhaseCount;
+  PhaseCount = static_cast<uint16_t>(NextPhase - 1);
+  Say("* Saving " + output);
+  if (!SaveMusicFile(output, source_host)) {
+    PhaseCount = old_count;
+    return Fail("! ERROR: Cannot write File " + output);
+  }
+  return Say("- Ready.");
+}

@@ -1,0 +1,21 @@
+// The music compiler: a ".MUS" source in two passes to PhaseTable, PhaseCount
+// and the ".PLW" file.
+//
+// Pass 1 reads the source and gives every label the index of the phase that
+// follows it, so pass 2, reading the source again from its start, resolves
+// jumps forwards and backwards alike. The source is read line by line from the
+// file both times and never held whole. Progress lines ("- ...", "* Saving")
+// and the first error ("! ERROR: ...") are written at the cursor in the log
+// window (columns 3..78, rows 7..15), which scrolls; the compile stops at the
+// first error.
+#pragma once
+
+#include <string>
+
+/// Compiles the source, a DOS name (".MUS" is added to a name without
+/// extension and without a dot), and saves the ".PLW" file beside it. True
+/// when PhaseTable entries 1..PhaseCount hold the music and the file is
+/// written. False after exactly one error line; PhaseCount is then unchanged.
+/// Either way the text window is the whole screen again on return. Allocates
+/// PhaseTable if the start-up has not (a compile from a file path alone).
+bool CompileSource(std::string source_name);

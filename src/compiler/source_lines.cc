@@ -1,0 +1,94 @@
+#include "compiler/source_lines.h"
+
+#include "toolkit/text.h"
+
+std::string LineWords[kMaxWords + 1];
+uint8_t WordCount = 0;
+LabelEntry LabelTable[kLabelTableSize];
+uint8_t LabelCount = 0;
+
+namespace {
+
+// Tabs are turned into blanks before the line is trimmed and split, so both
+// separate words alike; no other character does ("4C+,8" is one word).
+bool IsSeparator(char c) { return c == ' ' || c == '\t'; }
+
+// The left trim of the toolkit: every leading blank goes except the last
+// character, so a text of blanks only keeps one blank; cut to 100.
+std::string_view TrimLeftView(std::string_view text) {
+  size_t pos = 0;
+  while (pos + 1 < text.size() && IsSeparator(text[pos])) ++pos;
+  return text.substr(pos, kLineCut);
+}
+
+void StoreWord(int index, std::string_view word) {
+  std::string& out = LineWords[index];
+  out.assign(word);  // reuses the entry's buffer: no allocation per line
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+}
+
+struct SpeedName {
+  std::string_view name;
+  uint8_t speed;
+};
+constexpr SpeedName kSpeedNames[] = {
+    {"HYPERFAST", 1}, {"FAST", 2}, {"NORMAL", 3}, {"SLOW", 4}, {"SLOWEST", 5}, {"HYPERSLOW", 6},
+};
+constexpr uint8_t kDefaultSpeed = 3;  // NORMAL
+
+constexpr int kMaxRegister = 15;  // the register number fills the high nibble of Note
+
+}  // namespace
+
+// Works on a view of the line with the toolkit's trimming rules instead of
+// building trimmed copies, so a line costs no allocation. The steps are kept
+// as they are, down to their quirk: a line cut at 100 characters inside a run
+// of blanks ends with one empty word, which counts towards the 10.
+uint8_t SplitLine(std::string_view line) {
+  for (int i = 1; i <= WordCount; ++i) LineWords[i].clear();
+  WordCount = 0;
+
+  size_t end = line.size();
+  while (end > 0 && IsSeparator(line[end - 1])) --end;
+  std::string_view rest = TrimLeftView(line.substr(0, end));
+  if (rest.empty() || rest[0] == ';') return 0;
+
+  while (!rest.empty() && WordCount < kMaxWords) {
+    size_t blank = 0;
+    while (blank < rest.size() && !IsSeparator(rest[blank])) ++blank;
+    StoreWord(++WordCount, rest.substr(0, blank));
+    rest = blank < rest.size() ? TrimLeftView(rest.substr(blank + 1)) : std::string_view();
+  }
+  return WordCount;
+}
+
+uint16_t LabelValue(std::string_view word) {
+  for (int i = 0; i < LabelCount; ++i) {
+    if (LabelTable[i].Name == word) return LabelTable[i].Value;
+  }
+  return 0;
+}
+
+bool DefineLabel(std::string_view word, uint16_t value) {
+  if (LabelCount >= kMaxLabels) return false;
+  LabelTable[LabelCount].Name.assign(word.substr(0, kLabelNameMax));
+  LabelTable[LabelCount].Value = value;
+  ++LabelCount;
+  return true;
+}
+
+uint8_t RegisterNibble(std::string_view word) {
+  if (word.empty() || word[0] != 'X') return 0;
+  const int32_t number = StrToNum(word.substr(1));
+  if (number < 1 || number > kMaxRegister) return 0;
+  return static_cast<uint8_t>(number * 16);
+}
+
+uint8_t SpeedValue(std::string_view word) {
+  for (const SpeedName& s : kSpeedNames) {
+    if (s.name == word) return s.speed;
+  }
+  return kDefaultSpeed;
+}

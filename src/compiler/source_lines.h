@@ -1,0 +1,61 @@
+// Source lines and labels: what the two compile passes share.
+//
+// The line splitter turns one ".MUS" line into at most 10 upper-case words;
+// blanks and tabs separate them, a line whose first non-blank character is
+// ";" is a comment, and only the first 100 characters from the first
+// non-blank one count. The label table maps label words (":TOP") to phase
+// indexes, searched linearly, first match wins. The operand decoders read a
+// register word (X1..X15) and a speed name. All of it is state of one compile:
+// fixed-size tables, written directly, nothing allocated per line or label.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+/// Words kept of a line; the words after the tenth are ignored.
+constexpr int kMaxWords = 10;
+/// Characters of a line that count, from its first non-blank one.
+constexpr size_t kLineCut = 100;
+
+/// The words of the current line, upper-cased, at indexes 1..10 (entry 0 is
+/// unused). Entries after the last word are empty, so a missing operand reads
+/// as an empty word.
+extern std::string LineWords[kMaxWords + 1];
+/// The number of words SplitLine found in the current line, 0..10.
+extern uint8_t WordCount;
+
+/// Splits a source line into LineWords and returns WordCount: 0 for a blank
+/// line, a line of blanks and tabs, and a comment.
+uint8_t SplitLine(std::string_view line);
+
+/// The table has 256 entries; 255 definitions fit, as LabelCount is 8 bits.
+constexpr int kLabelTableSize = 256;
+constexpr int kMaxLabels = 255;
+/// A label name is kept to its first 10 characters, colon included.
+constexpr size_t kLabelNameMax = 10;
+
+struct LabelEntry {
+  std::string Name;  // begins with ":", 2..10 characters, upper case
+  uint16_t Value;    // the index of the phase after the label's line, >= 1
+};
+extern LabelEntry LabelTable[kLabelTableSize];
+/// Entries 0..LabelCount - 1 are defined, in the order of definition.
+extern uint8_t LabelCount;
+
+/// The value of the first label whose name equals the whole word, else 0
+/// (no label has the value 0).
+uint16_t LabelValue(std::string_view word);
+/// Appends the word, cut to 10 characters, with the value. False, and
+/// nothing stored, when 255 labels are already defined. Makes no other check:
+/// the caller has seen LabelValue of the word return 0.
+bool DefineLabel(std::string_view word, uint16_t value);
+
+/// The register of a word X1..X15 (leading zeros, "+" and "$" hex allowed, as
+/// the number reader takes them) times 16, the high nibble of a phase's Note;
+/// 0 when the word is not a register: X, X0, X16, X-1, XA, R1, "".
+uint8_t RegisterNibble(std::string_view word);
+
+/// The speed of a speed name: HYPERFAST 1, FAST 2, NORMAL 3, SLOW 4,
+/// SLOWEST 5, HYPERSLOW 6; any other word, empty or a number, gives 3.
+uint8_t SpeedValue(std::string_view word);

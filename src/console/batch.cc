@@ -1,0 +1,82 @@
+#include "console/batch.h"
+
+#include <string>
+#include <string_view>
+
+#include "compiler/compile.h"
+#include "console/program.h"
+#include "export/pascal_writer.h"
+#include "platform/cp437.h"
+#include "platform/text_console.h"
+#include "toolkit/text.h"
+
+namespace {
+
+FILE* log_stream = nullptr;
+std::string log_line;
+
+void FlushLine() {
+  std::fprintf(log_stream, "%s\n", platform::Cp437ToUtf8(log_line).c_str());
+  std::fflush(log_stream);
+  log_line.clear();
+}
+
+// Line ends become newlines; the bell and the other control characters that
+// only move the cursor are dropped, so nothing but text reaches the stream.
+void Tap(std::string_view bytes) {
+  for (char c : bytes) {
+    if (c == '\n') {
+      FlushLine();
+    } else if (c != '\r' && c != '\a' && c != '\b') {
+      log_line += c;
+    }
+  }
+}
+
+std::string NormalisedName(const std::string& source) {
+  std::string name = UpperStr(source);
+  if (name.size() > kShortStringMax) name.resize(kShortStringMax);
+  return WithDefaultExtension(name);
+}
+
+}  // namespace
+
+void LogToStream(FILE* stream) {
+  log_stream = stream;
+  log_line.clear();
+  platform::SetOutputTap(Tap);
+}
+
+void StopLogging() {
+  platform::SetOutputTap(nullptr);
+  if (log_stream && !log_line.empty()) FlushLine();
+  log_stream = nullptr;
+}
+
+int RunCompile(const std::string& source) {
+  SourceName = NormalisedName(source);
+  LogToStream(stdout);
+  bool ok = CompileSource(SourceName);
+  StopLogging();
+  return ok ? 0 : 1;
+}
+
+int RunPas(const std::string& source) {
+  SourceName = NormalisedName(source);
+  LogToStream(stdout);
+  bool ok = CompileSource(SourceName) && WritePascalProgram(SourceName);
+  StopLogging();
+  return ok ? 0 : 1;
+}
+
+int RunBatch(const Options& options) {
+  switch (options.mode) {
+    case RunMode::kCompile:
+      return RunCompile(options.source);
+    case RunMode::kPas:
+      return RunPas(options.source);
+    default:
+      std::fprintf(stderr, "dezazur: this mode is not available yet\n");
+      return 2;
+  }
+}

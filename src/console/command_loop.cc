@@ -1,0 +1,64 @@
+#include "console/command_loop.h"
+
+#include "console/program.h"
+#include "console/range_edit.h"
+#include "console/screen_layout.h"
+#include "export/pascal_writer.h"
+#include "platform/keyboard.h"
+#include "player/player.h"
+
+uint8_t LastKey = 0;
+
+namespace {
+constexpr uint8_t kEnter = 0x0D;
+
+uint8_t Upper(uint8_t c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
+}  // namespace
+
+void DoCommand(uint8_t key) {
+  switch (key) {
+    case kEnter:
+      SetPlima(!PlimaPlaying());
+      break;
+    case 'T':
+      LinkPlima(!PlimaLinked());
+      break;
+    case '!':
+      ResetPlima();
+      break;
+    case 'R':
+      RestartPlima();
+      break;
+    case '+': {
+      const uint8_t speed = PlimaSpeed();
+      if (speed > HYPERFAST) SetPlimaSpeed(speed - 1);
+      break;
+    }
+    case '-': {
+      const uint8_t speed = PlimaSpeed();
+      if (speed < HYPERSLOW) SetPlimaSpeed(speed + 1);
+      break;
+    }
+    case 'B':
+      EditBegin();
+      break;
+    case 'E':
+      EditEnd();
+      break;
+    case 'S':
+      WritePascalProgram(SourceName);
+      break;
+    default:  // "Q" ends the loop after its turn; other codes do nothing
+      break;
+  }
+}
+
+void CommandLoop() {
+  do {
+    ShowOptionsMenu();
+    // The 0 of a key without a character is a turn of its own; its scan code
+    // comes in the next turn and is looked up like a character.
+    LastKey = Upper(platform::ReadKey());
+    DoCommand(LastKey);
+  } while (LastKey != 'Q');
+}

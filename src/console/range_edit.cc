@@ -1,0 +1,42 @@
+#include "console/range_edit.h"
+
+#include <string>
+
+#include "compiler/phase.h"
+#include "platform/host.h"
+#include "player/player.h"
+#include "toolkit/edit_number.h"
+#include "toolkit/screen.h"
+#include "toolkit/text.h"
+
+namespace {
+
+constexpr int kFieldWidth = 4;
+
+// A tune of fewer than two phases has no range to edit: the limits admit no
+// value, so the key rings the bell and the editor is not entered.
+bool Editable(int32_t lo, int32_t hi) {
+  if (lo <= hi) return true;
+  platform::RingBell();
+  return false;
+}
+
+}  // namespace
+
+void EditBegin() {
+  const int32_t lo = 1, hi = static_cast<int32_t>(PlimaEndPos()) - 1;
+  if (!Editable(lo, hi)) return;
+  std::string text = std::to_string(PlimaBeginPos());
+  EditNumber(46, 2, kFieldWidth, &text, lo, hi);
+  SetPlimaBeginPos(static_cast<uint16_t>(StrToNum(text)));
+  WriteAt(46, 2, NumStr(PlimaBeginPos(), kFieldWidth));
+}
+
+void EditEnd() {
+  const int32_t lo = static_cast<int32_t>(PlimaBeginPos()) + 1, hi = PhaseCount;
+  if (!Editable(lo, hi)) return;
+  std::string text = std::to_string(PlimaEndPos());
+  EditNumber(58, 2, kFieldWidth, &text, lo, hi);
+  SetPlimaEndPos(static_cast<uint16_t>(StrToNum(text)));
+  WriteAt(58, 2, NumStr(PlimaEndPos(), kFieldWidth));
+}

@@ -1,0 +1,36 @@
+(***************************************************************************)
+(*                                                                         *)
+(*  Plima data from file C:\MUSIC\SOUNDTRACKS\ADVENTURE\THE_VERY_LONG_TITL *)
+(*                                                                         *)
+(*  Compiled with DEZAZUR, the Plima_List_Compiler v1.10                   *)
+(*           for The PLIMA    Unit, v1.10                                  *)
+(*                                                                         *)
+(***************************************************************************)
+
+USES PLW, CRT;
+
+CONST
+  IMLen  : WORD = 2;
+
+  IMData : ARRAY[0..3] OF PlimaPhase = (
+           (Octave: 0; Note:   0; Duration:   0), (Octave: 4; Note:   1; Duration:   8), 
+           (Octave: 0; Note:   1; Duration:   0), (Octave: 0; Note:   1; Duration:   0));
+
+BEGIN
+  ClrScr;
+  WriteLn('Playing C:\MUSIC\SOUNDTRACKS\ADVENTURE\THE_VERY_LONG_TITLE_TUNE.MUS.......');
+  WriteLn('See this source to learn how to include your music into your program.');
+  WriteLn('Hit the [ANYKEY] to quit....');
+  LoadPlimaMEMO(IMLen, IMData);
+  LinkPlima(ON);    (* Chaining in the Ticker Interrupt *)
+  SetPlima(ON);     (* Start playing *)
+  Window(40,5,60,15);
+  REPEAT
+    Write('* JUKEBOX * ');
+    Delay(50);
+  UNTIL KeyPressed;
+  Window(1,1,80,25);
+  GotoXY(1,4);
+  SetPlima(OFF);    (* Stop playing for security *)
+  LinkPlima(OFF);   (* Unchain from the interrupt. VERY IMPORTANT !!!! *)
+END.

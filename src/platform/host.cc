@@ -1,0 +1,161 @@
+#include "platform/host.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/cp437.h"
+#include "platform/front_end.h"
+#include "platform/gate.h"
+#include "platform/keyboard.h"
+#include "platform/speaker.h"
+#include "platform/tick.h"
+#include "platform/video.h"
+
+#include "platform/text_console.h"
+
+namespace platform {
+namespace {
+
+struct Host {
+  Session session = Session::kBatch;
+  std::unique_ptr<FrontEnd> front_end;
+  std::vector<void (*)()> at_halt;
+  std::once_flag halting;
+  int argc = 0;
+  char** argv = nullptr;
+};
+Host host;
+
+// How long an orderly end may take after a signal before the host gives the
+// terminal back and leaves on its own.
+constexpr auto kOrderlyEndGrace = std::chrono::seconds(3);
+
+[[noreturn]] void HaltWith(int code, bool print_screen);
+
+void ShutDownMachine() {
+  StopRealTimeTick();
+  SpeakerOff();
+  for (auto it = host.at_halt.rbegin(); it != host.at_halt.rend(); ++it) (*it)();
+  if (host.front_end) host.front_end->Restore();
+}
+
+// SIGINT, SIGTERM and SIGHUP are blocked in every thread and taken here, so a
+// signal becomes the quit request that every key loop ends on.
+void SignalThread(sigset_t set) {
+  for (;;) {
+    int sig = 0;
+    if (sigwait(&set, &sig) != 0) continue;
+    RequestQuit();
+    std::this_thread::sleep_for(kOrderlyEndGrace);
+    // The foreground did not reach its end (a long compile, a stuck write):
+    // leave without it, but never with the terminal in raw mode.
+    HaltWith(128 + sig, /*print_screen=*/false);
+  }
+}
+
+void StartSignalThread() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGHUP);
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  std::thread(SignalThread, set).detach();
+}
+
+// The used rows of the final screen: trailing blanks and trailing empty rows
+// dropped, high intensity as bold when the output is a terminal.
+void PrintScreen() {
+  uint8_t page[kVideoPageBytes];
+  {
+    InterruptsOff gate;
+    std::copy_n(VideoPage(kColorVideoSegment), kVideoPageBytes, page);
+  }
+  const bool bold_ok = isatty(STDOUT_FILENO);
+  std::vector<std::string> rows;
+  for (int row = 1; row <= kScreenRows; ++row) {
+    int last = 0;
+    for (int col = 1; col <= kScreenColumns; ++col) {
+      uint8_t c = page[CellOffset(col, row)];
+      if (c != ' ' && c != 0) last = col;
+    }
+    std::string line;
+    bool bold = false;
+    for (int col = 1; col <= last; ++col) {
+      uint8_t c = page[CellOffset(col, row)];
+      bool high = (page[CellOffset(col, row) + 1] & 0x08) != 0;
+      if (bold_ok && high != bold) {
+        line += high ? "\x1b[1m" : "\x1b[22m";
+        bold = high;
+      }
+      line += c == 0 ? std::string(" ") : Cp437ToUtf8(std::string_view(reinterpret_cast<char*>(&c), 1));
+    }
+    if (bold) line += "\x1b[22m";
+    rows.push_back(line);
+  }
+  while (!rows.empty() && rows.back().empty()) rows.pop_back();
+  for (const std::string& r : rows) std::printf("%s\n", r.c_str());
+}
+
+}  // namespace
+
+void StartHost(int argc, char** argv, Session session) {
+  SetCommandLine(argc, argv);
+  host.session = session;
+  ResetTextConsole();
+  if (session == Session::kConsole) {
+    StartSignalThread();
+    if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
+      host.front_end = MakeTerminalFrontEnd();
+    } else {
+      host.front_end = MakeHeadlessFrontEnd(STDIN_FILENO);
+    }
+    host.front_end->StartInput();
+  }
+}
+
+void ShowFullScreen() {
+  if (host.front_end) host.front_end->EnterFullScreen();
+}
+
+void RingBell() {
+  if (host.front_end) host.front_end->Bell();
+}
+
+uint8_t HostVideoMode() { return host.front_end ? host.front_end->VideoMode() : 3; }
+
+namespace {
+void HaltWith(int code, bool print_screen) {
+  std::call_once(host.halting, [print_screen] {
+    ShutDownMachine();
+    if (print_screen && host.session == Session::kConsole) PrintScreen();
+  });
+  std::fflush(stdout);
+  std::fflush(stderr);
+  _exit(code);
+}
+}  // namespace
+
+void Halt(int code) { HaltWith(code, /*print_screen=*/true); }
+
+void AtHalt(void (*shutdown)()) { host.at_halt.push_back(shutdown); }
+
+void SetCommandLine(int argc, char** argv) {
+  host.argc = argc;
+  host.argv = argv;
+}
+
+int ParamCount() { return host.argc > 0 ? host.argc - 1 : 0; }
+
+const char* ParamStr(int n) { return n >= 0 && n < host.argc ? host.argv[n] : ""; }
+
+}  // namespace platform

@@ -1,0 +1,29 @@
+#include "player/player_tables.h"
+
+// Columns: C, C+, D, D+, E, F, F+, G, G+, A, B (B flat), H (B natural).
+const uint16_t FreqTable[kOctaves][kNotesPerOctave] = {
+    {65, 69, 73, 78, 82, 87, 92, 98, 104, 110, 116, 123},
+    {131, 138, 146, 155, 164, 174, 185, 196, 207, 219, 233, 246},
+    {261, 277, 293, 310, 329, 348, 369, 391, 414, 439, 465, 493},
+    {522, 553, 586, 621, 658, 697, 738, 782, 829, 878, 930, 985},
+    {1044, 1106, 1172, 1242, 1315, 1394, 1476, 1564, 1657, 1756, 1860, 1971},
+    {2088, 2212, 2344, 2483, 2631, 2787, 2953, 3128, 3314, 3512, 3720, 3942},
+};
+
+const char SpeedNames[6][kSpeedNameLength + 1] = {
+    "HYPERFAST", "FAST     ", "NORMAL   ", "SLOW     ", "SLOWEST  ", "HYPERSLOW",
+};
+
+const char PlayStateText[2][kPlayStateLength + 1] = {"STOP", "PLAY"};
+
+// DBh is the full block of code page 437, B1h the medium shade; 1Eh is yellow
+// on blue.
+#define B 0xDB, 0x1E
+#define S 0xB1, 0x1E
+const uint8_t WatchFrameTable[kWatchFrames][kWatchFrameCells * 2] = {
+    {B, S, S, S, S, S, S, S}, {S, B, S, S, S, S, S, S}, {S, S, B, S, S, S, S, S},
+    {S, S, S, B, S, S, S, S}, {S, S, S, S, B, S, S, S}, {S, S, S, S, S, B, S, S},
+    {S, S, S, S, S, S, B, S}, {S, S, S, S, S, S, S, B},
+};
+#undef B
+#undef S

@@ -1,0 +1,136 @@
+#include "player/tick_handler.h"
+
+#include "platform/speaker.h"
+#include "player/player.h"
+#include "player/player_tables.h"
+#include "player/status_cells.h"
+
+namespace {
+
+// The phase at the position. The table holds indexes 0..kMaxPhases; a range
+// set beyond it reads like the zero entries above PhaseCount.
+PlimaPhase PhaseAt(uint16_t pos) { return PhaseTable[pos <= kMaxPhases ? pos : 0]; }
+
+// The tone of a note phase, 0 (silence) for an octave outside 1..6 or a note
+// outside 1..12, which only a hand-made table holds.
+uint16_t NoteHz(uint8_t octave, uint8_t note) {
+  if (octave < 1 || octave > kOctaves || note < 1 || note > kNotesPerOctave) return 0;
+  return FreqTable[octave - 1][note - 1];
+}
+
+// Carries out one control phase of code 2..10; register number 0 (never
+// compiled) makes a register operation do nothing.
+void ControlStep(uint8_t code, uint8_t reg, uint16_t operand) {
+  uint8_t* const r = reg != 0 ? &Registers[reg - 1] : nullptr;
+  switch (code) {
+    case kRepeat:
+      if (RepeatDepth < kRepeatFrames) {
+        RepeatStack[RepeatDepth++] = {Position, operand};
+      }
+      break;
+    case kEndRep:
+      if (RepeatDepth > 0) {
+        RepeatFrame& frame = RepeatStack[RepeatDepth - 1];
+        if (frame.RepeatsLeft > 0) {
+          --frame.RepeatsLeft;
+          Position = frame.ReturnPos;  // the next advance lands on the body's first phase
+        } else {
+          --RepeatDepth;
+        }
+      }
+      break;
+    case kJmp:
+      // A jump sets Position one before its target: the next step advances first.
+      if (operand == 0) {
+        Position = 0;
+      } else if (operand <= PhaseCount) {
+        Position = operand - 1;
+      }
+      break;
+    case kSpeed:
+      if (operand >= HYPERFAST && operand <= HYPERSLOW) Speed = static_cast<uint8_t>(operand);
+      ShowSpeedName();
+      break;
+    case kMov:
+      if (r) *r = static_cast<uint8_t>(operand);
+      break;
+    case kInc:
+      if (r) ++*r;
+      break;
+    case kDec:
+      if (r) --*r;
+      break;
+    case kJz:
+      if (r && *r == 0) Position = static_cast<uint16_t>(operand - 1);
+      break;
+    case kJnz:
+      if (r && *r != 0) Position = static_cast<uint16_t>(operand - 1);
+      break;
+    default:
+      break;
+  }
+}
+
+// The phase steps of a tick whose phase has run out, until a phase ends the
+// tick. Returns true when the tick goes on to count that phase's first tick,
+// false when it must leave TicksLeft at 0: after the end phase (so playing on
+// again goes straight to the next phase) and after the step limit.
+bool StepPhases() {
+  for (uint32_t control_phases = 0;;) {
+    Position = Position >= EndPos ? BeginPos : static_cast<uint16_t>(Position + 1);
+    ShowPosition();
+    const PlimaPhase phase = PhaseAt(Position);
+    TicksLeft = static_cast<uint16_t>(Speed * phase.Duration);
+    if (phase.Octave != 0) {
+      const uint16_t hz = NoteHz(phase.Octave, phase.Note);
+      if (hz != 0) platform::SpeakerOn(hz);
+      return true;
+    }
+    const uint8_t code = phase.Note & 0x0F;
+    switch (code) {
+      case kPause:
+        platform::SpeakerOff();
+        return true;
+      case kEndPlw:
+        Playing = OFF;
+        platform::SpeakerOff();
+        ShowPlayState();
+        TicksLeft = 0;
+        return false;
+      case kRepeat:
+      case kEndRep:
+      case kJmp:
+      case kSpeed:
+      case kMov:
+      case kInc:
+      case kDec:
+      case kJz:
+      case kJnz:
+        ControlStep(code, phase.Note >> 4, phase.Duration);
+        if (++control_phases == kMaxControlPhasesPerTick) {
+          TicksLeft = 0;
+          return false;
+        }
+        break;
+      default:  // 11..15: a silent phase of its length
+        return true;
+    }
+  }
+}
+
+}  // namespace
+
+void TickHandler() {
+  if (!Playing) {
+    platform::SpeakerOff();
+  } else {
+    bool count = true;
+    if (TicksLeft == 0) {
+      platform::SpeakerOff();  // the phase that has just run out ends here
+      count = StepPhases();
+    }
+    if (count) --TicksLeft;
+  }
+  StepWatch();
+  OldTickVector();
+}
