@@ -59,14 +59,15 @@ constexpr std::string_view kNoteLetters = "CDEFGHAB";
 constexpr uint8_t kLetterNote[] = {1, 3, 5, 6, 8, 12, 10, 11};
 constexpr uint8_t kNoteH = 12;
 
-bool IsNoteWord(const std::string& word) {
+bool IsNoteWord(std::string_view word) {
   return word.size() >= 2 && word[0] >= '1' && word[0] <= '6' &&
          kNoteLetters.find(word[1]) != std::string_view::npos;
 }
 
 // What a line's first word makes of it; both passes decide alike, so pass 1
-// counts exactly the phases that pass 2 emits. The first word is never empty.
-Statement StatementOf(const std::string& word) {
+// counts exactly the phases that pass 2 emits.
+Statement StatementOf(std::string_view word) {
+  if (word.empty()) return Statement::kNone;
   if (word.size() >= 2 && word[0] == ':') return Statement::kLabel;
   if (word[0] == 'P') return Statement::kPause;  // PAUSE and P4 too
   for (const Keyword& k : kKeywords) {
@@ -217,7 +218,10 @@ bool RunPass(bool (*handle_line)()) {
     ++LineNumber;
     source.ReadLine(&line, kShortStringMax);  // the rest of a longer line is skipped
     if (source.ReadError()) break;            // a partial line is not compiled
-    if (SplitLine(line) == 0) continue;
+    // Most lines of a long source are comments or hold no statement: those
+    // are told by their first word, and only the others are split whole.
+    if (StatementOf(FirstWord(line)) == Statement::kNone) continue;
+    SplitLine(line);
     if (!handle_line()) return false;
   }
   if (source.ReadError()) return Fail("! ERROR: Cannot read File " + name);

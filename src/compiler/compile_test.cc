@@ -207,7 +207,7 @@ std::vector<CompileCase> CompileCases() {
       {"trailing words are ignored, past the tenth too",
        "4C 4 ; comment\nMOV X1 5 a b c d e f g h i j k l\n", {Note(4, 1, 4), Ctl(6, 5, 1)}},
       {"only 255 characters of a line are read, only 100 count",
-       "4C 2 " + std::string(300, 'x') + "\n4D" + std::string(99, ' ') + "5\n4E 3\n",
+       "4C 2 " + std::string(300, 'x') + "\n4D" + std::string(98, ' ') + "5\n4E 3\n",
        {Note(4, 1, 2), Note(4, 3, 1), Note(4, 5, 3)}},
       {"CR LF, LF and CR end lines; Ctrl-Z ends the source", "4C 1\r\n4D 1\r4E 1\n\x1A" "4F 1\n",
        {Note(4, 1, 1), Note(4, 3, 1), Note(4, 5, 1)}},

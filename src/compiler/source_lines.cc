@@ -21,13 +21,15 @@ std::string_view TrimLeftView(std::string_view text) {
   return text.substr(pos, kLineCut);
 }
 
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
 void StoreWord(int index, std::string_view word) {
   std::string& out = LineWords[index];
   out.assign(word);  // reuses the entry's buffer: no allocation per line
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : out) c = Upper(c);
 }
+
+char first_word[kLineCut];
 
 struct SpeedName {
   std::string_view name;
@@ -62,6 +64,19 @@ uint8_t SplitLine(std::string_view line) {
     rest = blank < rest.size() ? TrimLeftView(rest.substr(blank + 1)) : std::string_view();
   }
   return WordCount;
+}
+
+std::string_view FirstWord(std::string_view line) {
+  size_t start = 0;
+  while (start < line.size() && IsSeparator(line[start])) ++start;
+  if (start == line.size() || line[start] == ';') return {};
+  size_t length = 0;
+  while (start + length < line.size() && length < kLineCut &&
+         !IsSeparator(line[start + length])) {
+    first_word[length] = Upper(line[start + length]);
+    ++length;
+  }
+  return std::string_view(first_word, length);
 }
 
 uint16_t LabelValue(std::string_view word) {

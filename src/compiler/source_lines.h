@@ -29,6 +29,11 @@ extern uint8_t WordCount;
 /// line, a line of blanks and tabs, and a comment.
 uint8_t SplitLine(std::string_view line);
 
+/// The first word of the line as SplitLine would store it (upper case, at
+/// most 100 characters), found without splitting the rest of the line; empty
+/// for a line without words. The view holds until the next call.
+std::string_view FirstWord(std::string_view line);
+
 /// The table has 256 entries; 255 definitions fit, as LabelCount is 8 bits.
 constexpr int kLabelTableSize = 256;
 constexpr int kMaxLabels = 255;

@@ -27,7 +27,8 @@ TEST(SplitLineTest, SplitsIntoUpperCaseWords) {
       {"4C 4", {"4C", "4"}},
       {"4c\t4", {"4C", "4"}},
       {"  mov    x1  \t 2  ", {"MOV", "X1", "2"}},
-      {"4C+,8", {"4C+,8"}},                       // only blanks and tabs separate
+      {"4C+,8", {"4C+,8"}},
+      {"   " + std::string(120, 'z'), {std::string(100, 'Z')}},                       // only blanks and tabs separate
       {"P 2 ; rest", {"P", "2", ";", "REST"}},    // a later ";" is an ordinary word
       {":loop", {":LOOP"}},
       {"a\x84z", {"A\x84Z"}},                     // code-page letters keep their case
@@ -42,6 +43,8 @@ TEST(SplitLineTest, SplitsIntoUpperCaseWords) {
       {"1 2 3 4 5 6 7 8 9 10 11 12", {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}},
   };
   for (const auto& c : cases) {
+    // The first word alone comes out as the split makes it.
+    EXPECT_EQ(FirstWord(c.line), c.words.empty() ? "" : c.words[0]) << '"' << c.line << '"';
     EXPECT_EQ(SplitLine(c.line), c.words.size()) << '"' << c.line << '"';
     EXPECT_EQ(Words(), c.words) << '"' << c.line << '"';
   }

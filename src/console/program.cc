@@ -88,6 +88,7 @@ void RunProgram(int argc, char** argv) {
     platform::StartHost(argc, argv, platform::Session::kBatch);
     InitToolkit();
     InitPlayer();
+    SetProgramCredits();
     platform::Halt(RunBatch(options));
   }
   // The classic command line: parameter 1 is the source name; after "--"

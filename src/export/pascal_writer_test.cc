@@ -307,7 +307,7 @@ TEST_F(PascalWriterTest, ErrorLineStandsUnderTheLogAndTheScreenStateReturns) {
     if (c.unfinished) platform::Write("- tail");
     platform::Window(1, 1, 80, 25);
     platform::GotoXY(58, 23);
-    platform::SetTextAttr(0x1E);
+    platform::SetTextAttr(0x17);
 
     for (int i = 0; i < c.failures; ++i) EXPECT_FALSE(WritePascalProgram("NOSUCH\\TUNE.MUS"));
 
@@ -319,7 +319,7 @@ TEST_F(PascalWriterTest, ErrorLineStandsUnderTheLogAndTheScreenStateReturns) {
     platform::CursorCell(&column, &line);
     EXPECT_EQ(column, 58) << c.what;
     EXPECT_EQ(line, 23) << c.what;
-    EXPECT_EQ(platform::TextAttr(), 0x1E) << c.what;
+    EXPECT_EQ(platform::TextAttr(), 0x17) << c.what;
     platform::GotoXY(80, 25);  // reachable only in the whole-screen window
     EXPECT_EQ(platform::WhereX() * 100 + platform::WhereY(), 8025) << c.what;
   }

@@ -11,6 +11,7 @@
 // (EnterFullScreen, Suspend, Resume, Restore) stop the thread before they use
 // ncurses themselves.
 #include <langinfo.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -77,8 +78,8 @@ TerminalProbe ProbeTerminal() {
     probe = fallback;
   } else {
     const bool settable = HasString("setaf") || HasString("setf");
-    probe.colour = settable && terminal::ChooseColourScheme(tigetnum("colors"), tigetnum("pairs")) !=
-                                   ColourScheme::kMono;
+    probe.colour = settable && terminal::ChooseColourScheme(
+                                   tigetnum("colors"), tigetnum("pairs")) != ColourScheme::kMono;
   }
   del_curterm(cur_term);
   return probe;
@@ -167,7 +168,14 @@ class TerminalFrontEnd final : public FrontEnd {
   bool OpenScreen() {
     UseUtf8Ctype();
     std::fflush(stdout);
+    // newterm installs a SIGTSTP handler that calls endwin and refresh from
+    // whatever thread the signal lands on, racing the terminal thread (and a
+    // refresh between its endwin and the stop leaves the shell a raw
+    // terminal). Stopping belongs to the host, through Suspend and Resume.
+    struct sigaction tstp_before {};
+    sigaction(SIGTSTP, nullptr, &tstp_before);
     screen_ = newterm(probe_.type.c_str(), stdout, stdin);
+    sigaction(SIGTSTP, &tstp_before, nullptr);
     if (screen_ == nullptr) return false;
     raw();  // Ctrl-C, Ctrl-Z, Ctrl-S arrive as keys
     noecho();
@@ -297,8 +305,8 @@ class TerminalFrontEnd final : public FrontEnd {
 
   void PutCell(int cell, uint8_t character, uint8_t attribute) {
     const Look& look = looks_[attribute];
-    const wchar_t text[2] = {static_cast<wchar_t>(look.invisible ? U' ' : Cp437ToUnicode(character)),
-                             L'\0'};
+    const wchar_t text[2] = {
+        static_cast<wchar_t>(look.invisible ? U' ' : Cp437ToUnicode(character)), L'\0'};
     cchar_t c;
     setcchar(&c, text, look.attrs, look.pair, nullptr);
     // wadd_wchnstr neither moves the cursor nor wraps, so the bottom-right
@@ -314,9 +322,9 @@ class TerminalFrontEnd final : public FrontEnd {
     notice_height_ = height;
     notice_width_ = width;
     char text[96];
-    const int length = std::snprintf(text, sizeof text,
-                                     "DEZAZUR needs a terminal of at least %dx%d (now %dx%d)",
-                                     kScreenColumns, kScreenRows, width, height);
+    const int length =
+        std::snprintf(text, sizeof text, "DEZAZUR needs a terminal of at least %dx%d (now %dx%d)",
+                      kScreenColumns, kScreenRows, width, height);
     werase(stdscr);
     clearok(curscr, TRUE);
     mvwaddnstr(stdscr, 0, 0, text, width);

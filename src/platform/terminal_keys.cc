@@ -24,14 +24,16 @@ struct ScanKey {
   uint8_t scan_code;
 };
 constexpr ScanKey kScanKeys[] = {
-    {KEY_HOME, 0x47},   {KEY_A1, 0x47},    {KEY_FIND, 0x47},   {KEY_END, 0x4F},
-    {KEY_C1, 0x4F},     {KEY_SELECT, 0x4F}, {KEY_LEFT, 0x4B},   {KEY_RIGHT, 0x4D},
-    {KEY_UP, 0x48},     {KEY_DOWN, 0x50},  {KEY_PPAGE, 0x49},  {KEY_A3, 0x49},
-    {KEY_NPAGE, 0x51},  {KEY_C3, 0x51},    {KEY_IC, 0x52},     {KEY_DC, 0x53},
-    {KEY_BTAB, 0x0F},  // Shift-Tab
-    {KEY_F(1), 0x3B},   {KEY_F(2), 0x3C},  {KEY_F(3), 0x3D},   {KEY_F(4), 0x3E},
-    {KEY_F(5), 0x3F},   {KEY_F(6), 0x40},  {KEY_F(7), 0x41},   {KEY_F(8), 0x42},
-    {KEY_F(9), 0x43},   {KEY_F(10), 0x44}, {KEY_F(11), 0x85},  {KEY_F(12), 0x86},
+    {KEY_HOME, 0x47},  {KEY_A1, 0x47},    {KEY_FIND, 0x47},                      // Home
+    {KEY_END, 0x4F},   {KEY_C1, 0x4F},    {KEY_SELECT, 0x4F},                    // End
+    {KEY_PPAGE, 0x49}, {KEY_A3, 0x49},                                           // PgUp
+    {KEY_NPAGE, 0x51}, {KEY_C3, 0x51},                                           // PgDn
+    {KEY_LEFT, 0x4B},  {KEY_RIGHT, 0x4D}, {KEY_UP, 0x48},     {KEY_DOWN, 0x50},  // arrows
+    {KEY_IC, 0x52},    {KEY_DC, 0x53},    {KEY_BTAB, 0x0F},  // Ins, Del, Shift-Tab
+    {KEY_F(1), 0x3B},  {KEY_F(2), 0x3C},  {KEY_F(3), 0x3D},   {KEY_F(4), 0x3E},  // F1-F4
+    {KEY_F(5), 0x3F},  {KEY_F(6), 0x40},  {KEY_F(7), 0x41},   {KEY_F(8), 0x42},  // F5-F8
+    {KEY_F(9), 0x43},  {KEY_F(10), 0x44},                                        // F9, F10
+    {KEY_F(11), 0x85}, {KEY_F(12), 0x86},  // F11, F12: the enhanced keyboard's codes
 };
 
 // Code page 437's upper half by code point, for typed characters.

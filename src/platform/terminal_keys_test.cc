@@ -70,7 +70,8 @@ TEST(DecodeKeyTest, TerminalKeysBecomePcCodes) {
 TEST(DecodeKeyTest, EveryUpperHalfCharacterTypesItsByte) {
   for (int b = 0x80; b <= 0xFF; ++b) {
     const auto byte = static_cast<uint8_t>(b);
-    EXPECT_EQ(DecodeKey(false, Cp437ToUnicode(byte)), (KeyEvent{Kind::kChar, byte})) << "byte " << b;
+    EXPECT_EQ(DecodeKey(false, Cp437ToUnicode(byte)), (KeyEvent{Kind::kChar, byte}))
+        << "byte " << b;
   }
 }
 
@@ -80,11 +81,11 @@ TEST(ColourSchemeTest, ChosenFromColoursAndPairs) {
     ColourScheme expected;
   } cases[] = {
       {256, 32767, ColourScheme::kSixteen},  // tmux-256color, xterm-256color
-      {88, 7744, ColourScheme::kSixteen},    {16, 256, ColourScheme::kSixteen},
+      {88, 7744, ColourScheme::kSixteen},   {16, 256, ColourScheme::kSixteen},
       {16, 64, ColourScheme::kEight},  // too few pairs for 16 foregrounds
       {8, 64, ColourScheme::kEight},   // screen, tmux, linux
-      {8, 63, ColourScheme::kMono},    {-1, -1, ColourScheme::kMono},  // vt100
-      {0, 0, ColourScheme::kMono},     {-2, -2, ColourScheme::kMono},
+      {8, 63, ColourScheme::kMono},         {-1, -1, ColourScheme::kMono},  // vt100
+      {0, 0, ColourScheme::kMono},          {-2, -2, ColourScheme::kMono},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ChooseColourScheme(c.colours, c.pairs), c.expected) << c.colours << "/" << c.pairs;

@@ -13,7 +13,7 @@ using platform::DivisorForHz;
 using platform::ToneEvent;
 
 // Position and tone for a run of ticks.
-struct Run {
+struct Stretch {
   uint16_t position;
   uint16_t hz;  // 0: silence
   int ticks;
@@ -23,7 +23,7 @@ struct SequenceCase {
   const char* name;
   std::vector<PlimaPhase> phases;
   uint8_t speed;
-  std::vector<Run> runs;
+  std::vector<Stretch> stretches;
 };
 
 using TickHandlerTest = PlayerTest;
@@ -75,12 +75,12 @@ TEST_F(TickHandlerTest, PhaseSequences) {
     SetUp();
     Start(c.phases, c.speed);
     int tick = 0;
-    for (const Run& run : c.runs) {
-      for (int i = 0; i < run.ticks; ++i) {
+    for (const Stretch& s : c.stretches) {
+      for (int i = 0; i < s.ticks; ++i) {
         ++tick;
         platform::FireTick();
-        ASSERT_EQ(Position, run.position) << "tick " << tick;
-        ASSERT_EQ(platform::SpeakerHz(), run.hz) << "tick " << tick;
+        ASSERT_EQ(Position, s.position) << "tick " << tick;
+        ASSERT_EQ(platform::SpeakerHz(), s.hz) << "tick " << tick;
       }
     }
     EXPECT_TRUE(Playing);

@@ -1,0 +1,68 @@
+// The cost of one tick of the player, as the tick thread pays it: FireTick
+// takes the gate, runs TickHandler (which chains to the default vector) and
+// releases the gate. Targets: under 1 us for a counting tick, under 5 us for
+// a tick that steps 10 phases.
+#include <benchmark/benchmark.h>
+
+#include "compiler/phase.h"
+#include "platform/speaker.h"
+#include "platform/text_console.h"
+#include "platform/tick.h"
+#include "player/player.h"
+#include "toolkit/toolkit.h"
+
+namespace {
+
+void StartPlayer(std::initializer_list<PlimaPhase> phases, uint8_t speed) {
+  platform::ResetTicks();
+  platform::ResetSpeaker();
+  platform::ResetTextConsole();
+  InitToolkit();
+  InitPlayer();
+  uint16_t i = 0;
+  for (const PlimaPhase& p : phases) PhaseTable[++i] = p;
+  PhaseCount = i;
+  LinkPlima(ON);
+  ResetPlima();
+  SetPlimaSpeed(speed);
+  SetPlima(ON);
+}
+
+void StopPlayer() {
+  SetPlima(OFF);
+  LinkPlima(OFF);
+}
+
+// A tick inside a long note: TicksLeft counts down, the watch steps.
+void BM_CountingTick(benchmark::State& state) {
+  StartPlayer({{4, 1, 65535}}, HYPERSLOW);
+  platform::FireTick();
+  for (auto _ : state) {
+    if (TicksLeft < 2) TicksLeft = 60000;  // never reach the next phase
+    platform::FireTick();
+  }
+  StopPlayer();
+}
+BENCHMARK(BM_CountingTick);
+
+// Every tick begins a new phase and steps 10: nine control phases, then a
+// one-tick note, which also switches the speaker off and on.
+void BM_TenPhaseTick(benchmark::State& state) {
+  StartPlayer({{0, 1 << 4 | kMov, 5},
+               {0, 1 << 4 | kInc, 0},
+               {0, 2 << 4 | kDec, 0},
+               {0, kSpeed, HYPERFAST},
+               {0, kRepeat, 0},
+               {0, kEndRep, 0},
+               {0, 3 << 4 | kInc, 0},
+               {0, 1 << 4 | kJz, 9},
+               {0, 1 << 4 | kJnz, 10},
+               {4, 1, 1}},
+              HYPERFAST);
+  for (auto _ : state) platform::FireTick();
+  if (Position != 10) state.SkipWithError("the tick did not end on the note");
+  StopPlayer();
+}
+BENCHMARK(BM_TenPhaseTick);
+
+}  // namespace

@@ -1,0 +1,56 @@
+# Drives the real program in a tmux pane of 80x25: keys go in with send-keys,
+# the screen comes back with capture-pane. Source after lib.sh.
+command -v tmux >/dev/null || { echo "tmux is missing"; exit 1; }
+TMUX_SOCKET="dezazur-e2e-$$"
+tm() { tmux -L "$TMUX_SOCKET" -f /dev/null "$@"; }
+trap 'tm kill-server 2>/dev/null; rm -rf "$WORK"' EXIT
+LATENCIES=()
+
+# start_pane COMMAND...: runs the command in a new 80x25 pane in $WORK; when it
+# ends, its exit code goes to $WORK/exit.txt and the terminal modes to
+# $WORK/stty.txt, and the pane stays for capture.
+start_pane() {
+  tm kill-server 2>/dev/null
+  rm -f "$WORK/exit.txt" "$WORK/stty.txt"
+  local cmd="cd '$WORK' && $*; echo \$? > exit.txt; stty -a > stty.txt; sleep 600"
+  tm start-server \; set -g default-terminal tmux-256color \; \
+     new-session -d -x 80 -y 25 -s e2e "bash --norc --noprofile -c \"$cmd\""
+}
+
+screen() { tm capture-pane -p -t e2e; }
+screen_attrs() { tm capture-pane -p -e -t e2e; }
+row() { screen | sed -n "${1}p"; }
+
+# wait_for REGEX [SECONDS]: waits until the screen matches; records how long.
+wait_for() {
+  local deadline=$(( $(date +%s%N) + ${2:-5} * 1000000000 )) start=$(date +%s%N)
+  while [ "$(date +%s%N)" -lt "$deadline" ]; do
+    if screen | grep -qE -- "$1"; then
+      LATENCIES+=($(( ($(date +%s%N) - start) / 1000000 )))
+      return 0
+    fi
+    sleep 0.01
+  done
+  fail "screen never matched: $1"
+  screen
+  return 1
+}
+
+# key KEYS...: send-keys, then waits for REGEX when given with -w.
+keys() { tm send-keys -t e2e "$@"; }
+
+wait_exit() {
+  local i
+  for i in $(seq 1 500); do
+    [ -s "$WORK/exit.txt" ] && return 0
+    sleep 0.02
+  done
+  fail "the program did not end"
+  return 1
+}
+
+report_latency() {
+  local max=0 l
+  for l in "${LATENCIES[@]}"; do [ "$l" -gt "$max" ] && max=$l; done
+  echo "key-to-screen latency: ${#LATENCIES[@]} waits, max ${max} ms (includes 10 ms polling)"
+}
