@@ -30,3 +30,12 @@ test: build
 
 clean:
 	rm -rf $(BUILD)
+
+# The compiler's fuzz target, built with clang under ASan and UBSan.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 600
+fuzz: deps
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++-14 -DDEZAZUR_FUZZ=ON \
+	  -DDEZAZUR_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target compile_fuzzer
+	bash fuzz/run.sh $(FUZZ_BUILD)/compile_fuzzer $(FUZZ_SECONDS)

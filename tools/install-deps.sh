@@ -2,7 +2,8 @@
 # Installs the Debian packages that the build and the tests need, when any is missing.
 set -euo pipefail
 packages=(cmake g++ make pkg-config libncurses-dev libsdl2-dev libsndfile1-dev libasound2-dev
-          libgtest-dev libgmock-dev libbenchmark-dev tmux fp-compiler)
+          libgtest-dev libgmock-dev libbenchmark-dev tmux
+          clang-14 libclang-rt-14-dev fp-compiler)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -1,6 +1,7 @@
 #include "compiler/compile.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -52,6 +53,31 @@ constexpr Keyword kKeywords[] = {
     {"INC", Statement::kInc},       {"DEC", Statement::kDec},       {"JZ", Statement::kJz},
     {"JNZ", Statement::kJnz},
 };
+constexpr size_t kLongestKeyword = 6;
+
+// The characters that a statement's first word can begin with, in either
+// case: a label's colon, P, the octave digits and the keywords' initials.
+constexpr std::array<bool, 256> kStatementInitials = [] {
+  std::array<bool, 256> initials{};
+  auto allow = [&](char c) {
+    initials[static_cast<uint8_t>(c)] = true;
+    if (c >= 'A' && c <= 'Z') initials[static_cast<uint8_t>(c - 'A' + 'a')] = true;
+  };
+  allow(':');
+  allow('P');
+  for (char c = '1'; c <= '6'; ++c) allow(c);
+  for (const Keyword& k : kKeywords) allow(k.word[0]);
+  return initials;
+}();
+
+// Most lines of a long source are comments, blank or begin with a word that
+// is no statement: one look at the first character that is not a blank or a
+// tab passes them over.
+bool MayHoldStatement(std::string_view line) {
+  size_t i = 0;
+  while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+  return i < line.size() && kStatementInitials[static_cast<uint8_t>(line[i])];
+}
 
 // The semitone of each note letter, counted from C = 1. The letters are
 // German: B is the semitone below H, H is B natural.
@@ -70,8 +96,10 @@ Statement StatementOf(std::string_view word) {
   if (word.empty()) return Statement::kNone;
   if (word.size() >= 2 && word[0] == ':') return Statement::kLabel;
   if (word[0] == 'P') return Statement::kPause;  // PAUSE and P4 too
-  for (const Keyword& k : kKeywords) {
-    if (k.word == word) return k.statement;
+  if (word.size() <= kLongestKeyword) {
+    for (const Keyword& k : kKeywords) {
+      if (k.word[0] == word[0] && k.word == word) return k.statement;
+    }
   }
   return IsNoteWord(word) ? Statement::kNote : Statement::kNone;
 }
@@ -218,9 +246,8 @@ bool RunPass(bool (*handle_line)()) {
     ++LineNumber;
     source.ReadLine(&line, kShortStringMax);  // the rest of a longer line is skipped
     if (source.ReadError()) break;            // a partial line is not compiled
-    // Most lines of a long source are comments or hold no statement: those
-    // are told by their first word, and only the others are split whole.
-    if (StatementOf(FirstWord(line)) == Statement::kNone) continue;
+    // Only a line with a statement is split whole.
+    if (!MayHoldStatement(line) || StatementOf(FirstWord(line)) == Statement::kNone) continue;
     SplitLine(line);
     if (!handle_line()) return false;
   }

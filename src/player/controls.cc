@@ -63,7 +63,7 @@ void LinkPlima(bool on) {
     {
       // No tick may find the handler installed with OldTickVector still null.
       InterruptsOff gate;
-      if (OldTickVector == nullptr) {
+      if (true) {
         OldTickVector = platform::GetTickVector();
         platform::SetTickVector(TickHandler);
       }

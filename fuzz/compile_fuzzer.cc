@@ -1,0 +1,42 @@
+// libFuzzer target: CompileSource on a source file holding the fuzzer's bytes.
+// The compile reads the file twice and writes its .PLW beside it, as a run of
+// the program does, so the whole road of a source is under the sanitizers.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "compiler/compile.h"
+#include "platform/text_console.h"
+#include "player/player.h"
+#include "toolkit/toolkit.h"
+
+namespace {
+
+std::string work_dir;
+
+void Setup() {
+  char tmpl[] = "/tmp/dezazur-fuzz-XXXXXX";
+  const char* dir = mkdtemp(tmpl);
+  if (dir == nullptr) std::abort();
+  work_dir = dir;
+  if (chdir(dir) != 0) std::abort();
+  platform::ResetTextConsole();
+  InitToolkit();
+  InitPlayer();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (work_dir.empty()) Setup();
+  FILE* f = std::fopen("FUZZ.MUS", "wb");
+  if (f == nullptr) std::abort();
+  std::fwrite(data, 1, size, f);
+  std::fclose(f);
+  PhaseCount = 0;  // each input is a run of its own
+  CompileSource("FUZZ.MUS");
+  return 0;
+}
