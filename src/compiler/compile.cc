@@ -15,10 +15,9 @@
 namespace {
 
 // State of one compile.
-std::string name;         // the source name, with its default extension
-std::string source_host;  // where the source lies on the host
+std::string name;  // the source name, with its default extension
 platform::TextFile source;
-std::string line;  // the line being compiled, at most 255 characters
+std::string_view line;  // the line being compiled, at most 255 characters
 // The index of the next phase. Pass 1 counts on past the table's 2000
 // phases, so it is wider than a phase's 16-bit Duration.
 uint32_t NextPhase = 1;
@@ -53,7 +52,11 @@ constexpr Keyword kKeywords[] = {
     {"INC", Statement::kInc},       {"DEC", Statement::kDec},       {"JZ", Statement::kJz},
     {"JNZ", Statement::kJnz},
 };
-constexpr size_t kLongestKeyword = 6;
+constexpr size_t kLongestKeyword = [] {
+  size_t longest = 0;
+  for (const Keyword& k : kKeywords) longest = std::max(longest, k.word.size());
+  return longest;
+}();
 
 // The characters that a statement's first word can begin with, in either
 // case: a label's colon, P, the octave digits and the keywords' initials.
@@ -244,7 +247,7 @@ bool RunPass(bool (*handle_line)()) {
   LineNumber = 0;
   while (!source.Eof()) {
     ++LineNumber;
-    source.ReadLine(&line, kShortStringMax);  // the rest of a longer line is skipped
+    line = source.ReadLineView(kShortStringMax);  // the rest of a longer line is skipped
     if (source.ReadError()) break;            // a partial line is not compiled
     // Only a line with a statement is split whole.
     if (!MayHoldStatement(line) || StatementOf(FirstWord(line)) == Statement::kNone) continue;
@@ -281,7 +284,7 @@ bool CompileSource(std::string source_name) {
   Say("- Opening " + name);
   if (!FileExists(name)) return Fail("! ERROR: File " + name + " not found.");
   if (source.Open(name) != 0) return Fail("! ERROR: Cannot open File " + name);
-  source_host = platform::HostPath(name);
+  const std::string source_host = platform::HostPath(name);
   const std::string output = MusicFileName(name);
   if (platform::SameFile(source_host, platform::OutputHostPath(output, source_host))) {
     return Fail("! ERROR: File " + output + " would overwrite its own source");

@@ -63,7 +63,8 @@ class CompileTest : public ::testing::Test {
   static std::string ScreenRow(int row, int from, int to) {
     const uint8_t* page = platform::VideoPage(platform::kColorVideoSegment);
     std::string s;
-    for (int col = from; col <= to; ++col) s += static_cast<char>(page[platform::CellOffset(col, row)]);
+    for (int col = from; col <= to; ++col)
+      s += static_cast<char>(page[platform::CellOffset(col, row)]);
     return s;
   }
 
@@ -113,9 +114,15 @@ TEST_F(CompileTest, DemoLogInTheLogWindow) {
   ScratchDir::Put("demo.mus", ScratchDir::Get(kDemo));
   ASSERT_TRUE(CompileSource("DEMO.MUS"));
   const std::string expected[] = {
-      "- Opening DEMO.MUS",      "- Pass 1: Building Label Table.", "- Pass 2: Building Code.",
-      "* Saving DEMO.PLW",       "- Ready.",                        "",
-      "",                        "",                                "",
+      "- Opening DEMO.MUS",
+      "- Pass 1: Building Label Table.",
+      "- Pass 2: Building Code.",
+      "* Saving DEMO.PLW",
+      "- Ready.",
+      "",
+      "",
+      "",
+      "",
   };
   for (int row = 7; row <= 15; ++row) {
     const std::string text = expected[row - 7];
@@ -163,16 +170,25 @@ std::vector<PlimaPhase> Pauses(int count) { return std::vector<PlimaPhase>(count
 std::vector<CompileCase> CompileCases() {
   std::vector<CompileCase> cases = {
       {"comments, blank lines and lines of blanks count as lines",
-       "; comment\n\n   \n\t\t\n  ; indented\nJMP :NONE\n", {},
+       "; comment\n\n   \n\t\t\n  ; indented\nJMP :NONE\n",
+       {},
        "! ERROR: Invalid Label :NONE in line 6"},
       {"tabs separate words", "\t4C\t4\n\tMOV\tX1\t7\t\n", {Note(4, 1, 4), Ctl(6, 7, 1)}},
-      {"case does not matter", "speed slow\nmov x3 1\n:loop\n4c 4\njnz x3 :Loop\n",
+      {"case does not matter",
+       "speed slow\nmov x3 1\n:loop\n4c 4\njnz x3 :Loop\n",
        {Ctl(5, 4), Ctl(6, 1, 3), Note(4, 1, 4), Ctl(10, 3, 3)}},
+      {"every statement in lower case",
+       "endplw\nrepeat 2\nendrep\ninc x1\ndec x2\njz x1 :l\njmp :l\nspeed slow\np 1\n:l\n"
+       "jnz x3 :l\nmov x4 5\n3h+ 2\n",
+       {Ctl(1, 0), Ctl(2, 2), Ctl(3, 0), Ctl(7, 0, 1), Ctl(8, 0, 2), Ctl(9, 10, 1), Ctl(4, 10),
+        Ctl(5, 4), Ctl(0, 1), Ctl(10, 10, 3), Ctl(6, 5, 4), Note(3, 12, 2)}},
       {"a first word beginning with P is a pause; the length is word 2",
-       "PAUSE 3\nP4\nP\nPX 2\n", {Ctl(0, 3), Ctl(0, 1), Ctl(0, 1), Ctl(0, 2)}},
+       "PAUSE 3\nP4\nP\nPX 2\n",
+       {Ctl(0, 3), Ctl(0, 1), Ctl(0, 1), Ctl(0, 2)}},
       {"4C8 is a C of length 1", "4C8\n", {Note(4, 1, 1)}},
       {"words that are no statement are skipped",
-       "7C 4\n0C 4\n4X 4\n4\nHELLO 1\n:\nENDPLWX\nC4 1\n4C 2\n", {Note(4, 1, 2)}},
+       "7C 4\n0C 4\n4X 4\n4\nHELLO 1\n:\nENDPLWX\nC4 1\n4C 2\n",
+       {Note(4, 1, 2)}},
       {"missing and non-numbers give 0: 1 for P, REPEAT and notes, 0 for MOV",
        "P\nREPEAT\n4C\nMOV X1\nP x\nREPEAT 0\n4C 1.5\nMOV X2 abc\n",
        {Ctl(0, 1), Ctl(2, 1), Note(4, 1, 1), Ctl(6, 0, 1), Ctl(0, 1), Ctl(2, 1), Note(4, 1, 1),
@@ -189,35 +205,50 @@ std::vector<CompileCase> CompileCases() {
        "SPEED HYPERFAST\nSPEED fast\nSPEED normal\nSPEED SLOW\nSPEED SLOWEST\nSPEED HYPERSLOW\n"
        "SPEED 2\nSPEED\n",
        {Ctl(5, 1), Ctl(5, 2), Ctl(5, 3), Ctl(5, 4), Ctl(5, 5), Ctl(5, 6), Ctl(5, 3), Ctl(5, 3)}},
-      {"registers in the high nibble", "MOV X15 1\nINC X1\nDEC X07\nJZ X2 :L\nJNZ X15 :L\n:L\n",
+      {"registers in the high nibble",
+       "MOV X15 1\nINC X1\nDEC X07\nJZ X2 :L\nJNZ X15 :L\n:L\n",
        {Ctl(6, 1, 15), Ctl(7, 0, 1), Ctl(8, 0, 7), Ctl(9, 6, 2), Ctl(10, 6, 15)}},
-      {"MOV keeps a number above 255 whole", "MOV X1 300\nMOV X1 65535\nP $FFFF\n",
+      {"MOV keeps a number above 255 whole",
+       "MOV X1 300\nMOV X1 65535\nP $FFFF\n",
        {Ctl(6, 300, 1), Ctl(6, 65535, 1), Ctl(0, 65535)}},
-      {"a label is kept to 10 characters", ":ABCDEFGHIJKL\n4C 1\nJMP :ABCDEFGHI\n",
+      {"a label is kept to 10 characters",
+       ":ABCDEFGHIJKL\n4C 1\nJMP :ABCDEFGHI\n",
        {Note(4, 1, 1), Ctl(4, 1)}},
-      {"the full name of a cut label finds nothing", ":ABCDEFGHIJKL\nJMP :ABCDEFGHIJKL\n", {},
+      {"the full name of a cut label finds nothing",
+       ":ABCDEFGHIJKL\nJMP :ABCDEFGHIJKL\n",
+       {},
        "! ERROR: Invalid Label :ABCDEFGHIJKL in line 2"},
-      {"forward and backward jumps", ":BACK\n4C 1\nJMP :FWD\nJMP :BACK\n:FWD\nENDPLW\n",
+      {"forward and backward jumps",
+       ":BACK\n4C 1\nJMP :FWD\nJMP :BACK\n:FWD\nENDPLW\n",
        {Note(4, 1, 1), Ctl(4, 4), Ctl(4, 1), Ctl(1, 0)}},
-      {"a label on the last line is PhaseCount + 1", "JMP :END\n4C 1\n:END", {Ctl(4, 3), Note(4, 1, 1)}},
+      {"a label on the last line is PhaseCount + 1",
+       "JMP :END\n4C 1\n:END",
+       {Ctl(4, 3), Note(4, 1, 1)}},
       {"a label line compiles nothing else", ":TOP 4C 4\nJMP :TOP\n", {Ctl(4, 1)}},
       {"after ENDPLW, unbalanced repeats, no ENDPLW at the end",
        "ENDPLW\nREPEAT 2\nREPEAT 3\nENDREP\n4C 1\n",
        {Ctl(1, 0), Ctl(2, 2), Ctl(2, 3), Ctl(3, 0), Note(4, 1, 1)}},
       {"trailing words are ignored, past the tenth too",
-       "4C 4 ; comment\nMOV X1 5 a b c d e f g h i j k l\n", {Note(4, 1, 4), Ctl(6, 5, 1)}},
+       "4C 4 ; comment\nMOV X1 5 a b c d e f g h i j k l\n",
+       {Note(4, 1, 4), Ctl(6, 5, 1)}},
       {"only 255 characters of a line are read, only 100 count",
        "4C 2 " + std::string(300, 'x') + "\n4D" + std::string(98, ' ') + "5\n4E 3\n",
        {Note(4, 1, 2), Note(4, 3, 1), Note(4, 5, 3)}},
-      {"CR LF, LF and CR end lines; Ctrl-Z ends the source", "4C 1\r\n4D 1\r4E 1\n\x1A" "4F 1\n",
+      {"CR LF, LF and CR end lines; Ctrl-Z ends the source",
+       "4C 1\r\n4D 1\r4E 1\n\x1A"
+       "4F 1\n",
        {Note(4, 1, 1), Note(4, 3, 1), Note(4, 5, 1)}},
       // The errors, each with its line number.
       {"JMP without the colon", ":TOP\nJMP TOP\n", {}, "! ERROR: Invalid Label TOP in line 2"},
       {"JMP without a label", "JMP\n", {}, "! ERROR: Invalid Label  in line 1"},
       {"JZ without a label", ":L\nJZ X1\n", {}, "! ERROR: Syntax Error or Invalid Label in line 2"},
-      {"JZ without a register", ":L\nJZ X0 :L\n", {},
+      {"JZ without a register",
+       ":L\nJZ X0 :L\n",
+       {},
        "! ERROR: Syntax Error or Invalid Label in line 2"},
-      {"JNZ with register 16", ":L\nJNZ X16 :L\n", {},
+      {"JNZ with register 16",
+       ":L\nJNZ X16 :L\n",
+       {},
        "! ERROR: Syntax Error or Invalid Label in line 2"},
       {"MOV to no register", "MOV R1 2\n", {}, "! ERROR: Invalid register R1 in line 1"},
       {"INC without a register", "\nINC\n", {}, "! ERROR: Invalid register  in line 2"},
@@ -225,7 +256,9 @@ std::vector<CompileCase> CompileCases() {
       {"MOV X99999", "MOV X99999 1\n", {}, "! ERROR: Invalid register X99999 in line 1"},
       {"INC X-1", "INC X-1\n", {}, "! ERROR: Invalid register X-1 in line 1"},
       {"a redefined label fails in pass 1, before any error of pass 2",
-       "JMP :NOWHERE\n:A\n4C 1\n:a\n", {}, "! ERROR: Label :A redefined in line 4"},
+       "JMP :NOWHERE\n:A\n4C 1\n:a\n",
+       {},
+       "! ERROR: Label :A redefined in line 4"},
       {"pause above 65535", "P 65536\n", {}, "! ERROR: Number out of range in line 1"},
       {"pause of $10000", "4C 1\nP $10000\n", {}, "! ERROR: Number out of range in line 2"},
       {"negative note length", "4C -1\n", {}, "! ERROR: Number out of range in line 1"},
@@ -238,16 +271,24 @@ std::vector<CompileCase> CompileCases() {
   full[0] = Ctl(4, 2001);
   cases.push_back({"2000 phases fill the table; a label after them is 2001",
                    "JMP :END\n" + Repeat("P 1\n", 1999) + ":END\n", full});
-  cases.push_back({"a 2001st phase", Repeat("P 1\n", 2000) + "; more\n4C 1\n", {},
+  cases.push_back({"a 2001st phase",
+                   Repeat("P 1\n", 2000) + "; more\n4C 1\n",
+                   {},
                    "! ERROR: Too many phases (more than 2000) in line 2002"});
   cases.push_back({"pass 1 counts past 2000 and fails first",
-                   Repeat("P 1\n", 2001) + ":L\n:L\n", {}, "! ERROR: Label :L redefined in line 2003"});
+                   Repeat("P 1\n", 2001) + ":L\n:L\n",
+                   {},
+                   "! ERROR: Label :L redefined in line 2003"});
   std::string labels;
   for (int i = 0; i < 255; ++i) labels += ":L" + std::to_string(i) + "\n";
   cases.push_back({"255 labels", labels + "JMP :L254\nJMP :L0\n", {Ctl(4, 1), Ctl(4, 1)}});
-  cases.push_back({"a 256th label", labels + ":MORE\n", {},
+  cases.push_back({"a 256th label",
+                   labels + ":MORE\n",
+                   {},
                    "! ERROR: Too many labels (more than 255) in line 256"});
-  cases.push_back({"line numbers past 65535", Repeat(";\n", 99999) + "\nJMP :X\n", {},
+  cases.push_back({"line numbers past 65535",
+                   Repeat(";\n", 99999) + "\nJMP :X\n",
+                   {},
                    "! ERROR: Invalid Label :X in line 100001"});
   return cases;
 }
@@ -284,8 +325,8 @@ TEST_F(CompileTest, CompileCases) {
 
 TEST_F(CompileTest, OpeningErrors) {
   EXPECT_FALSE(CompileSource("NOPE"));
-  EXPECT_EQ(LogLines(), (std::vector<std::string>{"- Opening NOPE.MUS",
-                                                  "! ERROR: File NOPE.MUS not found."}));
+  EXPECT_EQ(LogLines(),
+            (std::vector<std::string>{"- Opening NOPE.MUS", "! ERROR: File NOPE.MUS not found."}));
   ExpectWholeScreenWindow();
 
   // A folder is no file.
@@ -334,10 +375,10 @@ TEST_F(CompileTest, UnwritableOutputFailsAndLeavesNoFile) {
   log_bytes.clear();
 
   EXPECT_FALSE(CompileSource("TUNE"));
-  EXPECT_EQ(LogLines(), (std::vector<std::string>{
-                            "- Opening TUNE.MUS", "- Pass 1: Building Label Table.",
-                            "- Pass 2: Building Code.", "* Saving TUNE.PLW",
-                            "! ERROR: Cannot write File TUNE.PLW"}));
+  EXPECT_EQ(LogLines(),
+            (std::vector<std::string>{"- Opening TUNE.MUS", "- Pass 1: Building Label Table.",
+                                      "- Pass 2: Building Code.", "* Saving TUNE.PLW",
+                                      "! ERROR: Cannot write File TUNE.PLW"}));
   EXPECT_EQ(PhaseCount, 2) << "unchanged by a failed compile";
   ExpectWholeScreenWindow();
   EXPECT_TRUE(fs::is_empty("TUNE.PLW"));
@@ -377,9 +418,9 @@ TEST_F(CompileTest, ReadErrorIsReported) {
   fs::create_symlink("/proc/self/mem", "BAD.MUS");
   if (!fs::is_regular_file("BAD.MUS")) GTEST_SKIP() << "no /proc/self/mem";
   EXPECT_FALSE(CompileSource("BAD"));
-  EXPECT_EQ(LogLines(), (std::vector<std::string>{"- Opening BAD.MUS",
-                                                  "- Pass 1: Building Label Table.",
-                                                  "! ERROR: Cannot read File BAD.MUS"}));
+  EXPECT_EQ(LogLines(),
+            (std::vector<std::string>{"- Opening BAD.MUS", "- Pass 1: Building Label Table.",
+                                      "! ERROR: Cannot read File BAD.MUS"}));
   ExpectWholeScreenWindow();
   EXPECT_FALSE(fs::exists("BAD.PLW"));
 }

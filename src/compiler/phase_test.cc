@@ -50,7 +50,10 @@ TEST_F(SaveMusicFileTest, HeaderEntryZeroAndPhasesLowByteFirst) {
   PhaseTable[3] = PlimaPhase{9, 9, 9};          // above PhaseCount: not saved
   PhaseCount = 2;
   ASSERT_TRUE(SaveMusicFile("OUT.PLW", "tune.mus"));
-  const std::string expected = std::string("\x09PLIMAFILE\x04" "1.10", 15) +
+  const std::string expected = std::string(
+                                   "\x09PLIMAFILE\x04"
+                                   "1.10",
+                                   15) +
                                std::string(4, '\0') + std::string("\x04\x0A\x34\x12", 4) +
                                std::string("\x00\xF6\xFF\xFF", 4);
   // A lower-case source gives a lower-case output.
@@ -74,14 +77,13 @@ TEST_F(SaveMusicFileTest, ReplacesAnOldFileAndFailsWithoutLeavingOne) {
   EXPECT_EQ(ScratchDir::Get("OLD.PLW").size(), 19u);
 
   EXPECT_FALSE(SaveMusicFile("MISSING\\OUT.PLW", "OUT.MUS"));  // no such folder
-  std::filesystem::create_directory("TAKEN.PLW");               // a folder holds the name
+  std::filesystem::create_directory("TAKEN.PLW");              // a folder holds the name
   EXPECT_FALSE(SaveMusicFile("TAKEN.PLW", "TAKEN.MUS"));
   EXPECT_TRUE(std::filesystem::is_empty("TAKEN.PLW"));
   int entries = 0;
   for (const auto& e : std::filesystem::directory_iterator(dir_.path())) {
     ++entries;
-    EXPECT_TRUE(e.path().filename() == "OLD.PLW" || e.path().filename() == "TAKEN.PLW")
-        << e.path();
+    EXPECT_TRUE(e.path().filename() == "OLD.PLW" || e.path().filename() == "TAKEN.PLW") << e.path();
   }
   EXPECT_EQ(entries, 2);
 }

@@ -71,8 +71,7 @@ std::string_view FirstWord(std::string_view line) {
   while (start < line.size() && IsSeparator(line[start])) ++start;
   if (start == line.size() || line[start] == ';') return {};
   size_t length = 0;
-  while (start + length < line.size() && length < kLineCut &&
-         !IsSeparator(line[start + length])) {
+  while (start + length < line.size() && length < kLineCut && !IsSeparator(line[start + length])) {
     first_word[length] = Upper(line[start + length]);
     ++length;
   }

@@ -28,10 +28,10 @@ TEST(SplitLineTest, SplitsIntoUpperCaseWords) {
       {"4c\t4", {"4C", "4"}},
       {"  mov    x1  \t 2  ", {"MOV", "X1", "2"}},
       {"4C+,8", {"4C+,8"}},
-      {"   " + std::string(120, 'z'), {std::string(100, 'Z')}},                       // only blanks and tabs separate
-      {"P 2 ; rest", {"P", "2", ";", "REST"}},    // a later ";" is an ordinary word
+      {"   " + std::string(120, 'z'), {std::string(100, 'Z')}},  // only blanks and tabs separate
+      {"P 2 ; rest", {"P", "2", ";", "REST"}},                   // a later ";" is an ordinary word
       {":loop", {":LOOP"}},
-      {"a\x84z", {"A\x84Z"}},                     // code-page letters keep their case
+      {"a\x84z", {"A\x84Z"}},  // code-page letters keep their case
       {std::string(100, 'A'), {std::string(100, 'A')}},
       // Only 100 characters from the first non-blank one count.
       {"   " + std::string(99, 'B') + "CDE", {std::string(99, 'B') + "C"}},
@@ -72,11 +72,8 @@ TEST_F(LabelTableTest, LooksUpTheWholeWord) {
     std::string word;
     uint16_t value;
   } cases[] = {
-      {":LOOP", 7},
-      {"LOOP", 0},  // the colon is part of the name
-      {":LOO", 0},
-      {":LOOPS", 0},
-      {"", 0},
+      {":LOOP", 7}, {"LOOP", 0},  // the colon is part of the name
+      {":LOO", 0},  {":LOOPS", 0}, {"", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(LabelValue(c.word), c.value) << c.word;
 }
@@ -108,9 +105,9 @@ TEST(OperandTest, RegisterNibble) {
     std::string word;
     int nibble;
   } cases[] = {
-      {"X1", 16},  {"X15", 240}, {"X07", 112}, {"X+3", 48}, {"X$F", 240}, {"X", 0},
-      {"X0", 0},   {"XA", 0},    {"R1", 0},    {"", 0},     {"X16", 0},   {"X99999", 0},
-      {"X-1", 0},  {"X$FFFFFFF1", 0}, {"X1 ", 0}, {"1", 0},
+      {"X1", 16}, {"X15", 240},      {"X07", 112}, {"X+3", 48}, {"X$F", 240}, {"X", 0},
+      {"X0", 0},  {"XA", 0},         {"R1", 0},    {"", 0},     {"X16", 0},   {"X99999", 0},
+      {"X-1", 0}, {"X$FFFFFFF1", 0}, {"X1 ", 0},   {"1", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(RegisterNibble(c.word), c.nibble) << c.word;
 }
@@ -120,8 +117,8 @@ TEST(OperandTest, SpeedValue) {
     std::string word;
     int speed;
   } cases[] = {
-      {"HYPERFAST", 1}, {"FAST", 2}, {"NORMAL", 3}, {"SLOW", 4}, {"SLOWEST", 5},
-      {"HYPERSLOW", 6}, {"2", 3},    {"", 3},       {"SLO", 3},  {"slow", 3},  // words come upper-cased
+      {"HYPERFAST", 1}, {"FAST", 2}, {"NORMAL", 3}, {"SLOW", 4}, {"SLOWEST", 5}, {"HYPERSLOW", 6},
+      {"2", 3},         {"", 3},     {"SLO", 3},    {"slow", 3},  // words come upper-cased
   };
   for (const auto& c : cases) EXPECT_EQ(SpeedValue(c.word), c.speed) << c.word;
 }

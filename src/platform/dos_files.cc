@@ -1,5 +1,9 @@
 #include "platform/dos_files.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -438,6 +442,7 @@ bool TextFile::Fill() {
     return false;
   }
   len_ = static_cast<size_t>(n);
+  MapStops();
   return true;
 }
 
@@ -448,12 +453,48 @@ bool TextFile::Eof() {
   return at_end_;
 }
 
+// The offset of the next line end or Ctrl-Z at or after pos_, or len_: the
+// next set bit of the buffer load's terminator map.
+size_t TextFile::ScanLine() {
+  size_t word = pos_ / 64;
+  uint64_t bits = stops_[word] & (~uint64_t{0} << (pos_ % 64));
+  const size_t words = (len_ + 63) / 64;
+  while (bits == 0) {
+    if (++word >= words) return len_;
+    bits = stops_[word];
+  }
+  return std::min(word * 64 + static_cast<size_t>(__builtin_ctzll(bits)), len_);
+}
+
+// Marks every LF, CR and Ctrl-Z of the buffer load, 64 bytes to a word, so
+// that finding a line's end costs a few instructions however short it is.
+void TextFile::MapStops() {
+  size_t i = 0;
+#ifdef __SSE2__
+  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), cz = _mm_set1_epi8(kCtrlZ);
+  auto hits16 = [&](size_t at) {
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf_ + at));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, lf), _mm_cmpeq_epi8(b, cr)),
+                                     _mm_cmpeq_epi8(b, cz));
+    return static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(hit)));
+  };
+  for (; i + 64 <= len_; i += 64) {
+    stops_[i / 64] = hits16(i) | hits16(i + 16) << 16 | hits16(i + 32) << 32 | hits16(i + 48) << 48;
+  }
+#endif
+  if (i < len_) stops_[i / 64] = 0;
+  for (; i < len_; ++i) {
+    const char c = buf_[i];
+    if (c == '\n' || c == '\r' || c == kCtrlZ) stops_[i / 64] |= uint64_t{1} << (i % 64);
+  }
+}
+
 void TextFile::ReadLine(std::string* line, size_t max_chars) {
   line->clear();
   for (;;) {
     if (at_end_ || (pos_ == len_ && !Fill())) return;
     size_t start = pos_;
-    while (pos_ < len_ && buf_[pos_] != '\n' && buf_[pos_] != '\r' && buf_[pos_] != kCtrlZ) ++pos_;
+    pos_ = ScanLine();
     if (line->size() < max_chars) {
       line->append(buf_ + start, std::min(pos_ - start, max_chars - line->size()));
     }
@@ -468,6 +509,22 @@ void TextFile::ReadLine(std::string* line, size_t max_chars) {
     if (end == '\r' && (pos_ < len_ || Fill()) && buf_[pos_] == '\n') ++pos_;
     return;
   }
+}
+
+std::string_view TextFile::ReadLineView(size_t max_chars) {
+  // Most lines lie whole in the buffer with their line end: no copy. A line
+  // across two buffer loads, or a CR that ends a load, goes the long way.
+  if (!at_end_ && pos_ < len_) {
+    const size_t end = ScanLine();
+    if (end + 1 < len_ && buf_[end] != kCtrlZ) {
+      std::string_view view(buf_ + pos_, std::min(end - pos_, max_chars));
+      pos_ = end + 1;
+      if (buf_[end] == '\r' && buf_[pos_] == '\n') ++pos_;
+      return view;
+    }
+  }
+  ReadLine(&scratch_, max_chars);
+  return scratch_;
 }
 
 // ---- OutputFile ----

@@ -80,6 +80,9 @@ class TextFile {
   /// Reads the next line into *line: its first max_chars characters are kept
   /// and the rest of a longer line is skipped. At the end gives an empty line.
   void ReadLine(std::string* line, size_t max_chars = 255);
+  /// As ReadLine, without a copy where it can: the view stays valid until the
+  /// next read.
+  std::string_view ReadLineView(size_t max_chars = 255);
   /// Reopens at the start: 0, or a DOS error code.
   int Reset();
   void Close();
@@ -88,6 +91,7 @@ class TextFile {
 
  private:
   bool Fill();
+  size_t ScanLine();
   int fd_ = -1;
   std::string host_path_;
   char buf_[65536];
@@ -95,6 +99,9 @@ class TextFile {
   size_t len_ = 0;
   bool at_end_ = false;
   bool read_error_ = false;
+  void MapStops();
+  uint64_t stops_[sizeof(buf_) / 64];  // bit i: buf_[i] is LF, CR or Ctrl-Z
+  std::string scratch_;                // ReadLineView's line when it cannot be a view
 };
 
 /// An output file that replaces its target atomically: the bytes go to a

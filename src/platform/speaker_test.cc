@@ -32,12 +32,12 @@ TEST(DivisorForHzTest, DividesTheTimerClock) {
     uint32_t divisor;
   };
   const Case cases[] = {
-      {440, 2711},    // 1193182 / 440 = 2711.8, the chip takes the integer part
-      {1000, 1193},   //
-      {19, 62799},    // the lowest frequency that fits 16 bits
-      {18, 65535},    // 66287 does not: the largest divisor
-      {1, 65535},     //
-      {65535, 18},    // 59659 Hz
+      {440, 2711},   // 1193182 / 440 = 2711.8, the chip takes the integer part
+      {1000, 1193},  // 1000.15 Hz
+      {19, 62799},   // the lowest frequency that fits 16 bits
+      {18, 65535},   // 66287 does not: the largest divisor
+      {1, 65535},    // as low as the chip goes: 18.2 Hz
+      {65535, 18},   // 59659 Hz
   };
   for (const Case& c : cases) {
     EXPECT_EQ(DivisorForHz(c.hz), c.divisor) << c.hz << " Hz";
@@ -68,9 +68,7 @@ TEST_F(SpeakerTest, ChangesGoOutOnceWithTheirTickTime) {
   constexpr int64_t T = kPitClocksPerTick;
   const Case cases[] = {
       {"off while off is no change", {0, 0, 0}, {}},
-      {"a note, held, then stopped every tick",
-       {440, 440, -1, 0, 0, 0},
-       {{0, 2711}, {3 * T, 0}}},
+      {"a note, held, then stopped every tick", {440, 440, -1, 0, 0, 0}, {{0, 2711}, {3 * T, 0}}},
       {"two notes without a gap", {440, 1000, 0}, {{0, 2711}, {T, 1193}, {2 * T, 0}}},
       {"a new frequency is a new tone", {440, 441, 0}, {{0, 2711}, {T, 2705}, {2 * T, 0}}},
       {"frequencies of one divisor are one tone", {20000, 20100, 0}, {{0, 59}, {2 * T, 0}}},

@@ -58,6 +58,12 @@ const StepTable& Steps() {
   return table;
 }
 
+// acc += a * lo + b * hi over one step's samples; the three never overlap.
+void MixStep(float* __restrict acc, const float* __restrict lo, const float* __restrict hi, float a,
+             float b) {
+  for (int k = 0; k < SquareSynth::kEdgeSamples; ++k) acc[k] += a * lo[k] + b * hi[k];
+}
+
 int16_t ToSample(float v) {
   const float r = v + (v >= 0 ? 0.5f : -0.5f);
   if (r >= 32767.0f) return 32767;
@@ -142,8 +148,7 @@ void SquareSynth::RenderChunk(int16_t* out, int n) {
 void SquareSynth::Apply(int64_t at, uint32_t divisor) {
   // A tone at or above half the sample rate has nothing left once
   // band-limited: it sounds as silence.
-  const bool audible =
-      divisor != 0 && static_cast<int64_t>(divisor) * rate_hz_ > 2 * kPitHz;
+  const bool audible = divisor != 0 && static_cast<int64_t>(divisor) * rate_hz_ > 2 * kPitHz;
   if (!audible) {
     if (sounding_) {
       AddStep(at, 0.0, -level_);
@@ -200,11 +205,8 @@ void SquareSynth::AddStep(int64_t n0, double frac, float amp) {
   const float f = static_cast<float>(x - j);
   const float a = amp * (1.0f - f);
   const float b = amp * f;
-  const float* lo = table.row[j];
-  const float* hi = table.row[j + 1];
   const int64_t at = n0 - pos_;
-  float* acc = acc_.data() + at;
-  for (int k = 0; k < kEdgeSamples; ++k) acc[k] += a * lo[k] + b * hi[k];
+  MixStep(acc_.data() + at, table.row[j], table.row[j + 1], a, b);
   delta_[at + kEdgeSamples] += amp;
   ringing_until_ = std::max(ringing_until_, n0 + kEdgeSamples + 1);
 }

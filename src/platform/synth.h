@@ -91,10 +91,10 @@ class SquareSynth : public ToneOutput {
   float level_ = 0.0f;
   int64_t origin_ = 0;
   double phase0_ = 0.0;
-  double half_ = 0.0;  // half a period, in samples (exact, not rounded)
-  int64_t edge_index_ = 0;  // the next integer of p to cross
-  int64_t edge_sample_ = 0;  // the first sample at or after that edge
-  double edge_frac_ = 0.0;  // edge_sample_ minus the edge's time, in [0, 1)
+  double half_ = 0.0;          // half a period, in samples (exact, not rounded)
+  int64_t edge_index_ = 0;     // the next integer of p to cross
+  int64_t edge_sample_ = 0;    // the first sample at or after that edge
+  double edge_frac_ = 0.0;     // edge_sample_ minus the edge's time, in [0, 1)
   int64_t ringing_until_ = 0;  // the first sample no edge reaches
 
   // The edges in progress, for the samples from pos_ on: acc_ sums the

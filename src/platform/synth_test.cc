@@ -214,7 +214,7 @@ TEST(SquareSynthTest, AChangeStepsNoFurtherThanTheWavesOwnEdges) {
 }
 
 TEST(SquareSynthTest, IsDeterministicWhateverTheBlockSizes) {
-  const std::vector<At> changes = {{100, 2711}, {4000, 300}, {4100, 0},
+  const std::vector<At> changes = {{100, 2711}, {4000, 300},  {4100, 0},
                                    {9000, 150}, {9001, 1140}, {20000, 0}};
   const std::vector<int16_t> whole = RenderAt(changes, 25000);
   SquareSynth synth(kRate);

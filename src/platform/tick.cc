@@ -54,8 +54,7 @@ int64_t MonotonicNs() {
 
 // Nanoseconds from the anchor to the due time of tick i (floor).
 int64_t TickOffsetNs(uint64_t i) {
-  return static_cast<int64_t>(static_cast<__int128>(i) * kPitClocksPerTick * kNsPerSecond /
-                              kPitHz);
+  return static_cast<int64_t>(static_cast<__int128>(i) * kPitClocksPerTick * kNsPerSecond / kPitHz);
 }
 
 int64_t NsToPit(int64_t ns) {

@@ -63,7 +63,7 @@ void LinkPlima(bool on) {
     {
       // No tick may find the handler installed with OldTickVector still null.
       InterruptsOff gate;
-      if (true) {
+      if (OldTickVector == nullptr) {
         OldTickVector = platform::GetTickVector();
         platform::SetTickVector(TickHandler);
       }

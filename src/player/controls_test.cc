@@ -53,8 +53,8 @@ TEST_F(ControlsTest, LinkingTwiceInstallsTheHandlerOnce) {
   LinkPlima(ON);
   WriteAt(9, 4, "xxxxxxxx");
   LinkPlima(ON);
-  EXPECT_EQ(platform::GetTickVector(), &TickHandler);
-  EXPECT_EQ(OldTickVector, &ChainedVector);
+  ASSERT_EQ(platform::GetTickVector(), &TickHandler);
+  ASSERT_EQ(OldTickVector, &ChainedVector);  // else the tick would chain to itself
   EXPECT_TRUE(PlimaLinked());
   EXPECT_EQ(Text(9, 16, 4), "LINKED  ");
   EXPECT_TRUE(AllAttr(9, 16, 4, 0x0F));
@@ -218,7 +218,8 @@ TEST_F(ControlsTest, RestartInANoteGoesOnAtBeginPos) {
 }
 
 TEST_F(ControlsTest, ARangeOfNotesPlaysOverAndOver) {
-  Start({C4(), C4(), C4(), C4(), C4(), D4(), E4(), F4(), G4(), C4(), D4(), E4(), F4(), G4()}, HYPERFAST,
+  Start({C4(), C4(), C4(), C4(), C4(), D4(), E4(), F4(), G4(), C4(), D4(), E4(), F4(), G4()},
+        HYPERFAST,
         /*play=*/false);
   SetPlimaBeginPos(5);
   SetPlimaEndPos(9);

@@ -77,8 +77,7 @@ class PlayerTest : public ::testing::Test {
 
   /// States the table (entries 1..n), resets the player over it, links and,
   /// when asked, switches playing on at the speed given.
-  void Start(const std::vector<PlimaPhase>& phases, uint8_t speed = HYPERFAST,
-             bool play = true) {
+  void Start(const std::vector<PlimaPhase>& phases, uint8_t speed = HYPERFAST, bool play = true) {
     uint16_t i = 0;
     for (const PlimaPhase& p : phases) PhaseTable[++i] = p;
     PhaseCount = i;
@@ -101,7 +100,8 @@ class PlayerTest : public ::testing::Test {
   /// The characters of columns from..to of a row, and one cell's attribute.
   static std::string Text(int from, int to, int row) {
     std::string s;
-    for (int c = from; c <= to; ++c) s += static_cast<char>(VideoBuffer[platform::CellOffset(c, row)]);
+    for (int c = from; c <= to; ++c)
+      s += static_cast<char>(VideoBuffer[platform::CellOffset(c, row)]);
     return s;
   }
   static uint8_t Attr(int column, int row) {

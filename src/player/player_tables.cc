@@ -17,13 +17,20 @@ const char SpeedNames[6][kSpeedNameLength + 1] = {
 const char PlayStateText[2][kPlayStateLength + 1] = {"STOP", "PLAY"};
 
 // DBh is the full block of code page 437, B1h the medium shade; 1Eh is yellow
-// on blue.
-#define B 0xDB, 0x1E
-#define S 0xB1, 0x1E
+// on blue. One frame a row, as the watch shows it.
+#define BLOCK 0xDB, 0x1E
+#define SHADE 0xB1, 0x1E
+// clang-format off
 const uint8_t WatchFrameTable[kWatchFrames][kWatchFrameCells * 2] = {
-    {B, S, S, S, S, S, S, S}, {S, B, S, S, S, S, S, S}, {S, S, B, S, S, S, S, S},
-    {S, S, S, B, S, S, S, S}, {S, S, S, S, B, S, S, S}, {S, S, S, S, S, B, S, S},
-    {S, S, S, S, S, S, B, S}, {S, S, S, S, S, S, S, B},
+    {BLOCK, SHADE, SHADE, SHADE, SHADE, SHADE, SHADE, SHADE},
+    {SHADE, BLOCK, SHADE, SHADE, SHADE, SHADE, SHADE, SHADE},
+    {SHADE, SHADE, BLOCK, SHADE, SHADE, SHADE, SHADE, SHADE},
+    {SHADE, SHADE, SHADE, BLOCK, SHADE, SHADE, SHADE, SHADE},
+    {SHADE, SHADE, SHADE, SHADE, BLOCK, SHADE, SHADE, SHADE},
+    {SHADE, SHADE, SHADE, SHADE, SHADE, BLOCK, SHADE, SHADE},
+    {SHADE, SHADE, SHADE, SHADE, SHADE, SHADE, BLOCK, SHADE},
+    {SHADE, SHADE, SHADE, SHADE, SHADE, SHADE, SHADE, BLOCK},
 };
-#undef B
-#undef S
+// clang-format on
+#undef BLOCK
+#undef SHADE

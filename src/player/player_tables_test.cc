@@ -18,7 +18,8 @@ TEST(FreqTableTest, RisesBySemitonesAndDoublesByOctaves) {
         EXPECT_NEAR(ratio, 1.0595, 0.02) << "octave " << o + 1 << " note " << n + 1;
       }
       if (o > 0) {
-        EXPECT_LE(std::abs(hz - 2 * FreqTable[o - 1][n]), 3) << "octave " << o + 1 << " note " << n + 1;
+        EXPECT_LE(std::abs(hz - 2 * FreqTable[o - 1][n]), 3)
+            << "octave " << o + 1 << " note " << n + 1;
       }
     }
   }

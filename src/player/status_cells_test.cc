@@ -22,7 +22,8 @@ class StatusCellsTest : public PlayerTest {
     platform::SetTextAttr(0x4E);
   }
   void TearDown() override {
-    for (int column : {27, 32, 41, 51, 72, 79, 80}) EXPECT_EQ(Text(column, column, 4), "x") << column;
+    for (int column : {27, 32, 41, 51, 72, 79, 80})
+      EXPECT_EQ(Text(column, column, 4), "x") << column;
     for (int column : {74, 79}) EXPECT_EQ(Text(column, column, 2), "x") << column;
     // No cursor, no attribute of the foreground's text output is used.
     EXPECT_EQ(platform::WhereX(), 3);
@@ -37,8 +38,9 @@ TEST_F(StatusCellsTest, PositionIsRightAlignedInFourCells) {
     uint16_t position;
     const char* text;
   } cases[] = {
-      {0, "   0"}, {7, "   7"}, {42, "  42"}, {100, " 100"}, {2000, "2000"}, {9999, "9999"},
-      {10000, "   0"}, {12345, "2345"}, {65535, "5535"},  // wider values keep their last digits
+      {0, "   0"},    {7, "   7"},     {42, "  42"},    {100, " 100"},   {2000, "2000"},
+      {9999, "9999"}, {10000, "   0"}, {12345, "2345"}, {65535, "5535"},  // wider values keep their
+                                                                          // last digits
   };
   for (const Case& c : cases) {
     Position = c.position;
@@ -58,7 +60,8 @@ TEST_F(StatusCellsTest, PlayStateWords) {
 }
 
 TEST_F(StatusCellsTest, SpeedNamesFillNineCells) {
-  const char* names[] = {"HYPERFAST", "FAST     ", "NORMAL   ", "SLOW     ", "SLOWEST  ", "HYPERSLOW"};
+  const char* names[] = {"HYPERFAST", "FAST     ", "NORMAL   ",
+                         "SLOW     ", "SLOWEST  ", "HYPERSLOW"};
   for (uint8_t s = HYPERFAST; s <= HYPERSLOW; ++s) {
     Speed = s;
     ShowSpeedName();

@@ -65,4 +65,13 @@ void BM_TenPhaseTick(benchmark::State& state) {
 }
 BENCHMARK(BM_TenPhaseTick);
 
+// The worst tick: a JMP onto itself runs into the step limit of 65536
+// control phases. Not a target, but the bound of a tick's time.
+void BM_ControlCycleTick(benchmark::State& state) {
+  StartPlayer({{0, kJmp, 1}}, HYPERFAST);
+  for (auto _ : state) platform::FireTick();
+  StopPlayer();
+}
+BENCHMARK(BM_ControlCycleTick)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

@@ -36,18 +36,29 @@ TEST_F(TickHandlerTest, PhaseSequences) {
        {C4(8), D4()},
        NORMAL,
        {{1, kC, 24}, {2, kD, 3}, {1, kC, 1}}},
-      {"the same at HYPERFAST sounds 8 ticks", {C4(8), D4()}, HYPERFAST, {{1, kC, 8}, {2, kD, 1}, {1, kC, 1}}},
+      {"the same at HYPERFAST sounds 8 ticks",
+       {C4(8), D4()},
+       HYPERFAST,
+       {{1, kC, 8}, {2, kD, 1}, {1, kC, 1}}},
       {"REPEAT 2 plays its body three times, then the phase after ENDREP",
        {Ctl(kRepeat, 2), C4(), D4(), ENDREP, E4()},
        HYPERFAST,
-       {{2, kC, 1}, {3, kD, 1}, {2, kC, 1}, {3, kD, 1}, {2, kC, 1}, {3, kD, 1}, {5, kE, 1}, {2, kC, 1}}},
+       {{2, kC, 1},
+        {3, kD, 1},
+        {2, kC, 1},
+        {3, kD, 1},
+        {2, kC, 1},
+        {3, kD, 1},
+        {5, kE, 1},
+        {2, kC, 1}}},
       {"REPEAT 1 closed at once loops and closes in the tick of the next phase",
        {R1, ENDREP, C4()},
        HYPERFAST,
        {{3, kC, 3}}},
       {"eleven nested REPEATs: the eleventh opens no frame, its ENDREP loops the tenth",
-       {R0, R0, R0, R0, R0, R0, R0, R0, R0, R1, R5, C4(), D4(), ENDREP, E4(), ENDREP, ENDREP,
-        ENDREP, ENDREP, ENDREP, ENDREP, ENDREP, ENDREP, ENDREP, ENDREP, F4()},
+       {R0,     R0,     R0,     R0,     R0,     R0,     R0,     R0,     R0,
+        R1,     R5,     C4(),   D4(),   ENDREP, E4(),   ENDREP, ENDREP, ENDREP,
+        ENDREP, ENDREP, ENDREP, ENDREP, ENDREP, ENDREP, ENDREP, F4()},
        HYPERFAST,
        {{12, kC, 1}, {13, kD, 1}, {12, kC, 1}, {13, kD, 1}, {15, kE, 1}, {26, kF, 1}}},
       {"ENDREP with no frame open passes", {ENDREP, C4()}, HYPERFAST, {{2, kC, 2}}},
@@ -55,7 +66,10 @@ TEST_F(TickHandlerTest, PhaseSequences) {
        {Ctl(kMov, 2, 1), C4(), Ctl(kDec, 0, 1), Ctl(kJnz, 2, 1), D4()},
        HYPERFAST,
        {{2, kC, 1}, {2, kC, 1}, {5, kD, 1}}},
-      {"a pause is silent for its length", {C4(), Ctl(kPause, 2), D4()}, NORMAL, {{1, kC, 3}, {2, 0, 6}, {3, kD, 3}}},
+      {"a pause is silent for its length",
+       {C4(), Ctl(kPause, 2), D4()},
+       NORMAL,
+       {{1, kC, 3}, {2, 0, 6}, {3, kD, 3}}},
       {"codes 11..15 are silent phases of their length",
        {Ctl(11, 2), Ctl(15, 1), C4()},
        FAST,
@@ -68,7 +82,10 @@ TEST_F(TickHandlerTest, PhaseSequences) {
        {Ctl(kSpeed, SLOW), C4(2), Ctl(kSpeed, HYPERFAST), D4(2)},
        HYPERFAST,
        {{2, kC, 8}, {4, kD, 2}, {2, kC, 8}}},
-      {"SPEED 0 and 7 leave the speed", {Ctl(kSpeed, 0), C4(2), Ctl(kSpeed, 7), D4(2)}, FAST, {{2, kC, 4}, {4, kD, 4}}},
+      {"SPEED 0 and 7 leave the speed",
+       {Ctl(kSpeed, 0), C4(2), Ctl(kSpeed, 7), D4(2)},
+       FAST,
+       {{2, kC, 4}, {4, kD, 4}}},
   };
   for (const SequenceCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -94,11 +111,9 @@ TEST_F(TickHandlerTest, PhaseLengthIsSpeedTimesDurationModulo65536) {
     uint16_t duration;
     uint16_t ticks_left;  // after the tick that begins the phase
   } cases[] = {
-      {NORMAL, 8, 23},
-      {HYPERSLOW, 20000, 54463},  // 120000 modulo 65536 = 54464 ticks
-      {HYPERFAST, 0, 65535},      // a product of 0 lasts 65536 ticks
-      {NORMAL, 0, 65535},
-      {HYPERSLOW, 65535, 65529},  // 393210 modulo 65536 = 65530
+      {NORMAL, 8, 23},       {HYPERSLOW, 20000, 54463},  // 120000 modulo 65536 = 54464 ticks
+      {HYPERFAST, 0, 65535},                             // a product of 0 lasts 65536 ticks
+      {NORMAL, 0, 65535},    {HYPERSLOW, 65535, 65529},  // 393210 modulo 65536 = 65530
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "speed " << int{c.speed} << " duration " << c.duration);
@@ -121,8 +136,9 @@ TEST_F(TickHandlerTest, ToneChangesLandOnTheirTicks) {
   Start({C4(8), D4(), Ctl(kPause, 1), E4()}, NORMAL);
   Ticks(24 + 3 + 3 + 1);
   const std::vector<ToneEvent> expected = {
-      {TickTime(1), DivisorForHz(kC)}, {TickTime(25), 0},         {TickTime(25), DivisorForHz(kD)},
-      {TickTime(28), 0},               {TickTime(31), DivisorForHz(kE)},
+      {TickTime(1), DivisorForHz(kC)},  {TickTime(25), 0},
+      {TickTime(25), DivisorForHz(kD)}, {TickTime(28), 0},
+      {TickTime(31), DivisorForHz(kE)},
   };
   EXPECT_EQ(recorder_.Events(), expected);
 }
@@ -179,7 +195,7 @@ TEST_F(TickHandlerTest, SpeedPhaseShowsTheNameEveryTime) {
     uint8_t speed;
     const char* name;
   } cases[] = {
-      {0, FAST, "FAST     "}, {7, FAST, "FAST     "}, {65535, FAST, "FAST     "},
+      {0, FAST, "FAST     "},      {7, FAST, "FAST     "},      {65535, FAST, "FAST     "},
       {1, HYPERFAST, "HYPERFAST"}, {6, HYPERSLOW, "HYPERSLOW"}, {5, SLOWEST, "SLOWEST  "},
   };
   for (const Case& c : cases) {
@@ -236,8 +252,8 @@ TEST_F(TickHandlerTest, ACycleOfControlPhasesEndsTheTickAfter65536Steps) {
   EXPECT_EQ(TicksLeft, 0);
   EXPECT_TRUE(Playing);
   EXPECT_EQ(platform::SpeakerHz(), 0);  // the tick ends silent
-  EXPECT_EQ(chain_log.calls, 2);       // and chains as always
-  Tick();  // steps on from there
+  EXPECT_EQ(chain_log.calls, 2);        // and chains as always
+  Tick();                               // steps on from there
   EXPECT_EQ(Position, 3);
   EXPECT_EQ(Registers[0], (21846 + 21845) % 256);
   EXPECT_EQ(Registers[1], (21845 + 21846) % 256);

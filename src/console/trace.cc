@@ -1,0 +1,73 @@
+#include "console/trace.h"
+
+#include <cstdint>
+#include <cstdio>
+
+#include "compiler/compile.h"
+#include "compiler/phase.h"
+#include "console/batch.h"
+#include "console/program.h"
+#include "platform/gate.h"
+#include "platform/speaker.h"
+#include "platform/tick.h"
+#include "player/player.h"
+#include "toolkit/text.h"
+
+namespace {
+
+// The player's state after a tick, read under the gate in one go.
+struct TickLine {
+  uint16_t position;
+  uint16_t ticks_left;
+  bool playing;
+  uint8_t speed;
+  uint16_t hz;
+};
+
+TickLine ReadTickLine() {
+  platform::InterruptsOff gate;
+  return {Position, TicksLeft, Playing, Speed, platform::SpeakerHz()};
+}
+
+}  // namespace
+
+int RunTrace(int ticks, const std::string& source, int begin, int end) {
+  SourceName = WithDefaultExtension(UpperStr(source));
+  LogToStream(stderr);
+  const bool compiled = CompileSource(SourceName);
+  StopLogging();  // the player's screen texts are not part of the log
+  if (!compiled) return 1;
+
+  LinkPlima(ON);
+  SetPlima(OFF);
+  ResetPlima();
+  SetPlimaSpeed(NORMAL);
+  if (begin >= 0 || end >= 0) {
+    const int b = begin >= 0 ? begin : PlimaBeginPos();
+    const int e = end >= 0 ? end : PlimaEndPos();
+    if (b < 1 || b >= e || e > PhaseCount) {
+      std::fprintf(stderr, "dezazur: the play range %d..%d is not within 1 <= begin < end <= %d\n",
+                   b, e, PhaseCount);
+      LinkPlima(OFF);
+      return 2;
+    }
+    SetPlimaBeginPos(static_cast<uint16_t>(b));
+    SetPlimaEndPos(static_cast<uint16_t>(e));
+  }
+  SetPlima(ON);
+  for (int tick = 1; tick <= ticks; ++tick) {
+    platform::FireTick();
+    const TickLine line = ReadTickLine();
+    if (line.hz != 0) {
+      std::printf("%d %u %u %d %u %u\n", tick, line.position, line.ticks_left, line.playing ? 1 : 0,
+                  line.speed, line.hz);
+    } else {
+      std::printf("%d %u %u %d %u off\n", tick, line.position, line.ticks_left,
+                  line.playing ? 1 : 0, line.speed);
+    }
+  }
+  std::fflush(stdout);
+  SetPlima(OFF);
+  LinkPlima(OFF);
+  return 0;
+}

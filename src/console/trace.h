@@ -1,0 +1,20 @@
+// The trace: a tune played on a virtual clock, for tune writers and tests.
+//
+// The source is compiled as the console would (its log on standard error),
+// the player is started as the program starts it (linked, stopped, reset,
+// speed NORMAL), the play range is set when asked, playing is switched on and
+// the real TickHandler runs on the manual tick source, with no terminal and
+// no sound. After each tick one line goes to standard output:
+//   tick position ticks_left playing speed tone
+// ticks counted from 1, playing as 1 or 0, tone as the frequency in Hz the
+// handler last gave the speaker, or "off".
+#pragma once
+
+#include <string>
+
+/// Compiles the source and traces that many ticks. begin and end set the
+/// play range first (a value below 0: not given, the reset's bound stays);
+/// the range must keep 1 <= begin < end <= PhaseCount, as the range editor
+/// does. Returns the exit code: 0 traced, 1 the compile failed, 2 the range
+/// is not allowed.
+int RunTrace(int ticks, const std::string& source, int begin, int end);
