@@ -245,15 +245,19 @@ bool CompileStatement() {
 bool RunPass(bool (*handle_line)()) {
   NextPhase = 1;
   LineNumber = 0;
-  while (!source.Eof()) {
+  // The rest of a line longer than 255 characters is skipped; a line cut
+  // short by a read error is not compiled.
+  bool ok = true;
+  source.ForEachLine(kShortStringMax, [&ok, handle_line](std::string_view text) {
     ++LineNumber;
-    line = source.ReadLineView(kShortStringMax);  // the rest of a longer line is skipped
-    if (source.ReadError()) break;            // a partial line is not compiled
     // Only a line with a statement is split whole.
-    if (!MayHoldStatement(line) || StatementOf(FirstWord(line)) == Statement::kNone) continue;
+    if (!MayHoldStatement(text) || StatementOf(FirstWord(text)) == Statement::kNone) return true;
+    line = text;
     SplitLine(line);
-    if (!handle_line()) return false;
-  }
+    ok = handle_line();
+    return ok;
+  });
+  if (!ok) return false;
   if (source.ReadError()) return Fail("! ERROR: Cannot read File " + name);
   return true;
 }

@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -113,5 +114,19 @@ void BM_Read50MBTwice(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * 2 * TheSources().big_bytes));
 }
 BENCHMARK(BM_Read50MBTwice)->Unit(benchmark::kMillisecond);
+
+// The target's own yardstick: the cat program reading the file twice, process
+// start included, measured in the same run.
+void BM_Cat50MBTwice(benchmark::State& state) {
+  TheSources();
+  for (auto _ : state) {
+    if (std::system("cat BIG.MUS BIG.MUS > /dev/null") != 0) {
+      state.SkipWithError("cat failed");
+      return;
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * 2 * TheSources().big_bytes));
+}
+BENCHMARK(BM_Cat50MBTwice)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "platform/dos_files.h"
 
-#ifdef __SSE2__
-#include <emmintrin.h>
+#ifdef __x86_64__
+#include <immintrin.h>
 #endif
 
 #include <dirent.h>
@@ -453,35 +453,64 @@ bool TextFile::Eof() {
   return at_end_;
 }
 
-// The offset of the next line end or Ctrl-Z at or after pos_, or len_: the
-// next set bit of the buffer load's terminator map.
-size_t TextFile::ScanLine() {
-  size_t word = pos_ / 64;
-  uint64_t bits = stops_[word] & (~uint64_t{0} << (pos_ % 64));
-  const size_t words = (len_ + 63) / 64;
-  while (bits == 0) {
-    if (++word >= words) return len_;
-    bits = stops_[word];
-  }
-  return std::min(word * 64 + static_cast<size_t>(__builtin_ctzll(bits)), len_);
-}
+namespace {
 
-// Marks every LF, CR and Ctrl-Z of the buffer load, 64 bytes to a word, so
-// that finding a line's end costs a few instructions however short it is.
-void TextFile::MapStops() {
-  size_t i = 0;
-#ifdef __SSE2__
+// The stop map of a buffer: bit i of word i / 64 is set when buf[i] is LF,
+// CR or Ctrl-Z; the bits past len are clear. Returns the bytes mapped in
+// whole 64-byte words; the caller maps the rest.
+using StopMapper = size_t (*)(const char* buf, size_t len, uint64_t* stops);
+
+#ifdef __x86_64__
+size_t MapStopsSse2(const char* buf, size_t len, uint64_t* stops) {
   const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), cz = _mm_set1_epi8(kCtrlZ);
   auto hits16 = [&](size_t at) {
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf_ + at));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + at));
     const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, lf), _mm_cmpeq_epi8(b, cr)),
                                      _mm_cmpeq_epi8(b, cz));
     return static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(hit)));
   };
-  for (; i + 64 <= len_; i += 64) {
-    stops_[i / 64] = hits16(i) | hits16(i + 16) << 16 | hits16(i + 32) << 32 | hits16(i + 48) << 48;
+  size_t i = 0;
+  for (; i + 64 <= len; i += 64) {
+    stops[i / 64] = hits16(i) | hits16(i + 16) << 16 | hits16(i + 32) << 32 | hits16(i + 48) << 48;
   }
+  return i;
+}
+
+__attribute__((target("avx2"))) size_t MapStopsAvx2(const char* buf, size_t len, uint64_t* stops) {
+  const __m256i lf = _mm256_set1_epi8('\n'), cr = _mm256_set1_epi8('\r'),
+                cz = _mm256_set1_epi8(kCtrlZ);
+  size_t i = 0;
+  for (; i + 64 <= len; i += 64) {
+    uint64_t word = 0;
+    for (size_t half = 0; half < 64; half += 32) {
+      const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(buf + i + half));
+      const __m256i hit =
+          _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(b, lf), _mm256_cmpeq_epi8(b, cr)),
+                          _mm256_cmpeq_epi8(b, cz));
+      word |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(hit))) << half;
+    }
+    stops[i / 64] = word;
+  }
+  return i;
+}
 #endif
+
+StopMapper ChooseStopMapper() {
+#ifdef __x86_64__
+  return __builtin_cpu_supports("avx2") ? MapStopsAvx2 : MapStopsSse2;
+#else
+  return [](const char*, size_t, uint64_t*) -> size_t { return 0; };  // all the scalar way
+#endif
+}
+
+const StopMapper map_stops = ChooseStopMapper();
+
+}  // namespace
+
+// Marks every LF, CR and Ctrl-Z of the buffer load, 64 bytes to a word, so
+// that finding a line's end costs a few instructions however short it is.
+void TextFile::MapStops() {
+  size_t i = map_stops(buf_, len_, stops_);
   if (i < len_) stops_[i / 64] = 0;
   for (; i < len_; ++i) {
     const char c = buf_[i];
@@ -511,20 +540,11 @@ void TextFile::ReadLine(std::string* line, size_t max_chars) {
   }
 }
 
-std::string_view TextFile::ReadLineView(size_t max_chars) {
-  // Most lines lie whole in the buffer with their line end: no copy. A line
-  // across two buffer loads, or a CR that ends a load, goes the long way.
-  if (!at_end_ && pos_ < len_) {
-    const size_t end = ScanLine();
-    if (end + 1 < len_ && buf_[end] != kCtrlZ) {
-      std::string_view view(buf_ + pos_, std::min(end - pos_, max_chars));
-      pos_ = end + 1;
-      if (buf_[end] == '\r' && buf_[pos_] == '\n') ++pos_;
-      return view;
-    }
-  }
+bool TextFile::NextLineSlow(std::string_view* line, size_t max_chars) {
+  if (Eof()) return false;
   ReadLine(&scratch_, max_chars);
-  return scratch_;
+  *line = scratch_;
+  return true;
 }
 
 // ---- OutputFile ----
