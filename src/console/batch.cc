@@ -5,6 +5,7 @@
 
 #include "compiler/compile.h"
 #include "console/program.h"
+#include "console/trace.h"
 #include "export/pascal_writer.h"
 #include "platform/cp437.h"
 #include "platform/text_console.h"
@@ -75,6 +76,9 @@ int RunBatch(const Options& options) {
       return RunCompile(options.source);
     case RunMode::kPas:
       return RunPas(options.source);
+    case RunMode::kTrace:
+      return RunTrace(static_cast<int>(options.trace_ticks), options.source,
+                      static_cast<int>(options.begin), static_cast<int>(options.end));
     default:
       std::fprintf(stderr, "dezazur: this mode is not available yet\n");
       return 2;

@@ -16,11 +16,11 @@
 #include "platform/front_end.h"
 #include "platform/gate.h"
 #include "platform/keyboard.h"
+#include "platform/sound_device.h"
 #include "platform/speaker.h"
+#include "platform/text_console.h"
 #include "platform/tick.h"
 #include "platform/video.h"
-
-#include "platform/text_console.h"
 
 namespace platform {
 namespace {
@@ -48,12 +48,26 @@ void ShutDownMachine() {
   if (host.front_end) host.front_end->Restore();
 }
 
-// SIGINT, SIGTERM and SIGHUP are blocked in every thread and taken here, so a
-// signal becomes the quit request that every key loop ends on.
+// SIGINT, SIGTERM, SIGHUP and SIGTSTP are blocked in every thread and taken
+// here, so a signal becomes the quit request that every key loop ends on.
+// SIGTSTP: the terminal back in its normal modes and the speaker silent while
+// the process is stopped; the full screen and the tone again after SIGCONT.
+void StopProcess() {
+  if (host.front_end) host.front_end->Suspend();
+  PauseSoundDevice();
+  kill(getpid(), SIGSTOP);
+  ResumeSoundDevice();
+  if (host.front_end) host.front_end->Resume();
+}
+
 void SignalThread(sigset_t set) {
   for (;;) {
     int sig = 0;
     if (sigwait(&set, &sig) != 0) continue;
+    if (sig == SIGTSTP) {
+      StopProcess();
+      continue;
+    }
     RequestQuit();
     std::this_thread::sleep_for(kOrderlyEndGrace);
     // The foreground did not reach its end (a long compile, a stuck write):
@@ -68,6 +82,7 @@ void StartSignalThread() {
   sigaddset(&set, SIGINT);
   sigaddset(&set, SIGTERM);
   sigaddset(&set, SIGHUP);
+  sigaddset(&set, SIGTSTP);
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
   std::thread(SignalThread, set).detach();
 }
@@ -97,7 +112,8 @@ void PrintScreen() {
         line += high ? "\x1b[1m" : "\x1b[22m";
         bold = high;
       }
-      line += c == 0 ? std::string(" ") : Cp437ToUtf8(std::string_view(reinterpret_cast<char*>(&c), 1));
+      line +=
+          c == 0 ? std::string(" ") : Cp437ToUtf8(std::string_view(reinterpret_cast<char*>(&c), 1));
     }
     if (bold) line += "\x1b[22m";
     rows.push_back(line);

@@ -253,6 +253,30 @@ void CloseSoundDevice() {
   device.open_rate_hz.store(0);
 }
 
+void PauseSoundDevice() {
+  std::lock_guard<std::mutex> lock(device.lifecycle);
+  if (!device.open) return;
+  SDL_LockAudioDevice(device.id);
+  device.synth->ChangeAtSample(device.synth->position(), 0);
+  const uint64_t seen = device.callbacks.load(std::memory_order_acquire);
+  SDL_UnlockAudioDevice(device.id);
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+  while (device.callbacks.load(std::memory_order_acquire) < seen + 2 &&
+         std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+void ResumeSoundDevice() {
+  const uint16_t hz = SpeakerHz();
+  std::lock_guard<std::mutex> lock(device.lifecycle);
+  if (!device.open) return;
+  SDL_LockAudioDevice(device.id);
+  device.anchored = false;  // the clocks ran on while the process stood still
+  if (hz != 0) device.synth->ChangeAtSample(device.synth->position(), DivisorForHz(hz));
+  SDL_UnlockAudioDevice(device.id);
+}
+
 bool SoundDeviceOpen() { return device.open_flag.load(); }
 
 int SoundSampleRateHz() { return device.open_rate_hz.load(); }

@@ -37,4 +37,10 @@ bool SoundDeviceOpen();
 /// The sample rate of the open device, 0 when none is open.
 int SoundSampleRateHz();
 
+/// Silences the device while the process is stopped (SIGTSTP): the tone
+/// stops at once, without a click, and the device plays the silence out.
+void PauseSoundDevice();
+/// After SIGCONT: the tone the speaker holds sounds again.
+void ResumeSoundDevice();
+
 }  // namespace platform

@@ -260,6 +260,11 @@ class TerminalFrontEnd final : public FrontEnd {
         case terminal::KeyEvent::Kind::kQuit:
           RequestQuit();
           break;
+        case terminal::KeyEvent::Kind::kSuspend:
+          // Raw mode keeps the terminal from sending it: the host's signal
+          // thread stops the process in order (terminal, then sound).
+          kill(getpid(), SIGTSTP);
+          break;
         case terminal::KeyEvent::Kind::kResize:
           shown_valid_ = false;
           break;

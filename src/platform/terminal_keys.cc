@@ -14,6 +14,7 @@ namespace {
 constexpr uint8_t kEnter = 0x0D;
 constexpr uint8_t kBackspace = 0x08;
 constexpr uint8_t kCtrlC = 0x03;
+constexpr uint8_t kCtrlZ = 0x1A;
 constexpr uint8_t kDelete = 0x7F;  // what most terminals send for Backspace
 
 // Function keys and the PC scan codes they stand for. The keypad's corner
@@ -84,6 +85,8 @@ KeyEvent DecodeKey(bool function_key, uint32_t key) {
   switch (key) {
     case kCtrlC:
       return {Kind::kQuit, 0};
+    case kCtrlZ:
+      return {Kind::kSuspend, 0};
     case '\n':
     case '\r':
       return {Kind::kChar, kEnter};

@@ -21,6 +21,7 @@ struct KeyEvent {
     kChar,      // PushKey(code)
     kExtended,  // PushExtendedKey(code): 0 then the scan code
     kQuit,      // Ctrl-C: RequestQuit()
+    kSuspend,   // Ctrl-Z: stop the process as the terminal's own Ctrl-Z would
     kResize,    // the terminal changed size: redraw everything
   };
   Kind kind = Kind::kNone;
