@@ -9,7 +9,7 @@ ifeq ($(CI),true)
 CMAKE_FLAGS += -DDEZAZUR_WERROR=ON
 endif
 
-.PHONY: all deps build run test bench fuzz clean
+.PHONY: all deps build run test test-asan test-tsan fuzz clean
 
 all: build
 
@@ -25,8 +25,31 @@ build: deps $(BUILD)/CMakeCache.txt
 run: build
 	./$(BUILD)/dezazur $(TUNE)
 
+# The whole suite: the unit and end-to-end tests, then the unit tests again
+# under AddressSanitizer + UndefinedBehaviorSanitizer and (player, console,
+# platform) under ThreadSanitizer, then the compile fuzzer for 30 seconds.
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory test-asan test-tsan
+	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=30
+
+UNIT_TESTS = platform_test toolkit_test compiler_test player_test export_test console_test
+SANITIZER_FLAGS = -DDEZAZUR_BENCH=OFF -DDEZAZUR_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+test-asan: deps
+	cmake -S . -B build-asan -DDEZAZUR_ASAN=ON $(SANITIZER_FLAGS)
+	cmake --build build-asan -j $(JOBS) --target $(UNIT_TESTS)
+	cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --output-on-failure -j $(JOBS) -L 'platform|toolkit|compiler|player|export|console'
+
+# ThreadSanitizer needs the address space without randomisation (setarch -R);
+# a report fails the test (exit code 66).
+test-tsan: deps
+	cmake -S . -B build-tsan -DDEZAZUR_TSAN=ON $(SANITIZER_FLAGS)
+	cmake --build build-tsan -j $(JOBS) --target platform_test player_test console_test
+	cd build-tsan && TSAN_OPTIONS=halt_on_error=1:exitcode=66:second_deadlock_stack=1 \
+	  setarch -R ctest --output-on-failure -j $(JOBS) -L 'platform|player|console'
 
 clean:
 	rm -rf $(BUILD)

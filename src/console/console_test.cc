@@ -29,7 +29,8 @@ namespace fs = std::filesystem;
 
 std::string Row(int row, int from = 1, int to = 80) {
   std::string s;
-  for (int col = from; col <= to; ++col) s += static_cast<char>(VideoBuffer[platform::CellOffset(col, row)]);
+  for (int col = from; col <= to; ++col)
+    s += static_cast<char>(VideoBuffer[platform::CellOffset(col, row)]);
   return platform::Cp437ToUtf8(s);
 }
 uint8_t Attr(int col, int row) { return VideoBuffer[platform::CellOffset(col, row) + 1]; }
@@ -105,10 +106,14 @@ TEST_F(ConsoleTest, ScreenAfterStartUp) {
   for (int i = 0; i < 78; ++i) bottom += "─";
   EXPECT_EQ(Row(16), bottom + "┘");
   EXPECT_EQ(Row(17, 1, 19), "╔═ Options Window ═");
-  EXPECT_EQ(Row(19), "║ T)ick (toggle)      B)egin (set)        +)speed             S)ave .PAS file  │");
-  EXPECT_EQ(Row(20), "║ R)estart            E)nd   (set)        -)speed             Q)uit            │");
-  EXPECT_EQ(Row(21), "║ !)Reset                                                                      │");
-  EXPECT_EQ(Row(22), "╟──────────────────────────────────────────────────────────────────────────────┤");
+  EXPECT_EQ(Row(19),
+            "║ T)ick (toggle)      B)egin (set)        +)speed             S)ave .PAS file  │");
+  EXPECT_EQ(Row(20),
+            "║ R)estart            E)nd   (set)        -)speed             Q)uit            │");
+  EXPECT_EQ(Row(21),
+            "║ !)Reset                                                                      │");
+  EXPECT_EQ(Row(22),
+            "╟──────────────────────────────────────────────────────────────────────────────┤");
   EXPECT_EQ(Row(23),
             "║ (Start/Stop Plima with [ENTER])  -  Make your choice :                       │");
   EXPECT_EQ(Row(24, 1, 2), "╙─");
@@ -123,11 +128,11 @@ TEST_F(ConsoleTest, ScreenAfterStartUp) {
     uint8_t attr;
     const char* what;
   } cells[] = {
-      {1, 1, 0x07, "frame"},           {3, 1, 0x0F, "title"},        {39, 2, 0x0F, "Begin:"},
-      {49, 2, 0x07, "begin value"},    {3, 2, 0x07, "source name"},  {9, 4, 0x0F, "link state"},
-      {28, 4, 0x0F, "play state"},     {42, 4, 0x0F, "speed name"},  {78, 2, 0x07, "position"},
-      {3, 19, 0x0F, "menu key T"},     {4, 19, 0x07, "menu text"},   {63, 19, 0x0F, "menu key S"},
-      {3, 23, 0x0F, "prompt"},         {3, 7, 0x07, "log line"},     {37, 3, 0x07, "joint"},
+      {1, 1, 0x07, "frame"},        {3, 1, 0x0F, "title"},       {39, 2, 0x0F, "Begin:"},
+      {49, 2, 0x07, "begin value"}, {3, 2, 0x07, "source name"}, {9, 4, 0x0F, "link state"},
+      {28, 4, 0x0F, "play state"},  {42, 4, 0x0F, "speed name"}, {78, 2, 0x07, "position"},
+      {3, 19, 0x0F, "menu key T"},  {4, 19, 0x07, "menu text"},  {63, 19, 0x0F, "menu key S"},
+      {3, 23, 0x0F, "prompt"},      {3, 7, 0x07, "log line"},    {37, 3, 0x07, "joint"},
   };
   for (const Cell& c : cells) EXPECT_EQ(Attr(c.col, c.row), c.attr) << c.what;
 }
@@ -153,7 +158,8 @@ TEST_F(ConsoleTest, CommandsChangeThePlayerAndItsCells) {
     DoCommand('+');
     EXPECT_EQ(Row(4, 42, 50), name);
   }
-  const char* slower[] = {"FAST     ", "NORMAL   ", "SLOW     ", "SLOWEST  ", "HYPERSLOW", "HYPERSLOW"};
+  const char* slower[] = {"FAST     ", "NORMAL   ", "SLOW     ",
+                          "SLOWEST  ", "HYPERSLOW", "HYPERSLOW"};
   for (const char* name : slower) {
     DoCommand('-');
     EXPECT_EQ(Row(4, 42, 50), name);

@@ -93,7 +93,8 @@ Options ParseOptions(int argc, char** argv) {
       if (!need(ParseLong(value, &o.rate_hz)) || o.rate_hz < 8000 || o.rate_hz > 192000)
         return bad("--rate needs a sample rate from 8000 to 192000");
     } else if (arg == "--begin") {
-      if (!need(ParseLong(value, &o.begin)) || o.begin < 0) return bad("--begin needs a phase number");
+      if (!need(ParseLong(value, &o.begin)) || o.begin < 0)
+        return bad("--begin needs a phase number");
     } else if (arg == "--end") {
       if (!need(ParseLong(value, &o.end)) || o.end < 0) return bad("--end needs a phase number");
     } else {
@@ -106,7 +107,8 @@ Options ParseOptions(int argc, char** argv) {
     o.console_first = i;
     return o;
   }
-  if (o.mode == RunMode::kConsole) return bad("the options need --compile, --pas, --trace or --render");
+  if (o.mode == RunMode::kConsole)
+    return bad("the options need --compile, --pas, --trace or --render");
   if (i >= argc) return bad("missing source file name");
   o.source = argv[i];
   return o;

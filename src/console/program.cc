@@ -4,17 +4,16 @@
 #include <cstdlib>
 #include <vector>
 
-#include "console/batch.h"
-#include "console/options.h"
-
 #include "compiler/compile.h"
+#include "console/batch.h"
 #include "console/command_loop.h"
+#include "console/options.h"
 #include "console/screen_layout.h"
 #include "platform/host.h"
 #include "platform/sound_device.h"
+#include "platform/text_console.h"
 #include "platform/tick.h"
 #include "player/player.h"
-#include "platform/text_console.h"
 #include "toolkit/credits.h"
 #include "toolkit/screen.h"
 #include "toolkit/text.h"
@@ -97,7 +96,8 @@ void RunProgram(int argc, char** argv) {
   params = {argv[0]};
   for (int i = options.console_first; i < argc; ++i) params.push_back(argv[i]);
   params.push_back(nullptr);
-  platform::StartHost(static_cast<int>(params.size()) - 1, params.data(), platform::Session::kConsole);
+  platform::StartHost(static_cast<int>(params.size()) - 1, params.data(),
+                      platform::Session::kConsole);
   InitToolkit();
   InitPlayer();
 

@@ -20,9 +20,9 @@ struct MenuItem {
 };
 // Row 19 from left to right, then row 20, then row 21.
 constexpr MenuItem kMenu[] = {
-    {3, 19, "Tick (toggle)"}, {23, 19, "Begin (set)"}, {43, 19, "+speed"}, {63, 19, "Save .PAS file"},
-    {3, 20, "Restart"},       {23, 20, "End   (set)"}, {43, 20, "-speed"}, {63, 20, "Quit"},
-    {3, 21, "!Reset"},
+    {3, 19, "Tick (toggle)"},   {23, 19, "Begin (set)"}, {43, 19, "+speed"},
+    {63, 19, "Save .PAS file"}, {3, 20, "Restart"},      {23, 20, "End   (set)"},
+    {43, 20, "-speed"},         {63, 20, "Quit"},        {3, 21, "!Reset"},
 };
 
 }  // namespace

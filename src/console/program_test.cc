@@ -1,0 +1,71 @@
+#include "console/program.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/options.h"
+#include "toolkit/text.h"
+
+namespace {
+
+TEST(ProgramTest, SourceNameTakesTheDefaultExtensionOnlyWithoutAnyDot) {
+  struct Case {
+    std::string parameter, expected;
+  } cases[] = {
+      {"tune", "TUNE.MUS"},
+      {"a:\\songs\\tune", "A:\\SONGS\\TUNE.MUS"},
+      {"..\\tune", "..\\TUNE"},  // the dot of the directory part counts
+      {"tune.txt", "TUNE.TXT"},
+      {"tune.", "TUNE."},
+      {"songs/my_long_tune", "SONGS/MY_LONG_TUNE.MUS"},
+      {".", "."},
+      {"", ".MUS"},
+      {std::string(300, 'x'), std::string(255, 'X')},  // cut to the short string
+      {std::string(253, 'x'), std::string(253, 'X') + ".M"},
+      {"\xE4nderung", "\xE4NDERUNG.MUS"},  // bytes above 7Fh stay as they are
+  };
+  for (const auto& c : cases) {
+    std::string name = UpperStr(c.parameter);
+    if (name.size() > kShortStringMax) name.resize(kShortStringMax);
+    EXPECT_EQ(WithDefaultExtension(name), c.expected) << c.parameter;
+  }
+}
+
+TEST(ProgramTest, Options) {
+  struct Case {
+    std::vector<std::string> args;
+    RunMode mode;
+    std::string source;
+  } cases[] = {
+      {{"tune"}, RunMode::kConsole, ""},
+      {{"tune", "--compile"}, RunMode::kConsole, ""},  // options only before the name
+      {{"--compile", "tune"}, RunMode::kCompile, "tune"},
+      {{"--pas", "tune"}, RunMode::kPas, "tune"},
+      {{"--trace", "5", "--begin", "2", "--end", "4", "tune"}, RunMode::kTrace, "tune"},
+      {{"--render", "out.wav", "--seconds", "3", "--rate", "22050", "tune"},
+       RunMode::kRender,
+       "tune"},
+      {{"--compile", "--", "--odd"}, RunMode::kCompile, "--odd"},
+      {{"--", "--odd"}, RunMode::kConsole, ""},
+      {{"--help"}, RunMode::kHelp, ""},
+      {{"--compile"}, RunMode::kBadUsage, ""},
+      {{"--trace", "x", "tune"}, RunMode::kBadUsage, ""},
+      {{"--seconds", "3", "tune"}, RunMode::kBadUsage, ""},
+      {{"--bogus", "tune"}, RunMode::kBadUsage, ""},
+  };
+  for (const auto& c : cases) {
+    std::vector<char*> argv = {const_cast<char*>("dezazur")};
+    for (const auto& a : c.args) argv.push_back(const_cast<char*>(a.c_str()));
+    const Options o = ParseOptions(static_cast<int>(argv.size()), argv.data());
+    std::string line;
+    for (const auto& a : c.args) line += a + " ";
+    EXPECT_EQ(o.mode, c.mode) << line << o.error;
+    EXPECT_EQ(o.source, c.source) << line;
+  }
+  std::vector<const char*> dashdash = {"dezazur", "--", "--odd", "x"};
+  const Options o = ParseOptions(4, const_cast<char**>(dashdash.data()));
+  EXPECT_EQ(o.console_first, 2);
+}
+
+}  // namespace
