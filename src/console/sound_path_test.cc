@@ -1,0 +1,107 @@
+// A short tune through the whole live road: the compiler, the player on the
+// real-time tick, the speaker and the sound device (SDL's disk driver, which
+// writes the samples to a file), checked from the recorded samples.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "compiler/compile.h"
+#include "platform/sound_device.h"
+#include "platform/speaker.h"
+#include "platform/synth.h"
+#include "platform/text_console.h"
+#include "platform/tick.h"
+#include "player/player.h"
+#include "toolkit/toolkit.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The frequency of a stretch of square wave, from its zero crossings.
+double FrequencyOf(const std::vector<int16_t>& v, size_t from, size_t to, int rate) {
+  size_t crossings = 0;
+  double t_first = 0, t_last = 0;
+  for (size_t i = from + 1; i < to; ++i) {
+    const int a = v[i - 1], b = v[i];
+    if ((a < 0) != (b < 0)) {
+      const double t = i - 1 + double(a) / (a - b);
+      if (crossings++ == 0) t_first = t;
+      t_last = t;
+    }
+  }
+  return crossings < 3 ? 0 : rate * (crossings - 1) / (2 * (t_last - t_first));
+}
+
+TEST(SoundPathTest, ATuneSoundsItsTonesForTheirTicks) {
+  const fs::path dir = fs::temp_directory_path() / ("dezazur_sound_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const std::string raw = (dir / "out.raw").string();
+  std::ofstream(dir / "tune.mus") << "SPEED normal\n4A 4\n5A 4\nENDPLW\n";  // 12 ticks each
+
+  platform::ResetTextConsole();
+  InitToolkit();
+  InitPlayer();
+  ASSERT_TRUE(CompileSource((dir / "TUNE.MUS").string()));
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
+  std::string why_not;
+  ASSERT_TRUE(platform::OpenSoundDevice(&why_not)) << why_not;
+  const int rate = platform::SoundSampleRateHz();
+
+  platform::StartRealTimeTick();
+  LinkPlima(ON);
+  SetPlima(OFF);
+  ResetPlima();
+  SetPlimaSpeed(NORMAL);
+  SetPlima(ON);
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (PlimaPlaying() && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_FALSE(PlimaPlaying()) << "the end phase never came";
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the latency plays out
+  LinkPlima(OFF);
+  platform::StopRealTimeTick();
+  platform::CloseSoundDevice();
+  unsetenv("SDL_AUDIODRIVER");
+  unsetenv("SDL_DISKAUDIOFILE");
+
+  std::ifstream in(raw, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<int16_t> v(bytes.size() / 2);
+  for (size_t i = 0; i < v.size(); ++i) {
+    v[i] = static_cast<int16_t>(static_cast<uint8_t>(bytes[2 * i]) |
+                                static_cast<uint8_t>(bytes[2 * i + 1]) << 8);
+  }
+  fs::remove_all(dir);
+
+  size_t first = 0;
+  while (first < v.size() && v[first] == 0) ++first;
+  size_t last = v.size();
+  while (last > first && v[last - 1] == 0) --last;
+  ASSERT_LT(first, last) << "no tone in " << v.size() << " samples";
+  EXPECT_EQ(v.back(), 0) << "the recording ends in silence";
+
+  // 24 ticks of tone in all, within one device buffer; the first 12 ticks at
+  // octave 4's A, the next 12 an octave up (FreqTable 878 and 1756 Hz).
+  const double tick_frames = double(platform::kPitClocksPerTick) * rate / platform::kPitHz;
+  EXPECT_NEAR(double(last - first), 24 * tick_frames + platform::SquareSynth::kEdgeSamples, 1024.0);
+  const size_t middle = first + static_cast<size_t>(12 * tick_frames);
+  const double low = FrequencyOf(v, first + 200, middle - 200, rate);
+  const double high = FrequencyOf(v, middle + 200, last - 200, rate);
+  const double want_low = double(platform::kPitHz) / platform::DivisorForHz(878);
+  const double want_high = double(platform::kPitHz) / platform::DivisorForHz(1756);
+  EXPECT_NEAR(low, want_low, 0.005 * want_low);
+  EXPECT_NEAR(high, want_high, 0.005 * want_high);
+}
+
+}  // namespace
