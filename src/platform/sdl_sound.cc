@@ -174,6 +174,21 @@ void ShutDownSdl() {
   device.subsystem_up = device.audio_init_up = false;
 }
 
+// Silence from the next sample on (a half edge, no click), and the device
+// given two callbacks (at most 200 ms) to play it out. Lifecycle lock held.
+void SilenceAndPlayOut(bool drop_queued) {
+  SDL_LockAudioDevice(device.id);
+  if (drop_queued) device.queue.Clear();
+  device.synth->ChangeAtSample(device.synth->position(), 0);
+  const uint64_t seen = device.callbacks.load(std::memory_order_acquire);
+  SDL_UnlockAudioDevice(device.id);
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+  while (device.callbacks.load(std::memory_order_acquire) < seen + 2 &&
+         std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
 }  // namespace
 
 bool OpenSoundDevice(std::string* why_not) {
@@ -233,16 +248,7 @@ void CloseSoundDevice() {
   if (GetToneOutput() == &device.output) SetToneOutput(nullptr);
   // Silence first, from the next sample on (a half edge, no click), and let
   // the device play it out before it closes.
-  SDL_LockAudioDevice(device.id);
-  device.queue.Clear();
-  device.synth->ChangeAtSample(device.synth->position(), 0);
-  const uint64_t seen = device.callbacks.load(std::memory_order_acquire);
-  SDL_UnlockAudioDevice(device.id);
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-  while (device.callbacks.load(std::memory_order_acquire) < seen + 2 &&
-         std::chrono::steady_clock::now() < give_up) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  SilenceAndPlayOut(/*drop_queued=*/true);
   SDL_CloseAudioDevice(device.id);
   device.id = 0;
   device.synth.reset();
@@ -256,15 +262,7 @@ void CloseSoundDevice() {
 void PauseSoundDevice() {
   std::lock_guard<std::mutex> lock(device.lifecycle);
   if (!device.open) return;
-  SDL_LockAudioDevice(device.id);
-  device.synth->ChangeAtSample(device.synth->position(), 0);
-  const uint64_t seen = device.callbacks.load(std::memory_order_acquire);
-  SDL_UnlockAudioDevice(device.id);
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-  while (device.callbacks.load(std::memory_order_acquire) < seen + 2 &&
-         std::chrono::steady_clock::now() < give_up) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  SilenceAndPlayOut(/*drop_queued=*/false);
 }
 
 void ResumeSoundDevice() {
