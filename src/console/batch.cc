@@ -5,6 +5,7 @@
 
 #include "compiler/compile.h"
 #include "console/program.h"
+#include "console/render.h"
 #include "console/trace.h"
 #include "export/pascal_writer.h"
 #include "platform/cp437.h"
@@ -79,6 +80,8 @@ int RunBatch(const Options& options) {
     case RunMode::kTrace:
       return RunTrace(static_cast<int>(options.trace_ticks), options.source,
                       static_cast<int>(options.begin), static_cast<int>(options.end));
+    case RunMode::kRender:
+      return RunRender(options);
     default:
       std::fprintf(stderr, "dezazur: this mode is not available yet\n");
       return 2;

@@ -76,7 +76,9 @@ void SignalThread(sigset_t set) {
   }
 }
 
-void StartSignalThread() {
+// Blocked before any other thread starts, so that every thread inherits the
+// mask and only the signal thread takes them.
+sigset_t BlockSignals() {
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, SIGINT);
@@ -84,7 +86,7 @@ void StartSignalThread() {
   sigaddset(&set, SIGHUP);
   sigaddset(&set, SIGTSTP);
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
-  std::thread(SignalThread, set).detach();
+  return set;
 }
 
 // The used rows of the final screen: trailing blanks and trailing empty rows
@@ -129,12 +131,15 @@ void StartHost(int argc, char** argv, Session session) {
   host.session = session;
   ResetTextConsole();
   if (session == Session::kConsole) {
-    StartSignalThread();
+    const sigset_t signals = BlockSignals();
     if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
       host.front_end = MakeTerminalFrontEnd();
     } else {
       host.front_end = MakeHeadlessFrontEnd(STDIN_FILENO);
     }
+    // The signal thread uses the front end: it starts once the front end is
+    // there, so a signal during start-up finds it whole.
+    std::thread(SignalThread, signals).detach();
     host.front_end->StartInput();
   }
 }
@@ -162,6 +167,8 @@ void HaltWith(int code, bool print_screen) {
 }  // namespace
 
 void Halt(int code) { HaltWith(code, /*print_screen=*/true); }
+
+bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 
 void AtHalt(void (*shutdown)()) { host.at_halt.push_back(shutdown); }
 

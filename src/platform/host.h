@@ -38,6 +38,10 @@ int ParamCount();
 const char* ParamStr(int n);
 void SetCommandLine(int argc, char** argv);
 
+/// True when standard error is a terminal (where a batch mode may draw a
+/// progress line).
+bool StandardErrorIsTerminal();
+
 /// Registers what Halt must shut down besides the front end (the sound
 /// device); called by the sound backend when it opens.
 void AtHalt(void (*shutdown)());

@@ -97,6 +97,7 @@ struct Device {
   bool audio_init_up = false;  // SDL_AudioInit was called by hand
   SDL_AudioDeviceID id = 0;
   int channels = 1;
+  int buffer_frames = kWantBufferFrames;  // the frames of one callback
 
   ChangeQueue queue;
   DeviceOutput output{&queue};
@@ -107,6 +108,9 @@ struct Device {
   std::vector<int16_t> mono;
   int64_t latency_samples = 0;
   bool anchored = false;
+  // Between PauseSoundDevice and ResumeSoundDevice the changes the tick
+  // still makes until the process stops are dropped: the sound stays silent.
+  bool paused = false;
   int64_t offset = 0;  // device sample = SampleOfPitTime(t) + offset
 };
 Device device;
@@ -133,6 +137,7 @@ void AudioCallback(void*, Uint8* stream, int len) {
   std::array<QueuedChange, 64> changes;
   size_t n;
   while ((n = device.queue.Take(changes.data(), changes.size())) > 0) {
+    if (device.paused) continue;
     for (size_t i = 0; i < n; ++i) PlaceChange(changes[i]);
   }
   int16_t* out = reinterpret_cast<int16_t*>(stream);
@@ -174,16 +179,23 @@ void ShutDownSdl() {
   device.subsystem_up = device.audio_init_up = false;
 }
 
-// Silence from the next sample on (a half edge, no click), and the device
-// given two callbacks (at most 200 ms) to play it out. Lifecycle lock held.
-void SilenceAndPlayOut(bool drop_queued) {
+// Silence from the next sample on (a half edge, no click), also over the
+// tones placed up to the latency ahead, which would otherwise still sound;
+// then the device is given the time to play it out: the latency, which
+// covers what the device itself holds, and two callbacks more (at most
+// 500 ms). Lifecycle lock held.
+void SilenceAndPlayOut(bool pause) {
   SDL_LockAudioDevice(device.id);
-  if (drop_queued) device.queue.Clear();
-  device.synth->ChangeAtSample(device.synth->position(), 0);
+  device.queue.Clear();
+  device.synth->ChangeNow(0);
+  device.paused = pause;
   const uint64_t seen = device.callbacks.load(std::memory_order_acquire);
   SDL_UnlockAudioDevice(device.id);
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-  while (device.callbacks.load(std::memory_order_acquire) < seen + 2 &&
+  const int64_t frames = std::max(device.buffer_frames, 1);
+  const uint64_t buffers =
+      2 + static_cast<uint64_t>((device.latency_samples + frames - 1) / frames);
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+  while (device.callbacks.load(std::memory_order_acquire) < seen + buffers &&
          std::chrono::steady_clock::now() < give_up) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
@@ -224,11 +236,13 @@ bool OpenSoundDevice(std::string* why_not) {
   }
 
   device.channels = std::max<int>(have.channels, 1);
+  device.buffer_frames = have.samples;
   device.latency_samples =
       std::max<int64_t>(int64_t{have.freq} * kSoundLatencyMs / 1000, 3 * int64_t{have.samples});
   device.synth = std::make_unique<SquareSynth>(have.freq);
   device.mono.assign(std::max<int>(have.samples, 256), 0);
   device.anchored = false;
+  device.paused = false;
   device.queue.Clear();
   device.open = true;
   device.open_flag.store(true);
@@ -248,7 +262,7 @@ void CloseSoundDevice() {
   if (GetToneOutput() == &device.output) SetToneOutput(nullptr);
   // Silence first, from the next sample on (a half edge, no click), and let
   // the device play it out before it closes.
-  SilenceAndPlayOut(/*drop_queued=*/true);
+  SilenceAndPlayOut(/*pause=*/false);
   SDL_CloseAudioDevice(device.id);
   device.id = 0;
   device.synth.reset();
@@ -262,7 +276,7 @@ void CloseSoundDevice() {
 void PauseSoundDevice() {
   std::lock_guard<std::mutex> lock(device.lifecycle);
   if (!device.open) return;
-  SilenceAndPlayOut(/*drop_queued=*/false);
+  SilenceAndPlayOut(/*pause=*/true);
 }
 
 void ResumeSoundDevice() {
@@ -271,7 +285,8 @@ void ResumeSoundDevice() {
   if (!device.open) return;
   SDL_LockAudioDevice(device.id);
   device.anchored = false;  // the clocks ran on while the process stood still
-  if (hz != 0) device.synth->ChangeAtSample(device.synth->position(), DivisorForHz(hz));
+  device.paused = false;
+  device.synth->ChangeNow(hz != 0 ? DivisorForHz(hz) : 0);
   SDL_UnlockAudioDevice(device.id);
 }
 

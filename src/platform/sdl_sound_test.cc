@@ -2,6 +2,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -102,6 +103,28 @@ TEST_F(SoundDeviceTest, PlaysTheTicksToneForItsTicks) {
   ASSERT_GT(crossings, 100u);
   const double hz = rate * (crossings - 1) / (2 * (t_last - t_first));
   EXPECT_NEAR(hz, double(kPitHz) / 1355, 0.005 * kPitHz / 1355);
+}
+
+TEST_F(SoundDeviceTest, ClosingEndsInSilenceEvenOverAToneQueuedAhead) {
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", raw_path_.c_str(), 1);
+  std::string why_not;
+  ASSERT_TRUE(OpenSoundDevice(&why_not)) << why_not;
+  SpeakerOn(880);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // A change of tone, placed the latency ahead by the next callback: the
+  // close must not let it (or the tone before it) sound on.
+  SpeakerOn(440);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  CloseSoundDevice();
+
+  const std::vector<int16_t> v = ReadRaw();
+  const size_t tail = 48000 / 10;  // 100 ms: what the device may still hold
+  ASSERT_GT(v.size(), tail);
+  EXPECT_NE(std::count(v.begin(), v.end() - tail, 0), static_cast<long>(v.size() - tail))
+      << "no tone at all";
+  EXPECT_EQ(std::count(v.end() - tail, v.end(), 0), static_cast<long>(tail))
+      << "the sound does not end in 100 ms of silence";
 }
 
 TEST_F(SoundDeviceTest, RunsOnTheDummyWhenNoDeviceOpens) {

@@ -92,7 +92,20 @@ void SquareSynth::Change(int64_t pit_time, uint32_t divisor) {
 void SquareSynth::ChangeAtSample(int64_t sample, uint32_t divisor) {
   sample = std::max(sample, last_change_);
   last_change_ = sample;
+  // Two changes at one sample are one: the tick switches the speaker off
+  // and on again when a note follows a note, and the wave's phase must run
+  // on across that change of tone.
+  if (!pending_.empty() && pending_.back().sample == sample) {
+    pending_.back().divisor = divisor;
+    return;
+  }
   pending_.push_back({sample, divisor});
+}
+
+void SquareSynth::ChangeNow(uint32_t divisor) {
+  pending_.clear();
+  last_change_ = pos_;
+  pending_.push_back({pos_, divisor});
 }
 
 bool SquareSynth::Settled() const {

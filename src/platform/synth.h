@@ -55,6 +55,10 @@ class SquareSynth : public ToneOutput {
   /// the next one to render; a change earlier than one given before it is
   /// taken at that one's sample, so changes always apply in the order given.
   void ChangeAtSample(int64_t sample, uint32_t divisor);
+  /// The speaker changes at the next sample to render, and the changes given
+  /// before that are still to come are dropped: for a sound that must stop
+  /// now, not once the tones queued ahead of it have played.
+  void ChangeNow(uint32_t divisor);
 
   /// Renders the next frames (mono) into out; returns frames.
   size_t Render(int16_t* out, size_t frames);

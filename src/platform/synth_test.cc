@@ -191,6 +191,15 @@ TEST(SquareSynthTest, ThePhaseRunsOnAcrossAChangeOfTone) {
   }
 }
 
+// A note after a note: the tick switches the speaker off, then on at the new
+// tone, both at the tick's sample. That is one change of tone, with the
+// phase running on, not a stop and a fresh start.
+TEST(SquareSynthTest, OffAndOnAtOneSampleAreOneChangeOfTone) {
+  const std::vector<int16_t> direct = RenderAt({{1000, 2711}, {10007, 1355}}, 30000);
+  const std::vector<int16_t> off_on = RenderAt({{1000, 2711}, {10007, 0}, {10007, 1355}}, 30000);
+  EXPECT_EQ(direct, off_on);
+}
+
 TEST(SquareSynthTest, AChangeStepsNoFurtherThanTheWavesOwnEdges) {
   struct Case {
     uint32_t from;
@@ -239,6 +248,27 @@ TEST(SquareSynthTest, LateChangesApplyInOrderAtTheNextSample) {
   synth.ChangeAtSample(900, 300);  // before the one given first: at 1000, after it
   synth.Render(v.data() + 200, v.size() - 200);
   EXPECT_EQ(v, RenderAt({{200, 2711}, {1000, 1140}, {1000, 300}}, v.size()));
+}
+
+TEST(SquareSynthTest, ChangeNowDropsTheChangesStillToCome) {
+  struct Case {
+    uint32_t now;  // the change made at sample 400, over a tone queued for 2000
+    std::vector<At> as_if;
+  };
+  const Case cases[] = {
+      {0, {{0, 2711}, {400, 0}}},
+      {1140, {{0, 2711}, {400, 1140}}},
+  };
+  for (const Case& c : cases) {
+    SquareSynth synth(kRate);
+    synth.ChangeAtSample(0, 2711);
+    synth.ChangeAtSample(2000, 300);
+    std::vector<int16_t> v(6000);
+    synth.Render(v.data(), 400);
+    synth.ChangeNow(c.now);
+    synth.Render(v.data() + 400, v.size() - 400);
+    EXPECT_EQ(v, RenderAt(c.as_if, v.size())) << "divisor " << c.now;
+  }
 }
 
 }  // namespace

@@ -12,7 +12,9 @@ LATENCIES=()
 start_pane() {
   tm kill-server 2>/dev/null
   rm -f "$WORK/exit.txt" "$WORK/stty.txt"
-  local cmd="cd '$WORK' && $*; echo \$? > exit.txt; stty -a > stty.txt; sleep 600"
+  # The pane's command goes through sh -c inside double quotes: $? must reach
+  # bash escaped, or sh puts its own 0 there.
+  local cmd="cd '$WORK' && $*; echo \\\$? > exit.txt; stty -a > stty.txt; sleep 600"
   tm start-server \; set -g default-terminal tmux-256color \; \
      new-session -d -x 80 -y 25 -s e2e "bash --norc --noprofile -c \"$cmd\""
 }

@@ -1,0 +1,93 @@
+// Audio files of the speaker's sound: 16-bit mono samples streamed to a WAV,
+// FLAC or Ogg Vorbis file through libsndfile, and read back.
+//
+// The format follows the file name's extension. The samples go to the file
+// as they come, so memory stays the same whatever the length. The file
+// replaces its target atomically, as the program's other outputs do: the
+// bytes go to a temporary file in the target's folder, which is renamed over
+// the target only when the whole stream has been written, closed and
+// flushed. Every byte libsndfile writes goes through this module's own
+// write, so a short write (a full disk, a file size limit) is never lost
+// inside the library: it fails the file, the temporary file is removed and
+// an old target stays whole. SIGINT, SIGTERM and SIGHUP, when nothing else
+// handles them, remove the temporary file before the process ends.
+//
+// The bytes depend on the samples and the rate alone: libsndfile gives each
+// Ogg stream a serial number from the clock, so the Ogg pages get a fixed
+// serial number (and their checksums again) before the file is committed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+/// The file formats, each 16-bit mono at the file's rate.
+enum class AudioFormat {
+  kWav,   // ".wav": RIFF WAVE, 16-bit PCM
+  kFlac,  // ".flac": FLAC, 16-bit, lossless
+  kOgg,   // ".ogg": Ogg Vorbis, libsndfile's default quality
+};
+
+/// The format that a file name asks for by its extension (any case);
+/// false for any other extension.
+bool AudioFormatForName(std::string_view path, AudioFormat* format);
+
+/// The serial number every Ogg stream gets ("DZZR").
+constexpr uint32_t kOggSerial = 0x445A5A52;
+
+/// An audio file being written. Not thread-safe.
+class AudioFile {
+ public:
+  AudioFile();
+  ~AudioFile();  // abandons an uncommitted file
+  AudioFile(const AudioFile&) = delete;
+  AudioFile& operator=(const AudioFile&) = delete;
+
+  /// Starts a file at the host path, in the format of its extension. False,
+  /// with error() saying why, when the extension names no format or the
+  /// temporary file cannot be made (no such folder, no permission).
+  bool Create(const std::string& path, int sample_rate_hz);
+  /// Appends frames samples. False once a write has failed; the file is then
+  /// abandoned.
+  bool Write(const int16_t* samples, size_t frames);
+  /// Ends the stream, flushes it and renames it over the target: true when
+  /// the target now holds the whole file. False, with error() set, leaves no
+  /// temporary file and an old target whole.
+  bool Commit();
+  /// Removes the temporary file; the target stays as it was.
+  void Abandon();
+
+  /// Why the last call failed: the system's reason, or libsndfile's.
+  const std::string& error() const { return error_; }
+  const std::string& target_path() const { return target_; }
+  /// The frames written so far.
+  int64_t frames() const { return frames_; }
+
+ private:
+  struct Stream;
+  bool Fail(std::string why);
+  std::unique_ptr<Stream> stream_;
+  std::string target_;
+  std::string error_;
+  int64_t frames_ = 0;
+};
+
+/// An audio file's contents, read back.
+struct AudioData {
+  AudioFormat format = AudioFormat::kWav;
+  bool pcm16 = false;  // 16-bit PCM samples (WAV, FLAC)
+  int sample_rate_hz = 0;
+  int channels = 0;
+  std::vector<int16_t> samples;  // interleaved
+};
+
+/// Reads a whole WAV, FLAC or Ogg Vorbis file (tests and tools). False,
+/// with *error set, when it cannot be read or has another format.
+bool ReadAudioFile(const std::string& path, AudioData* data, std::string* error);
+
+}  // namespace platform

@@ -1,0 +1,149 @@
+# Signals and the terminal, in a real terminal: SIGTERM, SIGHUP, SIGINT and
+# Ctrl-C end a playing program in order, with the terminal in its normal modes,
+# the speaker silent, the process gone and nothing on the screen but the
+# identification block and the reminder; SIGTSTP and Ctrl-Z stop it with the
+# terminal given back and the sound standing still in silence, and SIGCONT
+# brings the full screen back to a program that still answers its keys.
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/tmux_lib.sh"
+
+cp "$SRC/examples/greensleeves_forever.mus" "$WORK/tune.mus"
+AUDIO="$WORK/audio.raw"
+# The disk driver writes what the device renders: 48000 Hz mono S16, so
+# 100 ms are 9600 bytes.
+RUN="SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='$AUDIO' '$DEZAZUR' tune"
+
+# What the pane must show after the end, and nothing else: the rows the
+# program prints at its end, as a run without a terminal prints them.
+: >"$WORK/empty.mus"
+block=$(cd "$WORK" && SDL_AUDIODRIVER=dummy "$DEZAZUR" empty </dev/null)
+case "$block" in *'The DEZAZUR Plima_List_Compiler, v1.10'*'Remember: DEZAZUR Team'*) ;;
+  *) fail "no identification block from the headless run"; finish; exit 1;; esac
+
+program_pid() { pgrep -P "$(tm display -p -t e2e '#{pane_pid}')" | head -n 1; }
+pane_tty() { tm display -p -t e2e '#{pane_tty}'; }
+# The screen without its trailing empty rows.
+screen_text() { screen | sed -e :a -e '/^\n*$/{$d;N;ba' -e '}'; }
+# normal_modes WHAT STTY_OUTPUT: echo and icanon on, as a shell wants them.
+normal_modes() {
+  checks=$((checks + 1))
+  if ! grep -qE '(^| )icanon( |$)' <<<"$2" || ! grep -qE '(^| )echo( |$)' <<<"$2"; then
+    fail "$1: the terminal is not in its normal modes"
+    grep -oE '(^| )-?(icanon|echo)( |$)' <<<"$2" | tr -d '\n'
+    echo
+  fi
+}
+# silent_tail WHAT BYTES: the last BYTES of the sound are all zero, and the
+# sound before them was not (the tune was heard).
+silent_tail() {
+  checks=$((checks + 1))
+  local size
+  size=$(stat -c %s "$AUDIO" 2>/dev/null || echo 0)
+  if [ "$size" -le "$2" ]; then
+    fail "$1: only $size bytes of sound"
+  elif [ "$(tail -c "$2" "$AUDIO" | tr -d '\000' | wc -c)" -ne 0 ]; then
+    fail "$1: the sound does not end in $2 bytes of silence"
+  elif [ "$(head -c $((size - $2)) "$AUDIO" | tr -d '\000' | wc -c)" -eq 0 ]; then
+    fail "$1: no tone in the sound at all"
+  fi
+}
+
+# play: a new pane, the tune playing for half a second; sets $pid.
+play() {
+  rm -f "$AUDIO"
+  start_pane "$RUN"
+  wait_for 'Make your choice' || return 1
+  keys Enter
+  wait_for 'Plima: PLAY' || return 1
+  sleep 0.5
+  pid=$(program_pid)
+  [ -n "$pid" ] || { fail "no program process in the pane"; return 1; }
+}
+
+# Each way to end the program: the signal, or the keys that send it.
+ends=(
+  "SIGTERM|kill -s TERM"
+  "SIGHUP|kill -s HUP"
+  "SIGINT|kill -s INT"
+  "Ctrl-C|keys C-c"
+)
+for row in "${ends[@]}"; do
+  what=${row%%|*} how=${row#*|}
+  play || continue
+  case "$how" in kill*) $how "$pid" ;; *) $how ;; esac
+  wait_exit || continue
+  expect_eq "$what: exit code (the orderly end, as Q)" 0 "$(cat "$WORK/exit.txt")"
+  normal_modes "$what" "$(cat "$WORK/stty.txt")"
+  silent_tail "$what" 9600
+  checks=$((checks + 1))
+  kill -0 "$pid" 2>/dev/null && fail "$what: the process (and its tick thread) is still there"
+  expect_eq "$what: the screen after the end" "$block" "$(screen_text)"
+done
+
+# state PID: the process state letter (T while stopped).
+state() { awk '{print $3}' "/proc/$1/stat" 2>/dev/null; }
+wait_stopped() {
+  local i
+  for i in $(seq 1 250); do
+    [ "$(state "$1")" = T ] && return 0
+    sleep 0.02
+  done
+  fail "$2: the process did not stop"
+  return 1
+}
+
+stops=(
+  "SIGTSTP|kill -s TSTP"
+  "Ctrl-Z|keys C-z"
+)
+for row in "${stops[@]}"; do
+  what=${row%%|*} how=${row#*|}
+  play || continue
+  case "$how" in kill*) $how "$pid" ;; *) $how ;; esac
+  wait_stopped "$pid" "$what" || continue
+  normal_modes "$what: while stopped" "$(stty -a -F "$(pane_tty)")"
+  checks=$((checks + 1))
+  screen | grep -q 'Status Window' && fail "$what: the full screen still shows while stopped"
+  size=$(stat -c %s "$AUDIO")
+  sleep 1
+  expect_eq "$what: the sound stands still while stopped" "$size" "$(stat -c %s "$AUDIO")"
+  # The disk driver writes each buffer after the next one is rendered, so a
+  # stopped process shows a little less of the silence than the device got.
+  silent_tail "$what: while stopped" 4800
+
+  kill -s CONT "$pid"
+  wait_for 'Status Window' || continue
+  wait_for 'Plima: PLAY'
+  sleep 0.3
+  checks=$((checks + 1))
+  [ "$(stat -c %s "$AUDIO")" -gt "$size" ] || fail "$what: the sound does not go on after SIGCONT"
+  keys q
+  wait_exit || continue
+  expect_eq "$what: exit code after q" 0 "$(cat "$WORK/exit.txt")"
+  normal_modes "$what: after q" "$(cat "$WORK/stty.txt")"
+  silent_tail "$what: after q" 9600
+  expect_eq "$what: the screen after the end" "$block" "$(screen_text)"
+done
+
+# A signal while the foreground cannot answer it (a compile of a long
+# source, sparse, so it takes no disk): after the grace of 3 s the host
+# leaves on its own with 128 + 15, the terminal given back, nothing printed.
+truncate -s 16G "$WORK/long.mus"
+start_pane "SDL_AUDIODRIVER=dummy '$DEZAZUR' long"
+if wait_for 'Pass 1: Building Label Table'; then
+  pid=$(program_pid)
+  sent=$(date +%s%N)
+  kill -s TERM "$pid"
+  if wait_exit; then
+    waited_ms=$((($(date +%s%N) - sent) / 1000000))
+    expect_eq "busy foreground: exit code" 143 "$(cat "$WORK/exit.txt")"
+    checks=$((checks + 1))
+    [ "$waited_ms" -ge 2900 ] && [ "$waited_ms" -le 6000 ] ||
+      fail "busy foreground: the end came after $waited_ms ms, not after the 3 s grace"
+    normal_modes "busy foreground" "$(cat "$WORK/stty.txt")"
+    expect_eq "busy foreground: the screen after the end" "" "$(screen_text)"
+  fi
+fi
+rm -f "$WORK/long.mus"
+
+finish
