@@ -9,14 +9,14 @@ mkdir "$WORK/in" && cd "$WORK/in" || exit 1
 
 # The unreadable file must be refused by the open itself: as root the
 # program runs as nobody, from a copy that nobody may run.
+restricted=("$DEZAZUR")
 if [ "$(id -u)" -eq 0 ]; then
-  if ! command -v setpriv >/dev/null; then
+  if command -v setpriv >/dev/null; then
+    mkdir "$WORK/bin" && cp "$DEZAZUR" "$WORK/bin/dezazur" && chmod 755 "$WORK" "$WORK/bin" .
+    restricted=(setpriv --reuid=65534 --regid=65534 --clear-groups "$WORK/bin/dezazur")
+  else
     fail "setpriv is missing (util-linux): the unreadable source cannot be tested as root"
   fi
-  mkdir "$WORK/bin" && cp "$DEZAZUR" "$WORK/bin/dezazur" && chmod 755 "$WORK" "$WORK/bin" .
-  restricted=(setpriv --reuid=65534 --regid=65534 --clear-groups "$WORK/bin/dezazur")
-else
-  restricted=("$DEZAZUR")
 fi
 
 # ---- the sources; the large ones are made here and never kept ----
