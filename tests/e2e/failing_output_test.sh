@@ -98,7 +98,7 @@ for row in "${rows[@]}"; do
   expect_eq "$what: the last line" "$line" "$(printf '%s\n' "$out" | tail -n 1)"
   if [ "$cause" = full1 ]; then
     # The .PLW was written (it fitted); the .PAS is the old one.
-    before=$(sed "s/^tune.plw .*/tune.plw $(md5sum <"$SRC/examples/demo.plw" | cut -c1-32)/" <<<"$before")
+    before=$(sed "s/^tune.plw .*/tune.plw $(md5sum <"$SRC/src/compiler/testdata/demo.plw" | cut -c1-32)/" <<<"$before")
   fi
   expect_eq "$what: the folder (old files whole, no temporary file)" "$before" "$after"
 done
