@@ -4,12 +4,14 @@
 #include <string_view>
 
 #include "compiler/compile.h"
+#include "compiler/phase.h"
 #include "console/program.h"
 #include "console/render.h"
 #include "console/trace.h"
 #include "export/pascal_writer.h"
 #include "platform/cp437.h"
 #include "platform/text_console.h"
+#include "player/player.h"
 #include "toolkit/text.h"
 
 namespace {
@@ -55,20 +57,44 @@ void StopLogging() {
   log_stream = nullptr;
 }
 
-int RunCompile(const std::string& source) {
+bool CompileLoggingTo(FILE* stream, const std::string& source) {
   SourceName = NormalisedName(source);
-  LogToStream(stdout);
-  bool ok = CompileSource(SourceName);
-  StopLogging();
-  return ok ? 0 : 1;
+  LogToStream(stream);
+  const bool compiled = CompileSource(SourceName);
+  StopLogging();  // the player's screen texts are not part of the log
+  return compiled;
 }
 
+bool StartPlayer(long begin, long end) {
+  LinkPlima(ON);
+  SetPlima(OFF);
+  ResetPlima();
+  SetPlimaSpeed(NORMAL);
+  if (begin >= 0 || end >= 0) {
+    const long b = begin >= 0 ? begin : PlimaBeginPos();
+    const long e = end >= 0 ? end : PlimaEndPos();
+    if (b < 1 || b >= e || e > PhaseCount) {
+      std::fprintf(stderr,
+                   "dezazur: the play range %ld..%ld is not within 1 <= begin < end <= %d\n", b, e,
+                   PhaseCount);
+      LinkPlima(OFF);
+      return false;
+    }
+    SetPlimaBeginPos(static_cast<uint16_t>(b));
+    SetPlimaEndPos(static_cast<uint16_t>(e));
+  }
+  SetPlima(ON);
+  return true;
+}
+
+int RunCompile(const std::string& source) { return CompileLoggingTo(stdout, source) ? 0 : 1; }
+
 int RunPas(const std::string& source) {
-  SourceName = NormalisedName(source);
-  LogToStream(stdout);
-  bool ok = CompileSource(SourceName) && WritePascalProgram(SourceName);
+  if (!CompileLoggingTo(stdout, source)) return 1;
+  LogToStream(stdout);  // the export's error line, if any
+  const bool written = WritePascalProgram(SourceName);
   StopLogging();
-  return ok ? 0 : 1;
+  return written ? 0 : 1;
 }
 
 int RunBatch(const Options& options) {

@@ -125,22 +125,6 @@ class ProgressLine {
   bool shown_ = false;
 };
 
-// Sets the play range as the range editor would allow it; false (with the
-// message) when it is not allowed.
-bool SetPlayRange(long begin, long end) {
-  if (begin < 0 && end < 0) return true;
-  const long b = begin >= 0 ? begin : PlimaBeginPos();
-  const long e = end >= 0 ? end : PlimaEndPos();
-  if (b < 1 || b >= e || e > PhaseCount) {
-    std::fprintf(stderr, "dezazur: the play range %ld..%ld is not within 1 <= begin < end <= %d\n",
-                 b, e, PhaseCount);
-    return false;
-  }
-  SetPlimaBeginPos(static_cast<uint16_t>(b));
-  SetPlimaEndPos(static_cast<uint16_t>(e));
-  return true;
-}
-
 void CannotWrite(const std::string& path, const std::string& why) {
   std::fprintf(stderr, "dezazur: cannot write %s: %s\n", path.c_str(), why.c_str());
 }
@@ -148,20 +132,8 @@ void CannotWrite(const std::string& path, const std::string& why) {
 }  // namespace
 
 int RunRender(const Options& options) {
-  SourceName = WithDefaultExtension(UpperStr(options.source));
-  LogToStream(stderr);
-  const bool compiled = CompileSource(SourceName);
-  StopLogging();  // the player's screen texts are not part of the log
-  if (!compiled) return 1;
-
-  LinkPlima(ON);
-  SetPlima(OFF);
-  ResetPlima();
-  SetPlimaSpeed(NORMAL);
-  if (!SetPlayRange(options.begin, options.end)) {
-    LinkPlima(OFF);
-    return 2;
-  }
+  if (!CompileLoggingTo(stderr, options.source)) return 1;
+  if (!StartPlayer(options.begin, options.end)) return 2;
 
   const int rate_hz = static_cast<int>(options.rate_hz);
   platform::AudioFile file;
@@ -184,7 +156,6 @@ int RunRender(const Options& options) {
   RenderOutput output(&synth, static_cast<int64_t>(platform::TicksFired()) * kPitClocksPerTick);
   ProgressLine progress(limit, rate_hz);
   platform::SetToneOutput(&output);
-  SetPlima(ON);
 
   bool ok = true;
   bool ended = false;

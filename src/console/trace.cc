@@ -32,29 +32,8 @@ TickLine ReadTickLine() {
 }  // namespace
 
 int RunTrace(int ticks, const std::string& source, int begin, int end) {
-  SourceName = WithDefaultExtension(UpperStr(source));
-  LogToStream(stderr);
-  const bool compiled = CompileSource(SourceName);
-  StopLogging();  // the player's screen texts are not part of the log
-  if (!compiled) return 1;
-
-  LinkPlima(ON);
-  SetPlima(OFF);
-  ResetPlima();
-  SetPlimaSpeed(NORMAL);
-  if (begin >= 0 || end >= 0) {
-    const int b = begin >= 0 ? begin : PlimaBeginPos();
-    const int e = end >= 0 ? end : PlimaEndPos();
-    if (b < 1 || b >= e || e > PhaseCount) {
-      std::fprintf(stderr, "dezazur: the play range %d..%d is not within 1 <= begin < end <= %d\n",
-                   b, e, PhaseCount);
-      LinkPlima(OFF);
-      return 2;
-    }
-    SetPlimaBeginPos(static_cast<uint16_t>(b));
-    SetPlimaEndPos(static_cast<uint16_t>(e));
-  }
-  SetPlima(ON);
+  if (!CompileLoggingTo(stderr, source)) return 1;
+  if (!StartPlayer(begin, end)) return 2;
   for (int tick = 1; tick <= ticks; ++tick) {
     platform::FireTick();
     const TickLine line = ReadTickLine();
