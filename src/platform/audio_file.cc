@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/temp_file.h"
+
 namespace platform {
 namespace {
 
@@ -44,27 +46,6 @@ const FormatName* FormatOf(std::string_view path) {
     if (same) return &f;
   }
   return nullptr;
-}
-
-// Temporary names stay within NAME_MAX (255) however long the target's name.
-constexpr size_t kTempNameKeep = 200;
-
-// The process umask without changing it (umask() is a read-modify-write of
-// process state that other threads' file creation would race with).
-mode_t ProcessUmask() {
-  if (FILE* f = std::fopen("/proc/self/status", "re")) {
-    char line[256];
-    unsigned mask = 0;
-    bool found = false;
-    while (!found && std::fgets(line, sizeof line, f)) {
-      found = std::sscanf(line, "Umask: %o", &mask) == 1;
-    }
-    std::fclose(f);
-    if (found) return static_cast<mode_t>(mask);
-  }
-  mode_t mask = umask(022);
-  umask(mask);
-  return mask;
 }
 
 std::string SystemError(int err) { return std::strerror(err); }
@@ -291,10 +272,6 @@ bool AudioFile::Create(const std::string& path, int sample_rate_hz) {
   target_ = path;
   const FormatName* f = FormatOf(path);
   if (f == nullptr) return Fail("the name must end in .wav, .flac or .ogg");
-  const size_t slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-
   // The target is replaced by a rename: it must be a file (or nothing).
   struct stat st;
   const bool exists = stat(path.c_str(), &st) == 0;
@@ -303,16 +280,10 @@ bool AudioFile::Create(const std::string& path, int sample_rate_hz) {
 
   auto stream = std::make_unique<Stream>();
   stream->format = f->format;
-  std::string templ = dir + "." + name.substr(0, kTempNameKeep) + ".XXXXXX";
-  stream->fd = mkostemp(templ.data(), O_CLOEXEC);
+  stream->fd = CreateTempBeside(path, &stream->temp_path);
   if (stream->fd < 0) return Fail(SystemError(errno));
-  stream->temp_path = templ;
-  stream->armed = Arm(templ);
+  stream->armed = Arm(stream->temp_path);
   stream_ = std::move(stream);
-  // mkstemp creates 0600; the file gets the mode of the one it replaces, or
-  // that of any newly created file.
-  const mode_t mode = exists ? (st.st_mode & 0777) : (0666 & ~ProcessUmask());
-  if (fchmod(stream_->fd, mode) != 0) return Fail(SystemError(errno));
 
   SF_VIRTUAL_IO io{&Stream::Length, &Stream::Seek, &Stream::Read, &Stream::Write, &Stream::Tell};
   SF_INFO info{};

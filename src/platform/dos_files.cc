@@ -1,5 +1,7 @@
 #include "platform/dos_files.h"
 
+#include "platform/temp_file.h"
+
 #ifdef __x86_64__
 #include <immintrin.h>
 #endif
@@ -253,24 +255,6 @@ int OpenErrorCode(int err) {
   }
 }
 
-// The process umask without changing it (umask() is a read-modify-write of
-// process state that other threads' file creation would race with).
-mode_t ProcessUmask() {
-  if (FILE* f = std::fopen("/proc/self/status", "re")) {
-    char line[256];
-    unsigned mask = 0;
-    bool found = false;
-    while (!found && std::fgets(line, sizeof line, f)) {
-      found = std::sscanf(line, "Umask: %o", &mask) == 1;
-    }
-    std::fclose(f);
-    if (found) return static_cast<mode_t>(mask);
-  }
-  mode_t mask = umask(022);
-  umask(mask);
-  return mask;
-}
-
 bool HasUpper(std::string_view s) { return std::any_of(s.begin(), s.end(), IsUpper); }
 bool HasLower(std::string_view s) { return std::any_of(s.begin(), s.end(), IsLower); }
 
@@ -312,9 +296,6 @@ bool WriteAll(int fd, const char* p, size_t size) {
   }
   return true;
 }
-
-// Temporary names stay within NAME_MAX (255) however long the target's name.
-constexpr size_t kTempNameKeep = 200;
 
 }  // namespace
 
@@ -571,21 +552,11 @@ bool OutputFile::Create(std::string_view dos_path, std::string_view like_host_pa
   std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
   if (!Nameable(name) || name == "." || name == ".." || !Nameable(target_)) return false;
 
-  std::string templ = dir + "." + name.substr(0, kTempNameKeep) + ".XXXXXX";
-  int fd = mkostemp(templ.data(), O_CLOEXEC);
+  std::string temp;
+  const int fd = CreateTempBeside(target_, &temp);
   if (fd < 0) return false;
-  // mkstemp creates 0600; the output gets the mode of the file it replaces,
-  // or that of any newly created file.
-  struct stat st;
-  mode_t mode = stat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? (st.st_mode & 0777)
-                                                                       : (0666 & ~ProcessUmask());
-  if (fchmod(fd, mode) != 0) {
-    close(fd);
-    unlink(templ.c_str());
-    return false;
-  }
   fd_ = fd;
-  temp_ = templ;
+  temp_ = temp;
   failed_ = false;
   return true;
 }

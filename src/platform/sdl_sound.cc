@@ -98,6 +98,7 @@ struct Device {
   SDL_AudioDeviceID id = 0;
   int channels = 1;
   int buffer_frames = kWantBufferFrames;  // the frames of one callback
+  int rate_hz = kWantRateHz;
 
   ChangeQueue queue;
   DeviceOutput output{&queue};
@@ -194,9 +195,16 @@ void SilenceAndPlayOut(bool pause) {
   const int64_t frames = std::max(device.buffer_frames, 1);
   const uint64_t buffers =
       2 + static_cast<uint64_t>((device.latency_samples + frames - 1) / frames);
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-  while (device.callbacks.load(std::memory_order_acquire) < seen + buffers &&
-         std::chrono::steady_clock::now() < give_up) {
+  // The callbacks may run ahead of what the device has taken (the library
+  // can buffer between them), so the time those buffers last must pass too.
+  const auto start = std::chrono::steady_clock::now();
+  const auto played = start + std::chrono::microseconds(static_cast<int64_t>(buffers) * frames *
+                                                        1000000 / std::max(device.rate_hz, 1));
+  const auto give_up = start + std::chrono::milliseconds(500);
+  for (;;) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= give_up) break;
+    if (now >= played && device.callbacks.load(std::memory_order_acquire) >= seen + buffers) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
 }
@@ -237,6 +245,7 @@ bool OpenSoundDevice(std::string* why_not) {
 
   device.channels = std::max<int>(have.channels, 1);
   device.buffer_frames = have.samples;
+  device.rate_hz = have.freq;
   device.latency_samples =
       std::max<int64_t>(int64_t{have.freq} * kSoundLatencyMs / 1000, 3 * int64_t{have.samples});
   device.synth = std::make_unique<SquareSynth>(have.freq);

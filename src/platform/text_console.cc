@@ -89,7 +89,8 @@ void Window(int x1, int y1, int x2, int y2) {
 
 void ClrScr() {
   InterruptsOff gate;
-  for (int row = con.win_y1; row <= con.win_y2; ++row) FillRow(row, con.win_x1, con.win_x2, con.attr);
+  for (int row = con.win_y1; row <= con.win_y2; ++row)
+    FillRow(row, con.win_x1, con.win_x2, con.attr);
   con.cur_x = con.win_x1;
   con.cur_y = con.win_y1;
 }

@@ -14,7 +14,8 @@ class TextConsoleTest : public ::testing::Test {
   void SetUp() override { ResetTextConsole(); }
   static std::string Row(int row, int from = 1, int to = kScreenColumns) {
     std::string s;
-    for (int col = from; col <= to; ++col) s += static_cast<char>(VideoPage(0xB800)[CellOffset(col, row)]);
+    for (int col = from; col <= to; ++col)
+      s += static_cast<char>(VideoPage(0xB800)[CellOffset(col, row)]);
     return s;
   }
   static uint8_t Attr(int col, int row) { return VideoPage(0xB800)[CellOffset(col, row) + 1]; }
@@ -36,14 +37,12 @@ TEST_F(TextConsoleTest, BothSegmentsReachOnePage) {
 TEST_F(TextConsoleTest, ControlCharacters) {
   struct Case {
     std::string text;
-    int x, y;           // cursor afterwards
-    std::string row1;   // the first 6 cells of row 1
+    int x, y;          // cursor afterwards
+    std::string row1;  // the first 6 cells of row 1
   } cases[] = {
-      {"abc\r", 1, 1, "abc   "},
-      {"abc\n", 4, 2, "abc   "},  // line feed: same column, next row
-      {"abc\r\n", 1, 2, "abc   "},
-      {"abc\b\bX", 3, 1, "aXc   "},
-      {"\b\bX", 2, 1, "X     "},  // never past the left edge
+      {"abc\r", 1, 1, "abc   "},   {"abc\n", 4, 2, "abc   "},  // line feed: same column, next row
+      {"abc\r\n", 1, 2, "abc   "}, {"abc\b\bX", 3, 1, "aXc   "},
+      {"\b\bX", 2, 1, "X     "},   // never past the left edge
       {"ab\acd", 5, 1, "abcd  "},  // the bell moves nothing
   };
   for (const auto& c : cases) {
