@@ -1,8 +1,8 @@
 // The console in-process: the screen layout cell by cell, the commands of the
 // one-key loop and the range editing, with the tick fired by hand.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -49,7 +49,9 @@ class ConsoleTest : public ::testing::Test {
   void SetUp() override {
     platform::ResetKeyboard();
     platform::ResetTextConsole();
-    dir_ = fs::temp_directory_path() / ("dezazur_console_" + std::to_string(getpid()));
+    dir_ = fs::temp_directory_path() /
+           ("dezazur_console_" +
+            std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
     fs::create_directories(dir_);
     old_cwd_ = fs::current_path();
     fs::current_path(dir_);

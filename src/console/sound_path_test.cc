@@ -2,10 +2,9 @@
 // real-time tick, the speaker and the sound device (SDL's disk driver, which
 // writes the samples to a file), checked from the recorded samples.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -42,7 +41,10 @@ double FrequencyOf(const std::vector<int16_t>& v, size_t from, size_t to, int ra
 }
 
 TEST(SoundPathTest, ATuneSoundsItsTonesForTheirTicks) {
-  const fs::path dir = fs::temp_directory_path() / ("dezazur_sound_" + std::to_string(getpid()));
+  const fs::path dir =
+      fs::temp_directory_path() /
+      ("dezazur_sound_" +
+       std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
   fs::create_directories(dir);
   const std::string raw = (dir / "out.raw").string();
   std::ofstream(dir / "tune.mus") << "SPEED normal\n4A 4\n5A 4\nENDPLW\n";  // 12 ticks each
