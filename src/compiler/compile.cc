@@ -17,7 +17,6 @@ namespace {
 // State of one compile.
 std::string name;  // the source name, with its default extension
 platform::TextFile source;
-std::string_view line;  // the line being compiled, at most 255 characters
 // The index of the next phase. Pass 1 counts on past the table's 2000
 // phases, so it is wider than a phase's 16-bit Duration.
 uint32_t NextPhase = 1;
@@ -252,8 +251,7 @@ bool RunPass(bool (*handle_line)()) {
     ++LineNumber;
     // Only a line with a statement is split whole.
     if (!MayHoldStatement(text) || StatementOf(FirstWord(text)) == Statement::kNone) return true;
-    line = text;
-    SplitLine(line);
+    SplitLine(text);
     ok = handle_line();
     return ok;
   });
@@ -273,17 +271,20 @@ struct CompileScope {
 
 }  // namespace
 
-bool CompileSource(std::string source_name) {
-  if (PhaseTable == nullptr) AllocatePhaseTable();
-  CompileScope scope;
-  name = std::move(source_name);
+std::string WithDefaultExtension(std::string name) {
   if (name.size() > kShortStringMax) name.resize(kShortStringMax);
-  platform::Window(3, 7, 78, 15);  // the log window
-  // A dot in the directory part (..\SONG) also keeps the name as it is.
   if (IsBlank(ExtOf(name)) && name.find('.') == std::string::npos) {
     name += ".MUS";
     if (name.size() > kShortStringMax) name.resize(kShortStringMax);
   }
+  return name;
+}
+
+bool CompileSource(std::string source_name) {
+  if (PhaseTable == nullptr) AllocatePhaseTable();
+  CompileScope scope;
+  name = WithDefaultExtension(std::move(source_name));
+  platform::Window(3, 7, 78, 15);  // the log window
 
   Say("- Opening " + name);
   if (!FileExists(name)) return Fail("! ERROR: File " + name + " not found.");

@@ -19,3 +19,8 @@
 /// Either way the text window is the whole screen again on return. Allocates
 /// PhaseTable if the start-up has not (a compile from a file path alone).
 bool CompileSource(std::string source_name);
+
+/// The default-extension rule: ".MUS" after a name whose extension is blank
+/// and that holds no dot anywhere (so ..\SONG keeps its name); the name is
+/// cut to 255 characters before and after.
+std::string WithDefaultExtension(std::string name);

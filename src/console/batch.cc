@@ -37,12 +37,6 @@ void Tap(std::string_view bytes) {
   }
 }
 
-std::string NormalisedName(const std::string& source) {
-  std::string name = UpperStr(source);
-  if (name.size() > kShortStringMax) name.resize(kShortStringMax);
-  return WithDefaultExtension(name);
-}
-
 }  // namespace
 
 void LogToStream(FILE* stream) {
@@ -58,7 +52,7 @@ void StopLogging() {
 }
 
 bool CompileLoggingTo(FILE* stream, const std::string& source) {
-  SourceName = NormalisedName(source);
+  SourceName = NormalisedSourceName(source);
   LogToStream(stream);
   const bool compiled = CompileSource(SourceName);
   StopLogging();  // the player's screen texts are not part of the log

@@ -45,10 +45,8 @@ void SetProgramCredits() {
   SetProgYear("1989");
 }
 
-std::string WithDefaultExtension(std::string name) {
-  if (IsBlank(ExtOf(name)) && name.find('.') == std::string::npos) name += ".MUS";
-  if (name.size() > kShortStringMax) name.resize(kShortStringMax);
-  return name;
+std::string NormalisedSourceName(std::string_view parameter) {
+  return WithDefaultExtension(UpperStr(parameter));
 }
 
 void UsageError(const std::string& message) {
@@ -106,9 +104,7 @@ void RunProgram(int argc, char** argv) {
     ShowCredits();
     UsageError("Missing source file name.");
   }
-  std::string name = UpperStr(platform::ParamStr(1));
-  if (name.size() > kShortStringMax) name.resize(kShortStringMax);
-  SourceName = WithDefaultExtension(name);
+  SourceName = NormalisedSourceName(platform::ParamStr(1));
   DrawConsoleScreen();
   WriteAt(3, 2, PadStr(SourceName, 33));
   if (CompileSource(SourceName)) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 /// The normalised source name: parameter 1 upper-cased, ".MUS" added to a
 /// name without extension and without a dot. Set once by the main block.
@@ -17,9 +18,9 @@ void RunPlaybackStage();
 
 /// The six identification texts of the program.
 void SetProgramCredits();
-/// The default-extension rule: ".MUS" after a name whose extension is blank
-/// and that holds no dot anywhere; the result is cut to 255 characters.
-std::string WithDefaultExtension(std::string name);
+/// SourceName from parameter 1: upper-cased, cut to 255 characters, the
+/// default extension applied.
+std::string NormalisedSourceName(std::string_view parameter);
 /// Reports a command-line error under the identification block and ends the
 /// program with exit code 1.
 [[noreturn]] void UsageError(const std::string& message);

@@ -26,9 +26,7 @@ TEST(ProgramTest, SourceNameTakesTheDefaultExtensionOnlyWithoutAnyDot) {
       {"\xE4nderung", "\xE4NDERUNG.MUS"},  // bytes above 7Fh stay as they are
   };
   for (const auto& c : cases) {
-    std::string name = UpperStr(c.parameter);
-    if (name.size() > kShortStringMax) name.resize(kShortStringMax);
-    EXPECT_EQ(WithDefaultExtension(name), c.expected) << c.parameter;
+    EXPECT_EQ(NormalisedSourceName(c.parameter), c.expected) << c.parameter;
   }
 }
 

@@ -7,8 +7,6 @@
 #include <cstdio>
 #include <string>
 
-#include "compiler/compile.h"
-#include "compiler/phase.h"
 #include "console/batch.h"
 #include "console/program.h"
 #include "platform/audio_file.h"
@@ -17,7 +15,6 @@
 #include "platform/speaker.h"
 #include "platform/tick.h"
 #include "player/player.h"
-#include "toolkit/text.h"
 
 namespace {
 

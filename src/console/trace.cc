@@ -3,15 +3,11 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "compiler/compile.h"
-#include "compiler/phase.h"
 #include "console/batch.h"
-#include "console/program.h"
 #include "platform/gate.h"
 #include "platform/speaker.h"
 #include "platform/tick.h"
 #include "player/player.h"
-#include "toolkit/text.h"
 
 namespace {
 

@@ -311,14 +311,25 @@ PathParts SplitPath(std::string_view path) {
   return parts;
 }
 
-std::string HostPath(std::string_view dos_path) {
-  DosName dos = ParseDosName(dos_path);
+namespace {
+
+// The host path of a DOS name: its folders and leaf matched to existing
+// entries; a leaf that matches none is spelled by new_leaf.
+template <class NewLeaf>
+std::string ResolveHostPath(std::string_view dos_path, NewLeaf new_leaf) {
+  const DosName dos = ParseDosName(dos_path);
   FolderWalk walk(dos.absolute);
-  bool found = walk.EnterAll(dos.dirs);
+  const bool found = walk.EnterAll(dos.dirs);
   if (dos.leaf.empty()) return walk.host();
-  std::optional<std::string> leaf;
-  if (found) leaf = MatchLeaf(walk.fd(), dos.leaf);
-  return Join(walk.host(), leaf ? std::string_view(*leaf) : dos.leaf);
+  std::optional<std::string> existing;
+  if (found) existing = MatchLeaf(walk.fd(), dos.leaf);
+  return Join(walk.host(), existing ? *existing : new_leaf(dos.leaf));
+}
+
+}  // namespace
+
+std::string HostPath(std::string_view dos_path) {
+  return ResolveHostPath(dos_path, [](std::string_view leaf) { return std::string(leaf); });
 }
 
 int FindFirst(std::string_view dos_path, uint8_t attr_mask, SearchRec* rec) {
@@ -531,13 +542,9 @@ bool TextFile::NextLineSlow(std::string_view* line, size_t max_chars) {
 // ---- OutputFile ----
 
 std::string OutputHostPath(std::string_view dos_path, std::string_view like_host_path) {
-  DosName dos = ParseDosName(dos_path);
-  FolderWalk walk(dos.absolute);
-  bool found = walk.EnterAll(dos.dirs);
-  if (dos.leaf.empty()) return walk.host();
-  std::optional<std::string> existing;
-  if (found) existing = MatchLeaf(walk.fd(), dos.leaf);
-  return Join(walk.host(), existing ? *existing : StyledLike(dos.leaf, like_host_path));
+  return ResolveHostPath(dos_path, [like_host_path](std::string_view leaf) {
+    return StyledLike(leaf, like_host_path);
+  });
 }
 
 OutputFile::~OutputFile() { Abandon(); }

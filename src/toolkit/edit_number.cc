@@ -32,18 +32,18 @@ void EditNumber(int x, int y, int width, std::string* text, int32_t lo, int32_t 
       int32_t value = StrToNum(t);
       if (lo <= value && value <= hi) return;
     }
-    key = platform::ReadKey();
-    if (platform::QuitRequested()) {
+    // The quit request (Ctrl-C, a signal, the end of input) leaves the field
+    // with the text it was given.
+    auto read_key = [&key, &t, &given] {
+      key = platform::ReadKey();
+      if (!platform::QuitRequested()) return true;
       t = given;
-      return;
-    }
+      return false;
+    };
+    if (!read_key()) return;
     const int len = static_cast<int>(t.size());
     if (key == 0) {
-      key = platform::ReadKey();
-      if (platform::QuitRequested()) {
-        t = given;
-        return;
-      }
+      if (!read_key()) return;
       switch (key) {
         case kHome:
           cursor = x;
