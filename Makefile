@@ -33,7 +33,8 @@ test: build
 	$(MAKE) --no-print-directory test-asan test-tsan
 	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=30
 
-UNIT_TESTS = platform_test toolkit_test compiler_test player_test export_test console_test
+UNIT_TESTS = platform_pc_test platform_files_test platform_sound_test platform_terminal_test toolkit_test \
+  compiler_test player_test export_test console_test console_batch_test
 SANITIZER_FLAGS = -DDEZAZUR_BENCH=OFF -DDEZAZUR_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 test-asan: deps
@@ -47,7 +48,7 @@ test-asan: deps
 # a report fails the test (exit code 66).
 test-tsan: deps
 	cmake -S . -B build-tsan -DDEZAZUR_TSAN=ON $(SANITIZER_FLAGS)
-	cmake --build build-tsan -j $(JOBS) --target platform_test player_test console_test
+	cmake --build build-tsan -j $(JOBS) --target platform_pc_test platform_sound_test platform_terminal_test player_test console_test console_batch_test
 	cd build-tsan && TSAN_OPTIONS=halt_on_error=1:exitcode=66:second_deadlock_stack=1 \
 	  setarch -R ctest --output-on-failure -j $(JOBS) -L 'platform|player|console'
 

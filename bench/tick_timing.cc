@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/tick.h"
+#include "platform/pc/tick.h"
 
 namespace {
 

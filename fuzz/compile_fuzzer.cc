@@ -9,7 +9,7 @@
 #include <string>
 
 #include "compiler/compile.h"
-#include "platform/text_console.h"
+#include "platform/pc/text_console.h"
 #include "player/player.h"
 #include "toolkit/toolkit.h"
 

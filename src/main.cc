@@ -1,3 +1,23 @@
+// The command line decides the run: the console, or one of the batch modes.
+#include <cstdio>
+#include <cstdlib>
+
+#include "console/batch/batch.h"
+#include "console/command_line.h"
 #include "console/program.h"
 
-int main(int argc, char** argv) { RunProgram(argc, argv); }
+int main(int argc, char** argv) {
+  const Options options = ParseOptions(argc, argv);
+  switch (options.mode) {
+    case RunMode::kHelp:
+      std::fputs(kHelpText, stdout);
+      return 0;
+    case RunMode::kBadUsage:
+      std::fprintf(stderr, "dezazur: %s (see dezazur --help)\n", options.error.c_str());
+      return 2;
+    case RunMode::kConsole:
+      RunProgram(argc, argv, options);
+    default:
+      RunBatchProgram(argc, argv, options);
+  }
+}

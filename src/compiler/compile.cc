@@ -5,11 +5,12 @@
 #include <cstdint>
 #include <string_view>
 
-#include "compiler/phase.h"
+#include "compiler/music_file.h"
 #include "compiler/source_lines.h"
-#include "platform/dos_files.h"
-#include "platform/text_console.h"
-#include "platform/video.h"
+#include "platform/files/dos_files.h"
+#include "platform/pc/text_console.h"
+#include "platform/pc/video.h"
+#include "player/phase.h"
 #include "toolkit/text.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "compiler/compile.h"
-#include "compiler/phase.h"
-#include "compiler/scratch_dir.h"
-#include "platform/text_console.h"
+#include "platform/pc/text_console.h"
+#include "player/phase.h"
+#include "testing/scratch_dir.h"
 
 namespace {
 

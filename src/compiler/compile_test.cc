@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "compiler/phase.h"
-#include "compiler/scratch_dir.h"
-#include "platform/text_console.h"
-#include "platform/video.h"
+#include "platform/pc/text_console.h"
+#include "platform/pc/video.h"
+#include "player/phase.h"
+#include "testing/scratch_dir.h"
 
 namespace {
 

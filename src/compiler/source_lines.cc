@@ -1,5 +1,6 @@
 #include "compiler/source_lines.h"
 
+#include "player/phase.h"
 #include "toolkit/text.h"
 
 std::string LineWords[kMaxWords + 1];
@@ -30,15 +31,6 @@ void StoreWord(int index, std::string_view word) {
 }
 
 char first_word[kLineCut];
-
-struct SpeedName {
-  std::string_view name;
-  uint8_t speed;
-};
-constexpr SpeedName kSpeedNames[] = {
-    {"HYPERFAST", 1}, {"FAST", 2}, {"NORMAL", 3}, {"SLOW", 4}, {"SLOWEST", 5}, {"HYPERSLOW", 6},
-};
-constexpr uint8_t kDefaultSpeed = 3;  // NORMAL
 
 constexpr int kMaxRegister = 15;  // the register number fills the high nibble of Note
 
@@ -101,8 +93,8 @@ uint8_t RegisterNibble(std::string_view word) {
 }
 
 uint8_t SpeedValue(std::string_view word) {
-  for (const SpeedName& s : kSpeedNames) {
-    if (s.name == word) return s.speed;
+  for (int i = 0; i < kSpeedCount; ++i) {
+    if (kSpeedNames[i] == word) return static_cast<uint8_t>(HYPERFAST + i);
   }
-  return kDefaultSpeed;
+  return NORMAL;
 }

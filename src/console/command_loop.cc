@@ -1,10 +1,10 @@
 #include "console/command_loop.h"
 
-#include "console/program.h"
+#include "console/command_line.h"
 #include "console/range_edit.h"
 #include "console/screen_layout.h"
 #include "export/pascal_writer.h"
-#include "platform/keyboard.h"
+#include "platform/pc/keyboard.h"
 #include "player/player.h"
 
 uint8_t LastKey = 0;

@@ -9,16 +9,17 @@
 #include <string>
 
 #include "compiler/compile.h"
-#include "compiler/phase.h"
 #include "console/command_loop.h"
 #include "console/program.h"
 #include "console/screen_layout.h"
-#include "platform/cp437.h"
-#include "platform/keyboard.h"
-#include "platform/text_console.h"
-#include "platform/tick.h"
-#include "platform/video.h"
+#include "platform/pc/cp437.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/text_console.h"
+#include "platform/pc/tick.h"
+#include "platform/pc/video.h"
+#include "player/phase.h"
 #include "player/player.h"
+#include "testing/machine.h"
 #include "toolkit/screen.h"
 #include "toolkit/text.h"
 #include "toolkit/toolkit.h"
@@ -41,9 +42,7 @@ void Push(std::initializer_list<int> keys) {
 class ConsoleTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    platform::ResetTextConsole();
-    InitToolkit();
-    InitPlayer();
+    testing_support::ResetMachine();
     SetProgramCredits();
   }
   void SetUp() override {

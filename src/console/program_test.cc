@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "console/options.h"
+#include "console/command_line.h"
 #include "toolkit/text.h"
 
 namespace {

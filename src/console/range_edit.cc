@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "compiler/phase.h"
-#include "platform/host.h"
+#include "platform/pc/text_console.h"
+#include "player/phase.h"
 #include "player/player.h"
 #include "toolkit/edit_number.h"
 #include "toolkit/screen.h"

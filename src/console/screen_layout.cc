@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/host.h"
-#include "platform/text_console.h"
+#include "platform/pc/text_console.h"
 #include "toolkit/screen.h"
 #include "toolkit/text.h"
 

@@ -13,12 +13,13 @@
 #include <vector>
 
 #include "compiler/compile.h"
-#include "platform/sound_device.h"
-#include "platform/speaker.h"
-#include "platform/synth.h"
-#include "platform/text_console.h"
-#include "platform/tick.h"
+#include "platform/pc/speaker.h"
+#include "platform/pc/text_console.h"
+#include "platform/pc/tick.h"
+#include "platform/sound/sound_device.h"
+#include "platform/sound/synth.h"
 #include "player/player.h"
+#include "testing/machine.h"
 #include "toolkit/toolkit.h"
 
 namespace {
@@ -49,9 +50,7 @@ TEST(SoundPathTest, ATuneSoundsItsTonesForTheirTicks) {
   const std::string raw = (dir / "out.raw").string();
   std::ofstream(dir / "tune.mus") << "SPEED normal\n4A 4\n5A 4\nENDPLW\n";  // 12 ticks each
 
-  platform::ResetTextConsole();
-  InitToolkit();
-  InitPlayer();
+  testing_support::ResetMachine();
   ASSERT_TRUE(CompileSource((dir / "TUNE.MUS").string()));
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);

@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <string_view>
 
-#include "compiler/phase.h"
-#include "platform/dos_files.h"
-#include "platform/gate.h"
-#include "platform/text_console.h"
-#include "platform/video.h"
+#include "platform/files/dos_files.h"
+#include "platform/pc/gate.h"
+#include "platform/pc/text_console.h"
+#include "platform/pc/video.h"
+#include "player/phase.h"
 #include "toolkit/credits.h"
 #include "toolkit/screen.h"
 #include "toolkit/text.h"

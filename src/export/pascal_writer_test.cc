@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "compiler/phase.h"
-#include "platform/text_console.h"
-#include "platform/video.h"
+#include "platform/pc/text_console.h"
+#include "platform/pc/video.h"
+#include "player/phase.h"
 #include "toolkit/credits.h"
 #include "toolkit/screen.h"
 #include "toolkit/text.h"

@@ -12,15 +12,15 @@
 #include <thread>
 #include <vector>
 
-#include "platform/cp437.h"
-#include "platform/front_end.h"
-#include "platform/gate.h"
-#include "platform/keyboard.h"
-#include "platform/sound_device.h"
-#include "platform/speaker.h"
-#include "platform/text_console.h"
-#include "platform/tick.h"
-#include "platform/video.h"
+#include "platform/pc/cp437.h"
+#include "platform/pc/gate.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/speaker.h"
+#include "platform/pc/text_console.h"
+#include "platform/pc/tick.h"
+#include "platform/pc/video.h"
+#include "platform/sound/sound_device.h"
+#include "platform/terminal/front_end.h"
 
 namespace platform {
 namespace {
@@ -28,7 +28,6 @@ namespace {
 struct Host {
   Session session = Session::kBatch;
   std::unique_ptr<FrontEnd> front_end;
-  std::vector<void (*)()> at_halt;
   std::once_flag halting;
   int argc = 0;
   char** argv = nullptr;
@@ -44,7 +43,7 @@ constexpr auto kOrderlyEndGrace = std::chrono::seconds(3);
 void ShutDownMachine() {
   StopRealTimeTick();
   SpeakerOff();
-  for (auto it = host.at_halt.rbegin(); it != host.at_halt.rend(); ++it) (*it)();
+  CloseSoundDevice();
   if (host.front_end) host.front_end->Restore();
 }
 
@@ -137,6 +136,10 @@ void StartHost(int argc, char** argv, Session session) {
     } else {
       host.front_end = MakeHeadlessFrontEnd(STDIN_FILENO);
     }
+    // The lower rooms are handed what they need of the front end: the bell
+    // and the display type.
+    SetVideoMode(host.front_end->VideoMode());
+    SetBellHook([] { host.front_end->Bell(); });
     // The signal thread uses the front end: it starts once the front end is
     // there, so a signal during start-up finds it whole.
     std::thread(SignalThread, signals).detach();
@@ -147,12 +150,6 @@ void StartHost(int argc, char** argv, Session session) {
 void ShowFullScreen() {
   if (host.front_end) host.front_end->EnterFullScreen();
 }
-
-void RingBell() {
-  if (host.front_end) host.front_end->Bell();
-}
-
-uint8_t HostVideoMode() { return host.front_end ? host.front_end->VideoMode() : 3; }
 
 namespace {
 void HaltWith(int code, bool print_screen) {
@@ -169,8 +166,6 @@ void HaltWith(int code, bool print_screen) {
 void Halt(int code) { HaltWith(code, /*print_screen=*/true); }
 
 bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
-
-void AtHalt(void (*shutdown)()) { host.at_halt.push_back(shutdown); }
 
 void SetCommandLine(int argc, char** argv) {
   host.argc = argc;

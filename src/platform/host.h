@@ -20,12 +20,6 @@ void StartHost(int argc, char** argv, Session session);
 /// The console screen is being drawn: start the full-screen view.
 void ShowFullScreen();
 
-/// Rings the bell of the user's terminal.
-void RingBell();
-
-/// The video mode of the front end (3 colour, 7 monochrome).
-uint8_t HostVideoMode();
-
 /// Ends the process with the exit code, in order: the tick thread stops, the
 /// speaker is silenced and the sound device closed, the terminal is restored,
 /// then (console sessions) the used rows of the final screen are printed to
@@ -41,9 +35,5 @@ void SetCommandLine(int argc, char** argv);
 /// True when standard error is a terminal (where a batch mode may draw a
 /// progress line).
 bool StandardErrorIsTerminal();
-
-/// Registers what Halt must shut down besides the front end (the sound
-/// device); called by the sound backend when it opens.
-void AtHalt(void (*shutdown)());
 
 }  // namespace platform

@@ -2,14 +2,12 @@
 // accessors the console reads and writes the state through.
 #include <algorithm>
 
-#include "platform/gate.h"
-#include "platform/speaker.h"
-#include "platform/tick.h"
+#include "platform/pc/gate.h"
+#include "platform/pc/speaker.h"
+#include "platform/pc/tick.h"
 #include "player/player.h"
 #include "player/status_cells.h"
 #include "player/tick_handler.h"
-#include "toolkit/screen.h"
-#include "toolkit/text.h"
 
 uint16_t BeginPos = 1;
 uint16_t EndPos = 0;
@@ -26,6 +24,16 @@ namespace {
 
 using platform::InterruptsOff;
 
+PlayerScreen screen;
+
+void WriteAt(int column, int row, std::string_view text) {
+  if (screen.write_at) screen.write_at(column, row, text);
+}
+
+void WriteHiAt(int column, int row, std::string_view text) {
+  if (screen.write_hi_at) screen.write_hi_at(column, row, text);
+}
+
 // Where the controls write their texts; the console keeps the whole screen
 // as the window while the player runs, so these are screen cells.
 constexpr int kLinkColumn = 9, kLinkRow = 4;
@@ -33,9 +41,9 @@ constexpr int kBeginColumn = 46, kEndColumn = 58, kRangeRow = 2;
 
 // Position, then BeginPos, then EndPos, each right-aligned in 4 characters.
 void ShowNumbers() {
-  WriteAt(kPositionColumn, kPositionRow, NumStr(Position, 4));
-  WriteAt(kBeginColumn, kRangeRow, NumStr(BeginPos, 4));
-  WriteAt(kEndColumn, kRangeRow, NumStr(EndPos, 4));
+  WriteAt(kPositionColumn, kPositionRow, FourWide(Position).data());
+  WriteAt(kBeginColumn, kRangeRow, FourWide(BeginPos).data());
+  WriteAt(kEndColumn, kRangeRow, FourWide(EndPos).data());
 }
 
 void ClearRepeatStack() {
@@ -44,6 +52,13 @@ void ClearRepeatStack() {
 }
 
 }  // namespace
+
+void SetPlayerScreen(const PlayerScreen& s) {
+  InterruptsOff gate;
+  screen = s;
+}
+
+const PlayerScreen& GetPlayerScreen() { return screen; }
 
 void InitPlayer() {
   {

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "player/player.h"
-#include "player/player_fixture.h"
 #include "player/tick_handler.h"
+#include "testing/player_fixture.h"
 
 namespace player_test {
 namespace {

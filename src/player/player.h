@@ -15,22 +15,16 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
-#include "compiler/phase.h"
-#include "platform/tick.h"
+#include "platform/pc/tick.h"
+#include "player/phase.h"
 
 /// Arguments of LinkPlima and SetPlima.
 constexpr bool ON = true;
 constexpr bool OFF = false;
 
-/// Speeds: the number of timer ticks one unit of a phase's Duration lasts.
-/// The smaller number is the faster speed.
-constexpr uint8_t HYPERFAST = 1;
-constexpr uint8_t FAST = 2;
-constexpr uint8_t NORMAL = 3;
-constexpr uint8_t SLOW = 4;
-constexpr uint8_t SLOWEST = 5;
-constexpr uint8_t HYPERSLOW = 6;
+// The speeds HYPERFAST..HYPERSLOW stand beside the phase record (phase.h).
 
 /// The repeat stack holds 10 frames, the register file 15 byte registers.
 constexpr int kRepeatFrames = 10;
@@ -65,6 +59,19 @@ extern uint8_t RepeatDepth;
 extern platform::TickVector OldTickVector;
 /// The play/stop switch.
 extern bool Playing;
+
+/// Where the player's texts and cells go: the screen writers of the program
+/// (WriteAt, WriteHiAt) and its text page (VideoBuffer). A program installs
+/// them before InitPlayer; one without a screen (the player library) leaves
+/// them unset, and the player then shows nothing.
+struct PlayerScreen {
+  void (*write_at)(int column, int row, std::string_view text) = nullptr;
+  void (*write_hi_at)(int column, int row, std::string_view text) = nullptr;
+  uint8_t* cells = nullptr;
+};
+void SetPlayerScreen(const PlayerScreen& screen);
+/// The screen installed, for the status cells.
+const PlayerScreen& GetPlayerScreen();
 
 /// The unit's start-up, once, after the toolkit's (the status cells go
 /// through VideoBuffer): unlinked, stopped, PhaseCount 0, range 1..0, then

@@ -7,9 +7,9 @@
 #include <atomic>
 #include <thread>
 
-#include "platform/gate.h"
-#include "platform/video.h"
-#include "player/player_fixture.h"
+#include "platform/pc/gate.h"
+#include "platform/pc/video.h"
+#include "testing/player_fixture.h"
 
 namespace player_test {
 namespace {

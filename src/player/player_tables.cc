@@ -1,5 +1,7 @@
 #include "player/player_tables.h"
 
+#include <array>
+
 // Columns: C, C+, D, D+, E, F, F+, G, G+, A, B (B flat), H (B natural).
 const uint16_t FreqTable[kOctaves][kNotesPerOctave] = {
     {65, 69, 73, 78, 82, 87, 92, 98, 104, 110, 116, 123},
@@ -10,9 +12,16 @@ const uint16_t FreqTable[kOctaves][kNotesPerOctave] = {
     {2088, 2212, 2344, 2483, 2631, 2787, 2953, 3128, 3314, 3512, 3720, 3942},
 };
 
-const char SpeedNames[6][kSpeedNameLength + 1] = {
-    "HYPERFAST", "FAST     ", "NORMAL   ", "SLOW     ", "SLOWEST  ", "HYPERSLOW",
-};
+// The speed names of the phase record, blank-padded to the field.
+const std::array<SpeedNameField, kSpeedCount> SpeedNames = [] {
+  std::array<SpeedNameField, kSpeedCount> fields{};
+  for (int s = 0; s < kSpeedCount; ++s) {
+    for (int i = 0; i < kSpeedNameLength; ++i) {
+      fields[s][i] = i < static_cast<int>(kSpeedNames[s].size()) ? kSpeedNames[s][i] : ' ';
+    }
+  }
+  return fields;
+}();
 
 const char PlayStateText[2][kPlayStateLength + 1] = {"STOP", "PLAY"};
 

@@ -3,7 +3,10 @@
 // player_tables.cc.
 #pragma once
 
+#include <array>
 #include <cstdint>
+
+#include "player/phase.h"
 
 constexpr int kOctaves = 6;
 constexpr int kNotesPerOctave = 12;
@@ -13,10 +16,11 @@ constexpr int kNotesPerOctave = 12;
 /// own values, not equal-tempered pitches (octave 3 A is 439 Hz).
 extern const uint16_t FreqTable[kOctaves][kNotesPerOctave];
 
-/// The name of speed s (1..6) is SpeedNames[s - 1]: 9 characters,
-/// blank-padded.
+/// The name of speed s (1..6) is SpeedNames[s - 1]: kSpeedNames[s - 1]
+/// blank-padded to 9 characters.
 constexpr int kSpeedNameLength = 9;
-extern const char SpeedNames[6][kSpeedNameLength + 1];
+using SpeedNameField = std::array<char, kSpeedNameLength + 1>;
+extern const std::array<SpeedNameField, kSpeedCount> SpeedNames;
 
 /// "STOP" for Playing off (entry 0), "PLAY" for on (entry 1).
 constexpr int kPlayStateLength = 4;

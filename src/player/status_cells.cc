@@ -2,10 +2,9 @@
 
 #include <cstring>
 
-#include "platform/video.h"
+#include "platform/pc/video.h"
 #include "player/player.h"
 #include "player/player_tables.h"
-#include "toolkit/screen.h"
 
 uint8_t WatchFrame = 1;
 
@@ -13,10 +12,14 @@ namespace {
 
 // The cell (column, row) of the text page: offset (row - 1) * 160 +
 // (column - 1) * 2, character first, attribute second.
-uint8_t* Cell(int column, int row) { return VideoBuffer + platform::CellOffset(column, row); }
+uint8_t* Cell(int column, int row) {
+  uint8_t* page = GetPlayerScreen().cells;
+  return page ? page + platform::CellOffset(column, row) : nullptr;
+}
 
 void PutText(int column, int row, const char* text, int length, uint8_t attr) {
   uint8_t* p = Cell(column, row);
+  if (!p) return;
   for (int i = 0; i < length; ++i) {
     *p++ = static_cast<uint8_t>(text[i]);
     *p++ = attr;
@@ -25,17 +28,28 @@ void PutText(int column, int row, const char* text, int length, uint8_t attr) {
 
 }  // namespace
 
-void ShowPosition() {
-  // Four characters, interleaved with the attribute, stored as one block.
-  uint8_t block[kPositionWidth * 2];
-  unsigned value = Position % 10000;
-  for (int i = kPositionWidth - 1; i >= 0; --i) {
-    const bool blank = value == 0 && i < kPositionWidth - 1;
-    block[i * 2] = blank ? ' ' : static_cast<uint8_t>('0' + value % 10);
-    block[i * 2 + 1] = kPositionAttr;
-    value /= 10;
+std::array<char, 5> FourWide(uint16_t value) {
+  std::array<char, 5> text{};
+  unsigned rest = value % 10000u;
+  for (int i = 3; i >= 0; --i) {
+    const bool blank = rest == 0 && i < 3;
+    text[i] = blank ? ' ' : static_cast<char>('0' + rest % 10);
+    rest /= 10;
   }
-  std::memcpy(Cell(kPositionColumn, kPositionRow), block, sizeof block);
+  return text;
+}
+
+void ShowPosition() {
+  uint8_t* p = Cell(kPositionColumn, kPositionRow);
+  if (!p) return;
+  // Four characters, interleaved with the attribute, stored as one block.
+  const std::array<char, 5> digits = FourWide(Position);
+  uint8_t block[kPositionWidth * 2];
+  for (int i = 0; i < kPositionWidth; ++i) {
+    block[i * 2] = static_cast<uint8_t>(digits[i]);
+    block[i * 2 + 1] = kPositionAttr;
+  }
+  std::memcpy(p, block, sizeof block);
 }
 
 void ShowPlayState() {
@@ -45,10 +59,13 @@ void ShowPlayState() {
 
 void ShowSpeedName() {
   if (Speed < HYPERFAST || Speed > HYPERSLOW) return;
-  PutText(kSpeedNameColumn, kSpeedNameRow, SpeedNames[Speed - 1], kSpeedNameLength, kStateAttr);
+  PutText(kSpeedNameColumn, kSpeedNameRow, SpeedNames[Speed - 1].data(), kSpeedNameLength,
+          kStateAttr);
 }
 
 void StepWatch() {
   WatchFrame = (WatchFrame + 1) % kWatchFrames;
-  std::memcpy(Cell(kWatchColumn, kWatchRow), WatchFrameTable[WatchFrame], kWatchWidth * 2);
+  if (uint8_t* p = Cell(kWatchColumn, kWatchRow)) {
+    std::memcpy(p, WatchFrameTable[WatchFrame], kWatchWidth * 2);
+  }
 }

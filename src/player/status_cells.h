@@ -3,11 +3,13 @@
 //
 // The tick writes these cells, so they bypass the text writer: each routine
 // stores characters and attribute bytes straight into the text page at
-// VideoBuffer, at fixed cells, with fixed attributes, and never uses the
-// cursor, the window or the current attribute. Callers hold the interrupt
-// gate (the tick always does). Nothing here allocates.
+// the program's text page (PlayerScreen.cells), at fixed cells, with fixed attributes, and never
+// uses the cursor, the window or the current attribute. Callers hold the interrupt gate (the tick
+// always does). Nothing here allocates. Without a text page (the player library) they write
+// nothing.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 /// The cells, (column, row) of their first cell, and their attributes.
@@ -17,6 +19,11 @@ constexpr int kSpeedNameColumn = 42, kSpeedNameRow = 4;
 constexpr int kWatchColumn = 73, kWatchRow = 4, kWatchWidth = 6;
 constexpr uint8_t kPositionAttr = 0x07;  // light grey on black
 constexpr uint8_t kStateAttr = 0x0F;     // bright white on black
+
+/// A number as the status window shows it: right-aligned in 4 characters
+/// with leading blanks, a value above 9999 keeping its last four digits (the
+/// toolkit's NumStr with width 4); NUL-terminated.
+std::array<char, 5> FourWide(uint16_t value);
 
 /// The watch frame shown last, 0..7; 1 at start, never reset.
 extern uint8_t WatchFrame;

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "platform/text_console.h"
-#include "player/player_fixture.h"
+#include "platform/pc/text_console.h"
 #include "player/player_tables.h"
+#include "testing/player_fixture.h"
 
 namespace player_test {
 namespace {

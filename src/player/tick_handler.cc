@@ -1,6 +1,6 @@
 #include "player/tick_handler.h"
 
-#include "platform/speaker.h"
+#include "platform/pc/speaker.h"
 #include "player/player.h"
 #include "player/player_tables.h"
 #include "player/status_cells.h"

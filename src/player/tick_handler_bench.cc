@@ -4,21 +4,18 @@
 // a tick that steps 10 phases.
 #include <benchmark/benchmark.h>
 
-#include "compiler/phase.h"
-#include "platform/speaker.h"
-#include "platform/text_console.h"
-#include "platform/tick.h"
+#include "platform/pc/speaker.h"
+#include "platform/pc/text_console.h"
+#include "platform/pc/tick.h"
+#include "player/phase.h"
 #include "player/player.h"
+#include "testing/machine.h"
 #include "toolkit/toolkit.h"
 
 namespace {
 
 void StartPlayer(std::initializer_list<PlimaPhase> phases, uint8_t speed) {
-  platform::ResetTicks();
-  platform::ResetSpeaker();
-  platform::ResetTextConsole();
-  InitToolkit();
-  InitPlayer();
+  testing_support::ResetMachine();
   uint16_t i = 0;
   for (const PlimaPhase& p : phases) PhaseTable[++i] = p;
   PhaseCount = i;

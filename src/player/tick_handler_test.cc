@@ -4,13 +4,13 @@
 
 #include <vector>
 
-#include "player/player_fixture.h"
+#include "testing/player_fixture.h"
 
 namespace player_test {
 namespace {
 
 using platform::DivisorForHz;
-using platform::ToneEvent;
+using testing_support::ToneEvent;
 
 // Position and tone for a run of ticks.
 struct Stretch {

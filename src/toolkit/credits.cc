@@ -1,8 +1,8 @@
 #include "toolkit/credits.h"
 
 #include "platform/host.h"
-#include "platform/keyboard.h"
-#include "platform/text_console.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/text_console.h"
 #include "toolkit/screen.h"
 
 namespace {
@@ -59,7 +59,8 @@ void InitCredits() {
 void ShowCredits() {
   platform::ClrScr();
   platform::SetTextAttr(0x07);
-  WriteHiAt(1, 1, "The " + credits.ProgName + " " + credits.ProgTitle + ", v" + credits.ProgVersion);
+  WriteHiAt(1, 1,
+            "The " + credits.ProgName + " " + credits.ProgTitle + ", v" + credits.ProgVersion);
   WriteHiAt(1, 2,
             credits.ProgEdition + " version. Written " + credits.ProgYear + " by " +
                 credits.ProgAuthor + CR + LF);
@@ -71,7 +72,9 @@ void ShowCredits() {
 void ExitProgram(uint8_t code) {
   platform::WriteLn();
   WriteHiAt(platform::WhereX(), platform::WhereY(),
-            std::string("*** Have you sent a postcard to the Author ?" "?!!") + CR + LF + LF);
+            std::string("*** Have you sent a postcard to the Author ?"
+                        "?!!") +
+                CR + LF + LF);
   platform::Write("Remember: ");
   platform::HighVideo();
   // The name is the credit up to its first comma; without one, no name.

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/text_console.h"
-#include "platform/video.h"
+#include "platform/pc/text_console.h"
+#include "platform/pc/video.h"
 #include "toolkit/screen.h"
 #include "toolkit/text.h"
 #include "toolkit/toolkit.h"
@@ -14,7 +14,8 @@ namespace {
 
 std::string Row(int row) {
   std::string s;
-  for (int col = 1; col <= 80; ++col) s += static_cast<char>(VideoBuffer[platform::CellOffset(col, row)]);
+  for (int col = 1; col <= 80; ++col)
+    s += static_cast<char>(VideoBuffer[platform::CellOffset(col, row)]);
   return TrimRight(s);
 }
 uint8_t Attr(int col, int row) { return VideoBuffer[platform::CellOffset(col, row) + 1]; }

@@ -1,7 +1,7 @@
 #include "toolkit/edit_number.h"
 
-#include "platform/keyboard.h"
-#include "platform/text_console.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/text_console.h"
 #include "toolkit/screen.h"
 #include "toolkit/text.h"
 

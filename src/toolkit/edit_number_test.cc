@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/keyboard.h"
-#include "platform/text_console.h"
-#include "platform/video.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/text_console.h"
+#include "platform/pc/video.h"
 #include "toolkit/screen.h"
 #include "toolkit/toolkit.h"
 
@@ -16,8 +16,7 @@ namespace {
 constexpr uint8_t kEnter = 0x0D, kBs = 0x08, kCtrlY = 0x19, kEsc = 0x1B, kTab = 0x09;
 // Extended keys are written as 0 and the scan code.
 const std::vector<uint8_t> kHome = {0, 0x47}, kEnd = {0, 0x4F}, kLeft = {0, 0x4B},
-                           kRight = {0, 0x4D}, kIns = {0, 0x52}, kDel = {0, 0x53},
-                           kF1 = {0, 0x3B};
+                           kRight = {0, 0x4D}, kIns = {0, 0x52}, kDel = {0, 0x53}, kF1 = {0, 0x3B};
 
 std::vector<uint8_t> Keys(std::initializer_list<std::vector<uint8_t>> parts) {
   std::vector<uint8_t> all;
@@ -82,9 +81,20 @@ TEST_F(EditNumberTest, KeysAndModes) {
 
 TEST_F(EditNumberTest, EnterReturnsOnlyInsideTheLimits) {
   // 11, 0, 1.5 and a lone minus are refused with limits 1..10; 007 is taken.
-  std::string text = Edit("11", Keys({{kEnter}, {kCtrlY}, K("0"), {kEnter}, {kCtrlY}, K("1.5"),
-                                      {kEnter}, {kCtrlY}, K("-"), {kEnter}, {kCtrlY}, K("007"),
-                                      {kEnter}}),
+  std::string text = Edit("11",
+                          Keys({{kEnter},
+                                {kCtrlY},
+                                K("0"),
+                                {kEnter},
+                                {kCtrlY},
+                                K("1.5"),
+                                {kEnter},
+                                {kCtrlY},
+                                K("-"),
+                                {kEnter},
+                                {kCtrlY},
+                                K("007"),
+                                {kEnter}}),
                           1, 10);
   EXPECT_EQ(text, "007");
 }

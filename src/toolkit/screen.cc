@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/text_console.h"
-#include "platform/video.h"
+#include "platform/pc/text_console.h"
+#include "platform/pc/video.h"
 #include "toolkit/text.h"
 
 uint8_t* VideoBuffer = nullptr;

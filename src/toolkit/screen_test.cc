@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/text_console.h"
-#include "platform/video.h"
+#include "platform/pc/text_console.h"
+#include "platform/pc/video.h"
 #include "toolkit/toolkit.h"
 
 namespace {
@@ -18,7 +18,8 @@ class ScreenTest : public ::testing::Test {
   }
   static std::string Row(int row, int from = 1, int to = 80) {
     std::string s;
-    for (int col = from; col <= to; ++col) s += static_cast<char>(VideoBuffer[platform::CellOffset(col, row)]);
+    for (int col = from; col <= to; ++col)
+      s += static_cast<char>(VideoBuffer[platform::CellOffset(col, row)]);
     return s;
   }
   static uint8_t Attr(int col, int row) { return VideoBuffer[platform::CellOffset(col, row) + 1]; }
@@ -67,7 +68,8 @@ TEST_F(ScreenTest, DrawBoxDescriptors) {
   for (const auto& c : cases) {
     platform::ResetTextConsole();
     DrawBox(c.x1, c.y1, c.x2, c.y2, c.frame);
-    for (int r = 0; r < 3; ++r) EXPECT_EQ(Row(r + 1, 1, 4), c.rows[r]) << c.frame << " row " << r + 1;
+    for (int r = 0; r < 3; ++r)
+      EXPECT_EQ(Row(r + 1, 1, 4), c.rows[r]) << c.frame << " row " << r + 1;
   }
 }
 

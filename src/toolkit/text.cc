@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/dos_files.h"
+#include "platform/files/dos_files.h"
 
 namespace {
 
@@ -99,6 +99,7 @@ bool IsBlank(std::string_view text) { return TrimRight(text).empty(); }
 std::string ExtOf(std::string_view path) { return platform::SplitPath(path).ext.substr(0, 4); }
 
 bool FileExists(std::string_view path) {
-  constexpr uint8_t kMask = platform::kAttrReadOnly | platform::kAttrHidden | platform::kAttrArchive;
+  constexpr uint8_t kMask =
+      platform::kAttrReadOnly | platform::kAttrHidden | platform::kAttrArchive;
   return platform::FindFirst(path, kMask, &file_exists_rec) == 0;
 }

@@ -1,0 +1,92 @@
+#include "compiler/music_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "player/phase.h"
+#include "testing/scratch_dir.h"
+
+namespace {
+
+TEST(MusicFileNameTest, DirectoryAndBaseNameWithPlw) {
+  struct Case {
+    std::string source;
+    std::string output;
+  } cases[] = {
+      {"SONG.MUS", "SONG.PLW"},
+      {"SONG.TXT", "SONG.PLW"},
+      {"C:\\TUNES\\SONG.MUS", "C:\\TUNES\\SONG.PLW"},
+      {"A:SONG.MUS", "A:SONG.PLW"},
+      {"..\\SONG", "..\\SONG.PLW"},
+      {"TUNES.OLD/SONG", "TUNES.OLD/SONG.PLW"},  // a dot in the folder counts not
+      {"A.B.C", "A.PLW"},                        // the base name ends at the first dot
+      {"SONG.PLW", "SONG.PLW"},
+      // No 8-character cap: two long names keep two outputs.
+      {"LONGSONGNAME1.MUS", "LONGSONGNAME1.PLW"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MusicFileName(c.source), c.output) << c.source;
+}
+
+class SaveMusicFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override { AllocatePhaseTable(); }
+  ScratchDir dir_;
+};
+
+TEST_F(SaveMusicFileTest, AllocationClearsTableAndCount) {
+  PhaseTable[kMaxPhases] = PlimaPhase{6, 12, 65535};
+  PhaseCount = 9;
+  AllocatePhaseTable();
+  EXPECT_EQ(PhaseCount, 0);
+  for (int i = 0; i < kPhaseTableSize; ++i) {
+    ASSERT_EQ(PhaseTable[i].Octave | PhaseTable[i].Note | PhaseTable[i].Duration, 0) << i;
+  }
+}
+
+TEST_F(SaveMusicFileTest, HeaderEntryZeroAndPhasesLowByteFirst) {
+  PhaseTable[1] = PlimaPhase{4, 10, 0x1234};
+  PhaseTable[2] = PlimaPhase{0, 0xF6, 0xFFFF};  // MOV X15 65535
+  PhaseTable[3] = PlimaPhase{9, 9, 9};          // above PhaseCount: not saved
+  PhaseCount = 2;
+  ASSERT_TRUE(SaveMusicFile("OUT.PLW", "tune.mus"));
+  const std::string expected = std::string(
+                                   "\x09PLIMAFILE\x04"
+                                   "1.10",
+                                   15) +
+                               std::string(4, '\0') + std::string("\x04\x0A\x34\x12", 4) +
+                               std::string("\x00\xF6\xFF\xFF", 4);
+  // A lower-case source gives a lower-case output.
+  EXPECT_EQ(ScratchDir::Get("out.plw"), expected);
+  EXPECT_EQ(std::string(MusicFileHeader.Magic, 9), "PLIMAFILE");
+  EXPECT_EQ(std::string(MusicFileHeader.Version, 4), "1.10");
+}
+
+TEST_F(SaveMusicFileTest, FullTableIs8019Bytes) {
+  for (int i = 1; i <= kMaxPhases; ++i) PhaseTable[i] = PlimaPhase{0, 0, static_cast<uint16_t>(i)};
+  PhaseCount = kMaxPhases;
+  ASSERT_TRUE(SaveMusicFile("FULL.PLW", "FULL.MUS"));
+  const std::string bytes = ScratchDir::Get("FULL.PLW");
+  ASSERT_EQ(bytes.size(), 19u + 4u * 2000u);
+  EXPECT_EQ(bytes.substr(bytes.size() - 4), std::string("\x00\x00\xD0\x07", 4));  // 2000
+}
+
+TEST_F(SaveMusicFileTest, ReplacesAnOldFileAndFailsWithoutLeavingOne) {
+  ScratchDir::Put("OLD.PLW", "old bytes that are longer than nineteen");
+  ASSERT_TRUE(SaveMusicFile("OLD.PLW", "OLD.MUS"));
+  EXPECT_EQ(ScratchDir::Get("OLD.PLW").size(), 19u);
+
+  EXPECT_FALSE(SaveMusicFile("MISSING\\OUT.PLW", "OUT.MUS"));  // no such folder
+  std::filesystem::create_directory("TAKEN.PLW");              // a folder holds the name
+  EXPECT_FALSE(SaveMusicFile("TAKEN.PLW", "TAKEN.MUS"));
+  EXPECT_TRUE(std::filesystem::is_empty("TAKEN.PLW"));
+  int entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir_.path())) {
+    ++entries;
+    EXPECT_TRUE(e.path().filename() == "OLD.PLW" || e.path().filename() == "TAKEN.PLW") << e.path();
+  }
+  EXPECT_EQ(entries, 2);
+}
+
+}  // namespace

@@ -1,0 +1,19 @@
+// The batch modes: compile (and export, trace or render) without the console.
+// The compile log goes to a stream as lines of UTF-8 text instead of the log
+// window; nothing is drawn.
+#pragma once
+
+#include <string>
+
+#include "console/command_line.h"
+
+/// Compiles the source as the console would, the log on standard output.
+/// Returns the exit code: 0 compiled, 1 failed.
+int RunCompile(const std::string& source);
+/// As RunCompile, then writes the ".PAS" example program.
+int RunPas(const std::string& source);
+/// The batch mode the options name; returns the exit code.
+int RunBatch(const Options& options);
+/// The whole batch run: the host without a screen, the modules, the mode;
+/// ends the process with the mode's exit code.
+[[noreturn]] void RunBatchProgram(int argc, char** argv, const Options& options);

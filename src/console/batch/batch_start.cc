@@ -1,0 +1,74 @@
+#include "console/batch/batch_start.h"
+
+#include <string_view>
+
+#include "compiler/compile.h"
+#include "console/command_line.h"
+#include "console/playback.h"
+#include "platform/pc/cp437.h"
+#include "platform/pc/text_console.h"
+#include "player/player.h"
+
+namespace {
+
+FILE* log_stream = nullptr;
+std::string log_line;
+
+void FlushLine() {
+  std::fprintf(log_stream, "%s\n", platform::Cp437ToUtf8(log_line).c_str());
+  std::fflush(log_stream);
+  log_line.clear();
+}
+
+// Line ends become newlines; the bell and the other control characters that
+// only move the cursor are dropped, so nothing but text reaches the stream.
+void Tap(std::string_view bytes) {
+  for (char c : bytes) {
+    if (c == '\n') {
+      FlushLine();
+    } else if (c != '\r' && c != '\a' && c != '\b') {
+      log_line += c;
+    }
+  }
+}
+
+}  // namespace
+
+void LogToStream(FILE* stream) {
+  log_stream = stream;
+  log_line.clear();
+  platform::SetOutputTap(Tap);
+}
+
+void StopLogging() {
+  platform::SetOutputTap(nullptr);
+  if (log_stream && !log_line.empty()) FlushLine();
+  log_stream = nullptr;
+}
+
+bool CompileLoggingTo(FILE* stream, const std::string& source) {
+  SourceName = NormalisedSourceName(source);
+  LogToStream(stream);
+  const bool compiled = CompileSource(SourceName);
+  StopLogging();  // the player's screen texts are not part of the log
+  return compiled;
+}
+
+bool StartBatchPlayer(long begin, long end) {
+  StartPlayer();
+  if (begin >= 0 || end >= 0) {
+    const long b = begin >= 0 ? begin : PlimaBeginPos();
+    const long e = end >= 0 ? end : PlimaEndPos();
+    if (b < 1 || b >= e || e > PhaseCount) {
+      std::fprintf(stderr,
+                   "dezazur: the play range %ld..%ld is not within 1 <= begin < end <= %d\n", b, e,
+                   PhaseCount);
+      LinkPlima(OFF);
+      return false;
+    }
+    SetPlimaBeginPos(static_cast<uint16_t>(b));
+    SetPlimaEndPos(static_cast<uint16_t>(e));
+  }
+  SetPlima(ON);
+  return true;
+}

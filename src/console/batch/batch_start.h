@@ -1,0 +1,24 @@
+// What every batch mode starts with: the text console's output as lines on
+// a stream instead of the log window, the compile with its log there, and
+// the player started as the console starts it, on the play range asked for.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+/// Sends everything the text console is given to the stream as lines of
+/// UTF-8 text.
+void LogToStream(FILE* stream);
+/// Stops sending (flushing an unfinished line).
+void StopLogging();
+
+/// Compiles the source as the console would (SourceName set by the same
+/// rule), the log as lines on the stream. True when it compiled.
+bool CompileLoggingTo(FILE* stream, const std::string& source);
+
+/// Starts the player as the console does (StartPlayer), sets the play range
+/// (begin or end below 0: as the reset left it; checked as the range editor
+/// checks it, 1 <= begin < end <= PhaseCount), then switches playing on. A
+/// refused range is reported on standard error, the tick unhooked, and false
+/// returned.
+bool StartBatchPlayer(long begin, long end);

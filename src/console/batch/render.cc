@@ -1,0 +1,199 @@
+#include "console/batch/render.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "console/batch/batch_start.h"
+#include "console/command_line.h"
+#include "platform/files/dos_files.h"
+#include "platform/host.h"
+#include "platform/pc/speaker.h"
+#include "platform/pc/tick.h"
+#include "platform/sound/audio_file.h"
+#include "player/player.h"
+
+namespace {
+
+using platform::kPitClocksPerTick;
+
+// 8192 samples, 16 KB: a few ticks at 48 kHz per write to the file.
+constexpr size_t kBufferFrames = 8192;
+// Beyond this many samples (about 1500 years at 192 kHz) the limit is cut,
+// so the sample arithmetic cannot overflow.
+constexpr double kMaxLimitSamples = 9e15;
+
+// The speaker's changes, stamped with PIT time, go to the synthesiser on the
+// file's clock: the render's first tick is the file's time 0, whatever the
+// process fired before.
+class RenderOutput : public platform::ToneOutput {
+ public:
+  RenderOutput(platform::SquareSynth* synth, int64_t first_tick_pit)
+      : synth_(synth), first_tick_pit_(first_tick_pit) {}
+  void Change(int64_t pit_time, uint32_t divisor) override {
+    synth_->Change(pit_time - first_tick_pit_, divisor);
+  }
+
+ private:
+  platform::SquareSynth* synth_;
+  int64_t first_tick_pit_;
+};
+
+// The synthesiser's samples through one fixed buffer into the file.
+class SampleStream {
+ public:
+  SampleStream(platform::SquareSynth* synth, platform::AudioFile* file)
+      : synth_(synth), file_(file) {}
+
+  // Renders the samples up to end (exclusive).
+  bool RenderTo(int64_t end) {
+    while (synth_->position() < end) {
+      const size_t n =
+          static_cast<size_t>(std::min<int64_t>(end - synth_->position(), kBufferFrames - fill_));
+      synth_->Render(buffer_.data() + fill_, n);
+      fill_ += n;
+      if (fill_ == kBufferFrames && !Flush()) return false;
+    }
+    return true;
+  }
+
+  bool Flush() {
+    const bool ok = fill_ == 0 || file_->Write(buffer_.data(), fill_);
+    fill_ = 0;
+    return ok;
+  }
+
+ private:
+  platform::SquareSynth* synth_;
+  platform::AudioFile* file_;
+  std::array<int16_t, kBufferFrames> buffer_;
+  size_t fill_ = 0;
+};
+
+// A progress line on standard error, drawn only when it is a terminal and
+// only once the render has taken a second; redrawn ten times a second. The
+// tune's length is not known before it ends, so the bar measures the time
+// rendered against the limit.
+class ProgressLine {
+ public:
+  using Clock = std::chrono::steady_clock;
+  static constexpr int kBarWidth = 30;
+
+  ProgressLine(int64_t limit_samples, int rate_hz)
+      : enabled_(platform::StandardErrorIsTerminal()),
+        limit_(limit_samples),
+        rate_hz_(rate_hz),
+        start_(Clock::now()),
+        last_(start_) {}
+
+  void Show(int64_t samples) {
+    if (!enabled_) return;
+    const Clock::time_point now = Clock::now();
+    if (now - start_ < std::chrono::seconds(1) || now - last_ < std::chrono::milliseconds(100)) {
+      return;
+    }
+    last_ = now;
+    const int filled = static_cast<int>(
+        std::min<int64_t>(kBarWidth, samples * kBarWidth / std::max<int64_t>(limit_, 1)));
+    std::string bar(static_cast<size_t>(filled), '#');
+    bar.resize(kBarWidth, '.');
+    std::fprintf(stderr, "\rrendering [%s] %.0f s of at most %.0f s", bar.c_str(),
+                 static_cast<double>(samples) / rate_hz_, static_cast<double>(limit_) / rate_hz_);
+    std::fflush(stderr);
+    shown_ = true;
+  }
+
+  void Clear() {
+    if (!shown_) return;
+    std::fprintf(stderr, "\r%*s\r", 80, "");
+    std::fflush(stderr);
+    shown_ = false;
+  }
+
+ private:
+  bool enabled_;
+  int64_t limit_;
+  int rate_hz_;
+  Clock::time_point start_;
+  Clock::time_point last_;
+  bool shown_ = false;
+};
+
+void CannotWrite(const std::string& path, const std::string& why) {
+  std::fprintf(stderr, "dezazur: cannot write %s: %s\n", path.c_str(), why.c_str());
+}
+
+}  // namespace
+
+int RunRender(const Options& options) {
+  if (!CompileLoggingTo(stderr, options.source)) return 1;
+  if (!StartBatchPlayer(options.begin, options.end)) return 2;
+
+  const int rate_hz = static_cast<int>(options.rate_hz);
+  platform::AudioFile file;
+  const bool is_source = platform::SameFile(platform::HostPath(SourceName), options.output);
+  if (is_source || !file.Create(options.output, rate_hz)) {
+    CannotWrite(options.output, is_source ? "it is the source" : file.error());
+    LinkPlima(OFF);
+    return 1;
+  }
+
+  // The file's length at most; the last switch-off comes kSoundOutSamples
+  // before it, so that the tone has died away when the file ends.
+  const int64_t limit = std::max(
+      kSoundOutSamples,
+      static_cast<int64_t>(std::llround(std::min(options.seconds * rate_hz, kMaxLimitSamples))));
+  const int64_t last_switch_off = limit - kSoundOutSamples;
+
+  platform::SquareSynth synth(rate_hz);
+  SampleStream stream(&synth, &file);
+  RenderOutput output(&synth, static_cast<int64_t>(platform::TicksFired()) * kPitClocksPerTick);
+  ProgressLine progress(limit, rate_hz);
+  platform::SetToneOutput(&output);
+
+  bool ok = true;
+  bool ended = false;
+  int64_t end = 0;
+  for (int64_t tick = 0; ok; ++tick) {
+    const int64_t at = synth.SampleOfPitTime(tick * kPitClocksPerTick);
+    if (at > last_switch_off) {
+      // The limit: the tune plays on, its tone is switched off here.
+      ok = stream.RenderTo(last_switch_off);
+      synth.ChangeAtSample(last_switch_off, 0);
+      end = limit;
+      break;
+    }
+    if (!(ok = stream.RenderTo(at))) break;
+    platform::FireTick();
+    if (!PlimaPlaying()) {
+      ended = true;
+      end = at + kSoundOutSamples;
+      break;
+    }
+    progress.Show(at);
+  }
+  // The last change was a switch-off kSoundOutSamples before the end, so
+  // the synthesiser is settled there: the file ends on exact silence.
+  ok = ok && stream.RenderTo(end) && stream.Flush();
+
+  platform::SetToneOutput(nullptr);
+  SetPlima(OFF);
+  LinkPlima(OFF);
+  progress.Clear();
+  if (!ok || !file.Commit()) {
+    CannotWrite(options.output, file.error());
+    return 1;
+  }
+  const double seconds = static_cast<double>(synth.position()) / rate_hz;
+  if (ended) {
+    std::fprintf(stderr, "rendered %.1f s to %s: the tune ended\n", seconds,
+                 options.output.c_str());
+  } else {
+    std::fprintf(stderr, "rendered %.1f s to %s: stopped after %g s (the tune plays on)\n", seconds,
+                 options.output.c_str(), options.seconds);
+  }
+  return 0;
+}

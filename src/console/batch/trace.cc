@@ -1,0 +1,48 @@
+#include "console/batch/trace.h"
+
+#include <cstdint>
+#include <cstdio>
+
+#include "console/batch/batch_start.h"
+#include "platform/pc/gate.h"
+#include "platform/pc/speaker.h"
+#include "platform/pc/tick.h"
+#include "player/player.h"
+
+namespace {
+
+// The player's state after a tick, read under the gate in one go.
+struct TickLine {
+  uint16_t position;
+  uint16_t ticks_left;
+  bool playing;
+  uint8_t speed;
+  uint16_t hz;
+};
+
+TickLine ReadTickLine() {
+  platform::InterruptsOff gate;
+  return {Position, TicksLeft, Playing, Speed, platform::SpeakerHz()};
+}
+
+}  // namespace
+
+int RunTrace(int ticks, const std::string& source, int begin, int end) {
+  if (!CompileLoggingTo(stderr, source)) return 1;
+  if (!StartBatchPlayer(begin, end)) return 2;
+  for (int tick = 1; tick <= ticks; ++tick) {
+    platform::FireTick();
+    const TickLine line = ReadTickLine();
+    if (line.hz != 0) {
+      std::printf("%d %u %u %d %u %u\n", tick, line.position, line.ticks_left, line.playing ? 1 : 0,
+                  line.speed, line.hz);
+    } else {
+      std::printf("%d %u %u %d %u off\n", tick, line.position, line.ticks_left,
+                  line.playing ? 1 : 0, line.speed);
+    }
+  }
+  std::fflush(stdout);
+  SetPlima(OFF);
+  LinkPlima(OFF);
+  return 0;
+}

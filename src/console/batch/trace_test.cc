@@ -1,0 +1,109 @@
+#include "console/batch/trace.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "platform/pc/speaker.h"
+#include "platform/pc/text_console.h"
+#include "platform/pc/tick.h"
+#include "player/player.h"
+#include "testing/machine.h"
+#include "testing/scratch_dir.h"
+#include "toolkit/toolkit.h"
+
+namespace {
+
+class TraceTest : public ::testing::Test {
+ protected:
+  void SetUp() override { testing_support::ResetMachine(); }
+  void TearDown() override { platform::ResetTicks(); }
+
+  // Runs the trace; its standard output and error land in out_ and err_.
+  int Trace(int ticks, const std::string& source, int begin = -1, int end = -1) {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int code = RunTrace(ticks, source, begin, end);
+    out_ = testing::internal::GetCapturedStdout();
+    err_ = testing::internal::GetCapturedStderr();
+    return code;
+  }
+
+  // The position column of every line.
+  std::string Positions() const {
+    std::istringstream in(out_);
+    std::string line, positions;
+    while (std::getline(in, line)) {
+      std::istringstream fields(line);
+      int tick = 0, position = 0;
+      fields >> tick >> position;
+      positions += std::to_string(position) + " ";
+    }
+    return positions;
+  }
+
+  ScratchDir dir_;
+  std::string out_, err_;
+};
+
+TEST_F(TraceTest, PrintsTheStateAfterEachTick) {
+  ScratchDir::Put("two.mus", "4A 2\r\nENDPLW\r\n");
+  EXPECT_EQ(Trace(8, "two"), 0);
+  EXPECT_EQ(out_,
+            "1 1 5 1 3 878\n"
+            "2 1 4 1 3 878\n"
+            "3 1 3 1 3 878\n"
+            "4 1 2 1 3 878\n"
+            "5 1 1 1 3 878\n"
+            "6 1 0 1 3 878\n"
+            "7 2 0 0 3 off\n"
+            "8 2 0 0 3 off\n");
+  // The compile log goes to standard error, as lines.
+  EXPECT_NE(err_.find("- Opening TWO.MUS\n"), std::string::npos) << err_;
+  EXPECT_NE(err_.find("- Ready.\n"), std::string::npos) << err_;
+  EXPECT_EQ(err_.find('\r'), std::string::npos);
+  EXPECT_FALSE(PlimaLinked());  // unlinked again at the end
+}
+
+TEST_F(TraceTest, PlayRangeIsSetBeforePlaying) {
+  ScratchDir::Put("four.mus", "4C 1\r\n4D 1\r\n4E 1\r\n4F 1\r\n");
+  struct Case {
+    int begin, end;
+    const char* positions;
+  } cases[] = {
+      {-1, -1, "1 1 1 2 2 2 3 3 3 4 4 4 1 1 1 "},
+      {2, 3, "1 1 1 2 2 2 3 3 3 2 2 2 3 3 3 "},  // from phase 1 on, as Enter after B and E
+      {-1, 2, "1 1 1 2 2 2 1 1 1 2 2 2 1 1 1 "},
+      {3, -1, "1 1 1 2 2 2 3 3 3 4 4 4 3 3 3 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.begin << ".." << c.end);
+    SetUp();
+    EXPECT_EQ(Trace(15, "FOUR.MUS", c.begin, c.end), 0);
+    EXPECT_EQ(Positions(), c.positions);
+  }
+}
+
+TEST_F(TraceTest, ARangeOutsideTheMusicIsRefused) {
+  ScratchDir::Put("four.mus", "4C 1\r\n4D 1\r\n4E 1\r\n4F 1\r\n");
+  struct Case {
+    int begin, end;
+  } cases[] = {{0, 2}, {3, 3}, {3, 2}, {1, 5}, {4, -1}, {-1, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.begin << ".." << c.end);
+    SetUp();
+    EXPECT_EQ(Trace(5, "four", c.begin, c.end), 2);
+    EXPECT_EQ(out_, "");
+    EXPECT_NE(err_.find("play range"), std::string::npos) << err_;
+    EXPECT_FALSE(PlimaLinked());
+  }
+}
+
+TEST_F(TraceTest, AFailedCompileEndsWithCode1) {
+  EXPECT_EQ(Trace(5, "missing"), 1);
+  EXPECT_EQ(out_, "");
+  EXPECT_NE(err_.find("! ERROR: "), std::string::npos) << err_;
+}
+
+}  // namespace

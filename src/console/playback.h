@@ -1,0 +1,19 @@
+// The machine and the player as every run of the program starts them: the
+// modules in their fixed order, the player after a compile, and the clock
+// that ticks under the console.
+#pragma once
+
+/// The modules' start, in their order: the toolkit (the credit defaults,
+/// then the text page by the display type), the player's screen (the
+/// toolkit's writers and text page), then the player, whose ResetPlima
+/// already writes its texts onto the screen.
+void StartModules();
+
+/// The player after a successful compile: the tick hooked, the player
+/// stopped and reset, speed NORMAL.
+void StartPlayer();
+
+/// The machine under the console: the speaker on the sound device and the
+/// timer tick from the real-time clock. Without a device the tune plays on
+/// silently, and row 25, otherwise unused, says so.
+void StartMachineClock();

@@ -1,0 +1,227 @@
+#include "platform/sound/synth.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <vector>
+
+#include "platform/pc/tick.h"
+
+namespace platform {
+namespace {
+
+// The band-limited step is tabulated at 64 points per sample and read with
+// linear interpolation: the error stays below -80 dB of the edge.
+constexpr int kOversample = 64;
+// The band edge, as a fraction of the sample rate: 0.45 leaves the windowed
+// sinc room to fall off before half the sample rate.
+constexpr double kCutoff = 0.45;
+
+// A unit band-limited step that starts at time 0, seen by a sample x
+// samples later: 0 at x = 0, one half at kEdgeDelay, 1 from kEdgeSamples on.
+// Row j holds x = k + j / kOversample for k = 0 .. kEdgeSamples - 1; the last
+// row is the first shifted by one sample, so a read never needs a second
+// lookup.
+struct StepTable {
+  float row[kOversample + 1][SquareSynth::kEdgeSamples];
+
+  StepTable() {
+    constexpr int kLen = SquareSynth::kEdgeSamples * kOversample + 1;
+    // A Blackman-windowed sinc centred on kEdgeDelay, integrated and scaled
+    // to end at exactly 1. The window takes the sinc to 0 at both ends, so
+    // the step leaves 0 and reaches 1 without a kink.
+    std::vector<double> step(kLen);
+    double run = 0;
+    for (int i = 0; i < kLen; ++i) {
+      const double x = (i - (kLen - 1) / 2.0) / kOversample;
+      const double y = 2 * kCutoff * x;
+      const double sinc = y == 0 ? 1.0 : std::sin(std::numbers::pi * y) / (std::numbers::pi * y);
+      const double t = 2 * std::numbers::pi * i / (kLen - 1);
+      const double window = 0.42 - 0.5 * std::cos(t) + 0.08 * std::cos(2 * t);
+      // The running sum up to the middle of point i, so the step is centred.
+      const double v = sinc * window;
+      step[i] = run + v / 2;
+      run += v;
+    }
+    for (int i = 0; i < kLen; ++i) step[i] /= step[kLen - 1];
+    for (int j = 0; j <= kOversample; ++j) {
+      for (int k = 0; k < SquareSynth::kEdgeSamples; ++k) {
+        row[j][k] = static_cast<float>(step[k * kOversample + j]);
+      }
+    }
+  }
+};
+
+const StepTable& Steps() {
+  static const StepTable table;
+  return table;
+}
+
+// acc += a * lo + b * hi over one step's samples; the three never overlap.
+void MixStep(float* __restrict acc, const float* __restrict lo, const float* __restrict hi, float a,
+             float b) {
+  for (int k = 0; k < SquareSynth::kEdgeSamples; ++k) acc[k] += a * lo[k] + b * hi[k];
+}
+
+int16_t ToSample(float v) {
+  const float r = v + (v >= 0 ? 0.5f : -0.5f);
+  if (r >= 32767.0f) return 32767;
+  if (r <= -32768.0f) return -32768;
+  return static_cast<int16_t>(r);
+}
+
+}  // namespace
+
+SquareSynth::SquareSynth(int sample_rate_hz, int64_t latency_samples)
+    : rate_hz_(sample_rate_hz), latency_(latency_samples) {
+  Steps();  // built here, not in the first audio callback
+}
+
+int64_t SquareSynth::SampleOfPitTime(int64_t pit_time) const {
+  const __int128 num = static_cast<__int128>(pit_time) * rate_hz_;
+  __int128 q = num / kPitHz;
+  if (num % kPitHz != 0 && num < 0) --q;
+  return static_cast<int64_t>(q) + latency_;
+}
+
+void SquareSynth::Change(int64_t pit_time, uint32_t divisor) {
+  ChangeAtSample(SampleOfPitTime(pit_time), divisor);
+}
+
+void SquareSynth::ChangeAtSample(int64_t sample, uint32_t divisor) {
+  sample = std::max(sample, last_change_);
+  last_change_ = sample;
+  // Two changes at one sample are one: the tick switches the speaker off
+  // and on again when a note follows a note, and the wave's phase must run
+  // on across that change of tone.
+  if (!pending_.empty() && pending_.back().sample == sample) {
+    pending_.back().divisor = divisor;
+    return;
+  }
+  pending_.push_back({sample, divisor});
+}
+
+void SquareSynth::ChangeNow(uint32_t divisor) {
+  pending_.clear();
+  last_change_ = pos_;
+  pending_.push_back({pos_, divisor});
+}
+
+bool SquareSynth::Settled() const {
+  return !sounding_ && pending_.empty() && pos_ >= ringing_until_;
+}
+
+size_t SquareSynth::Render(int16_t* out, size_t frames) {
+  size_t done = 0;
+  while (done < frames) {
+    const int n = static_cast<int>(std::min<size_t>(frames - done, kChunk));
+    RenderChunk(out + done, n);
+    done += n;
+  }
+  return frames;
+}
+
+void SquareSynth::RenderChunk(int16_t* out, int n) {
+  int i = 0;
+  while (i < n) {
+    const int64_t s = pos_ + i;
+    // The old tone's edges up to this sample come before a change on it.
+    for (;;) {
+      if (sounding_ && edge_sample_ <= s) {
+        EmitEdge();
+      } else if (!pending_.empty() && pending_.front().sample <= s) {
+        Apply(s, pending_.front().divisor);
+        pending_.pop_front();
+      } else {
+        break;
+      }
+    }
+    int64_t stop = pos_ + n;
+    if (!pending_.empty()) stop = std::min(stop, pending_.front().sample);
+    if (sounding_) stop = std::min(stop, edge_sample_);
+    const int end = static_cast<int>(stop - pos_);
+    float level = out_level_;
+    for (int k = i; k < end; ++k) {
+      level += delta_[k];
+      out[k] = ToSample(level + acc_[k]);
+    }
+    out_level_ = level;
+    i = end;
+  }
+  // Slide the edges in progress to the next chunk.
+  constexpr int kKeep = kEdgeSamples + 1;
+  std::memmove(acc_.data(), acc_.data() + n, kKeep * sizeof(float));
+  std::memmove(delta_.data(), delta_.data() + n, kKeep * sizeof(float));
+  std::fill(acc_.begin() + kKeep, acc_.begin() + kKeep + n, 0.0f);
+  std::fill(delta_.begin() + kKeep, delta_.begin() + kKeep + n, 0.0f);
+  pos_ += n;
+}
+
+void SquareSynth::Apply(int64_t at, uint32_t divisor) {
+  // A tone at or above half the sample rate has nothing left once
+  // band-limited: it sounds as silence.
+  const bool audible = divisor != 0 && static_cast<int64_t>(divisor) * rate_hz_ > 2 * kPitHz;
+  if (!audible) {
+    if (sounding_) {
+      AddStep(at, 0.0, -level_);
+      level_ = 0.0f;
+      sounding_ = false;
+    }
+    return;
+  }
+  const double half = static_cast<double>(rate_hz_) * divisor / (2.0 * kPitHz);
+  if (!sounding_) {
+    sounding_ = true;
+    origin_ = at;
+    phase0_ = 0.0;
+    half_ = half;
+    edge_index_ = 1;
+    AddStep(at, 0.0, kAmplitude);
+    level_ = kAmplitude;
+    AimNextEdge();
+    return;
+  }
+  // The phase runs on: the old tone's phase here, kept inside the half-cycle
+  // the level stands for (rounding must not skip or repeat an edge), taken
+  // modulo a whole cycle.
+  const double lo = static_cast<double>(edge_index_ - 1);
+  const double hi = std::nextafter(static_cast<double>(edge_index_), lo);
+  const double p = std::clamp(phase0_ + static_cast<double>(at - origin_) / half_, lo, hi);
+  const int64_t whole_cycles = (edge_index_ - 1) & ~int64_t{1};
+  phase0_ = p - static_cast<double>(whole_cycles);
+  edge_index_ -= whole_cycles;
+  origin_ = at;
+  half_ = half;
+  AimNextEdge();
+}
+
+void SquareSynth::AimNextEdge() {
+  const double rel = (static_cast<double>(edge_index_) - phase0_) * half_;
+  const double whole = std::ceil(rel);
+  edge_sample_ = origin_ + static_cast<int64_t>(whole);
+  edge_frac_ = whole - rel;
+}
+
+void SquareSynth::EmitEdge() {
+  const float next = (edge_index_ & 1) ? -kAmplitude : kAmplitude;
+  AddStep(edge_sample_, edge_frac_, next - level_);
+  level_ = next;
+  ++edge_index_;
+  AimNextEdge();
+}
+
+void SquareSynth::AddStep(int64_t n0, double frac, float amp) {
+  const StepTable& table = Steps();
+  const double x = frac * kOversample;
+  const int j = std::min(static_cast<int>(x), kOversample - 1);
+  const float f = static_cast<float>(x - j);
+  const float a = amp * (1.0f - f);
+  const float b = amp * f;
+  const int64_t at = n0 - pos_;
+  MixStep(acc_.data() + at, table.row[j], table.row[j + 1], a, b);
+  delta_[at + kEdgeSamples] += amp;
+  ringing_until_ = std::max(ringing_until_, n0 + kEdgeSamples + 1);
+}
+
+}  // namespace platform

@@ -1,0 +1,113 @@
+// The speaker's sound as samples: a square wave of 1193182 / divisor Hz that
+// follows the speaker's changes, shared by the live sound device and the
+// file render.
+//
+// The wave is the PC's square (a symmetric +/-A while sounding, exactly 0
+// while silent) made band-limited: each edge is a windowed-sinc step laid at
+// its exact sub-sample time, so nothing folds back below half the sample
+// rate and a change never clicks. The step is linear-phase, so the harmonics
+// keep the square's shape and its peak; to stay causal every edge is
+// delayed by kEdgeDelay samples (0.67 ms at 48 kHz): a change at sample n
+// leaves the samples before n untouched and is half done at n + kEdgeDelay.
+// The phase of the wave runs on across a change of divisor, so a new tone
+// continues the old one's half-cycle; a tone starts from silence on its
+// rising half-cycle, and starting or stopping is a step of A, half an edge.
+//
+// Time is the caller's: a change stamped with PIT time t lands on sample
+// floor(t * rate / 1193182) + latency, and Render produces the next samples
+// in order. A file render drives it from a virtual clock with latency 0; the
+// live device maps the ticks onto its own sample clock. Not thread-safe: one
+// thread drives it (the live device hands it changes through a queue).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+
+#include "platform/pc/speaker.h"
+
+namespace platform {
+
+class SquareSynth : public ToneOutput {
+ public:
+  /// The wave's level while sounding: a quarter of full scale, so that the
+  /// edges' overshoot (about 18%, the band-limited square's own) peaks near
+  /// 30%.
+  static constexpr float kAmplitude = 8300.0f;
+  /// How many samples an edge takes from its time on; a wave that stopped
+  /// this long ago is exactly 0.
+  static constexpr int kEdgeSamples = 64;
+  /// The middle of an edge comes this many samples after its time.
+  static constexpr int kEdgeDelay = kEdgeSamples / 2;
+
+  /// Changes stamped with PIT time land latency_samples later than their
+  /// sample (0 for a file render).
+  explicit SquareSynth(int sample_rate_hz, int64_t latency_samples = 0);
+
+  int sample_rate_hz() const { return rate_hz_; }
+  /// The sample on which a change stamped with pit_time lands.
+  int64_t SampleOfPitTime(int64_t pit_time) const;
+
+  /// The speaker changes at pit_time (divisor 0: silence).
+  void Change(int64_t pit_time, uint32_t divisor) override;
+  /// The speaker changes at the sample. A sample already rendered counts as
+  /// the next one to render; a change earlier than one given before it is
+  /// taken at that one's sample, so changes always apply in the order given.
+  void ChangeAtSample(int64_t sample, uint32_t divisor);
+  /// The speaker changes at the next sample to render, and the changes given
+  /// before that are still to come are dropped: for a sound that must stop
+  /// now, not once the tones queued ahead of it have played.
+  void ChangeNow(uint32_t divisor);
+
+  /// Renders the next frames (mono) into out; returns frames.
+  size_t Render(int16_t* out, size_t frames);
+  /// The index of the next sample to render: the samples rendered so far.
+  int64_t position() const { return pos_; }
+  /// True when nothing sounds and nothing will: no tone, no pending change,
+  /// no edge in progress. From here on every sample is 0.
+  bool Settled() const;
+
+ private:
+  static constexpr int kChunk = 1024;
+
+  struct Pending {
+    int64_t sample;
+    uint32_t divisor;
+  };
+
+  void RenderChunk(int16_t* out, int n);
+  void Apply(int64_t at, uint32_t divisor);
+  // Adds a step of height amp at time n0 - frac (n0 >= pos_).
+  void AddStep(int64_t n0, double frac, float amp);
+  void AimNextEdge();
+  void EmitEdge();
+
+  int rate_hz_;
+  int64_t latency_;
+  int64_t pos_ = 0;  // the next sample to render; acc_[0] belongs to it
+  std::deque<Pending> pending_;
+  int64_t last_change_ = INT64_MIN;
+
+  // The tone: phase in half-cycles, p(n) = phase0_ + (n - origin_) / half_,
+  // the level +A while floor(p) is even, -A while odd.
+  bool sounding_ = false;
+  float level_ = 0.0f;
+  int64_t origin_ = 0;
+  double phase0_ = 0.0;
+  double half_ = 0.0;          // half a period, in samples (exact, not rounded)
+  int64_t edge_index_ = 0;     // the next integer of p to cross
+  int64_t edge_sample_ = 0;    // the first sample at or after that edge
+  double edge_frac_ = 0.0;     // edge_sample_ minus the edge's time, in [0, 1)
+  int64_t ringing_until_ = 0;  // the first sample no edge reaches
+
+  // The edges in progress, for the samples from pos_ on: acc_ sums the
+  // band-limited steps while they rise, delta_ their full heights from the
+  // sample each one is complete; out_level_ is the sum of the completed
+  // steps, kept exact (whole multiples of kAmplitude).
+  std::array<float, kChunk + kEdgeSamples + 1> acc_{};
+  std::array<float, kChunk + kEdgeSamples + 1> delta_{};
+  float out_level_ = 0.0f;
+};
+
+}  // namespace platform

@@ -1,0 +1,369 @@
+// The interactive front end: ncursesw on the process's terminal.
+//
+// One terminal thread owns the terminal library once the view runs (ncurses is
+// not thread-safe): about 60 times a second it copies video memory and the
+// console's cursor under the interrupt gate, and when anything changed since
+// the last frame it sends only the changed cells (code page 437 as Unicode, the
+// attribute as colours) and moves the cursor; an unchanged screen costs one
+// 4000-byte compare and sends nothing. Between frames it reads keys with a
+// timeout and turns them into PC key codes (terminal_keys.h). Everything other
+// threads ask of it (the bell) goes through atomics; the lifecycle calls
+// (EnterFullScreen, Suspend, Resume, Restore) stop the thread before they use
+// ncurses themselves.
+#include <langinfo.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/pc/cp437.h"
+#include "platform/pc/gate.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/text_console.h"
+#include "platform/pc/video.h"
+#include "platform/terminal/front_end.h"
+#include "platform/terminal/terminal_keys.h"
+
+// Last: term.h defines a macro for every terminfo capability name.
+#define NCURSES_NOMACROS
+#include <curses.h>
+#include <term.h>
+
+namespace platform {
+namespace {
+
+using terminal::ColourScheme;
+using Clock = std::chrono::steady_clock;
+
+// 16 ms a frame: about 60 redraws a second while cells change, so the
+// player's tick-rate (18.2 Hz) cells never wait more than one frame.
+constexpr auto kFramePeriod = std::chrono::milliseconds(16);
+// How long ncurses waits after Esc for the rest of an escape sequence
+// (1000 ms by default, which makes Esc feel dead).
+constexpr int kEscDelayMs = 25;
+
+// What the terminal's terminfo entry says, read without starting curses:
+// the video mode is asked for at start-up, before the view may clear the
+// screen, and setupterm prints nothing.
+struct TerminalProbe {
+  std::string type;  // the terminfo name newterm gets
+  bool colour = false;
+};
+
+bool HasString(const char* cap) {
+  const char* s = tigetstr(cap);
+  return s != nullptr && s != reinterpret_cast<const char*>(-1);
+}
+
+TerminalProbe ProbeTerminal() {
+  // A terminal that is unknown or cannot address its cursor ("dumb") is
+  // driven as a plain vt100, the one entry every terminfo database has.
+  const TerminalProbe fallback{"vt100", false};
+  const char* env = std::getenv("TERM");
+  if (env == nullptr || *env == '\0') return fallback;
+  int error = 0;
+  if (setupterm(env, STDOUT_FILENO, &error) != OK) return fallback;
+  TerminalProbe probe{env, false};
+  if (!HasString("cup")) {
+    probe = fallback;
+  } else {
+    const bool settable = HasString("setaf") || HasString("setf");
+    probe.colour = settable && terminal::ChooseColourScheme(
+                                   tigetnum("colors"), tigetnum("pairs")) != ColourScheme::kMono;
+  }
+  del_curterm(cur_term);
+  return probe;
+}
+
+// ncursesw converts wide characters through LC_CTYPE; under the C locale it
+// draws every box character as a blank. Only LC_CTYPE is set: numbers and
+// messages stay in the C locale, so the program's own output never depends
+// on the user's locale.
+void UseUtf8Ctype() {
+  const char* set = std::setlocale(LC_CTYPE, "");
+  if (set == nullptr || std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) {
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+  }
+}
+
+struct Snapshot {
+  std::array<uint8_t, kVideoPageBytes> cells;
+  int column = 1;
+  int row = 1;
+};
+
+class TerminalFrontEnd final : public FrontEnd {
+ public:
+  TerminalFrontEnd() : probe_(ProbeTerminal()), stdout_is_tty_(isatty(STDOUT_FILENO) == 1) {}
+  ~TerminalFrontEnd() override { Restore(); }
+
+  uint8_t VideoMode() override { return probe_.colour ? 3 : 7; }
+
+  // Keys are read by the terminal thread once the view runs; until then they
+  // wait in the terminal's input queue.
+  void StartInput() override {}
+
+  void EnterFullScreen() override {
+    std::lock_guard lock(lifecycle_);
+    if (state_ != State::kIdle) return;
+    if (!OpenScreen()) {
+      std::fprintf(stderr, "DEZAZUR: cannot drive the terminal (TERM=%s)\n", probe_.type.c_str());
+      state_ = State::kRestored;
+      RequestQuit();
+      return;
+    }
+    StartThread();
+    state_ = State::kShowing;
+  }
+
+  void Restore() override {
+    std::lock_guard lock(lifecycle_);
+    if (state_ == State::kShowing) {
+      StopThread();
+      endwin();
+    }
+    state_ = State::kRestored;
+  }
+
+  void Bell() override {
+    if (showing_.load()) {
+      bell_pending_.store(true);
+    } else if (stdout_is_tty_) {
+      if (write(STDOUT_FILENO, "\a", 1) < 0) {
+        // Nothing to do: a bell that cannot be rung is not an error.
+      }
+    }
+  }
+
+  void Suspend() override {
+    std::lock_guard lock(lifecycle_);
+    if (state_ != State::kShowing) return;
+    StopThread();
+    endwin();
+    state_ = State::kSuspended;
+  }
+
+  // The first frame after the restart repaints the whole screen, and its
+  // refresh puts the terminal back into the view's modes.
+  void Resume() override {
+    std::lock_guard lock(lifecycle_);
+    if (state_ != State::kSuspended) return;
+    StartThread();
+    state_ = State::kShowing;
+  }
+
+ private:
+  enum class State { kIdle, kShowing, kSuspended, kRestored };
+
+  bool OpenScreen() {
+    UseUtf8Ctype();
+    std::fflush(stdout);
+    // newterm installs a SIGTSTP handler that calls endwin and refresh from
+    // whatever thread the signal lands on, racing the terminal thread (and a
+    // refresh between its endwin and the stop leaves the shell a raw
+    // terminal). Stopping belongs to the host, through Suspend and Resume.
+    struct sigaction tstp_before {};
+    sigaction(SIGTSTP, nullptr, &tstp_before);
+    screen_ = newterm(probe_.type.c_str(), stdout, stdin);
+    sigaction(SIGTSTP, &tstp_before, nullptr);
+    if (screen_ == nullptr) return false;
+    raw();  // Ctrl-C, Ctrl-Z, Ctrl-S arrive as keys
+    noecho();
+    nonl();
+    keypad(stdscr, TRUE);
+    meta(stdscr, TRUE);
+    intrflush(stdscr, FALSE);
+    set_escdelay(kEscDelayMs);
+    curs_set(1);
+    SetUpColours();
+    return true;
+  }
+
+  void SetUpColours() {
+    ColourScheme scheme = ColourScheme::kMono;
+    if (probe_.colour && has_colors() && start_color() == OK) {
+      scheme = terminal::ChooseColourScheme(COLORS, COLOR_PAIRS);
+      // On 8 colours all 64 pairs are needed and pair 0 cannot be set up:
+      // declare it light grey on black, the PC's 07h.
+      if (scheme == ColourScheme::kEight) assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+      for (const terminal::PairColours& p : terminal::PairsFor(scheme)) {
+        init_pair(static_cast<short>(p.pair), static_cast<short>(p.fg), static_cast<short>(p.bg));
+      }
+    }
+    for (int a = 0; a < 256; ++a) {
+      const terminal::CellStyle style = terminal::StyleFor(scheme, static_cast<uint8_t>(a));
+      attr_t attrs = A_NORMAL;
+      if (style.bold) attrs |= A_BOLD;
+      if (style.blink) attrs |= A_BLINK;
+      if (style.underline) attrs |= A_UNDERLINE;
+      if (style.reverse) attrs |= A_REVERSE;
+      looks_[a] = {attrs, static_cast<short>(style.pair), style.invisible};
+    }
+  }
+
+  void StartThread() {
+    stop_.store(false);
+    shown_valid_ = false;
+    showing_.store(true);
+    thread_ = std::thread([this] { Run(); });
+  }
+
+  void StopThread() {
+    stop_.store(true);
+    if (thread_.joinable()) thread_.join();
+    showing_.store(false);
+  }
+
+  // The terminal thread.
+  void Run() {
+    auto deadline = Clock::now();
+    while (!stop_.load()) {
+      if (bell_pending_.exchange(false)) beep();
+      Draw();
+      deadline = std::max(deadline + kFramePeriod, Clock::now());
+      ReadKeysUntil(deadline);
+    }
+  }
+
+  void ReadKeysUntil(Clock::time_point deadline) {
+    while (!stop_.load()) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+      if (left.count() <= 0) return;
+      wtimeout(stdscr, static_cast<int>(left.count()));
+      wint_t key = 0;
+      const int status = wget_wch(stdscr, &key);
+      if (status == ERR) {
+        // The timeout, or a terminal that gives nothing any more: never spin.
+        std::this_thread::sleep_until(deadline);
+        return;
+      }
+      const terminal::KeyEvent event = terminal::DecodeKey(status == KEY_CODE_YES, key);
+      switch (event.kind) {
+        case terminal::KeyEvent::Kind::kNone:
+          break;
+        case terminal::KeyEvent::Kind::kChar:
+          PushKey(event.code);
+          break;
+        case terminal::KeyEvent::Kind::kExtended:
+          PushExtendedKey(event.code);
+          break;
+        case terminal::KeyEvent::Kind::kQuit:
+          RequestQuit();
+          break;
+        case terminal::KeyEvent::Kind::kSuspend:
+          // Raw mode keeps the terminal from sending it: the host's signal
+          // thread stops the process in order (terminal, then sound).
+          kill(getpid(), SIGTSTP);
+          break;
+        case terminal::KeyEvent::Kind::kResize:
+          shown_valid_ = false;
+          break;
+      }
+    }
+  }
+
+  static void TakeSnapshot(Snapshot* s) {
+    InterruptsOff gate;
+    std::memcpy(s->cells.data(), VideoPage(kColorVideoSegment), kVideoPageBytes);
+    CursorCell(&s->column, &s->row);
+  }
+
+  void Draw() {
+    TakeSnapshot(&next_);
+    int height = 0, width = 0;
+    getmaxyx(stdscr, height, width);
+    if (height < kScreenRows || width < kScreenColumns) {
+      ShowSizeNotice(height, width);
+      return;
+    }
+    const bool full = !shown_valid_;
+    if (!full && next_.cells == shown_.cells && next_.column == shown_.column &&
+        next_.row == shown_.row) {
+      return;
+    }
+    if (full) {
+      werase(stdscr);
+      clearok(curscr, TRUE);  // the terminal may hold anything after a resize or a suspend
+    }
+    for (int i = 0; i < kVideoPageBytes; i += 2) {
+      if (full || next_.cells[i] != shown_.cells[i] || next_.cells[i + 1] != shown_.cells[i + 1]) {
+        PutCell(i / 2, next_.cells[i], next_.cells[i + 1]);
+      }
+    }
+    wmove(stdscr, std::clamp(next_.row, 1, kScreenRows) - 1,
+          std::clamp(next_.column, 1, kScreenColumns) - 1);
+    wrefresh(stdscr);
+    shown_ = next_;
+    shown_valid_ = true;
+    notice_height_ = notice_width_ = 0;
+  }
+
+  void PutCell(int cell, uint8_t character, uint8_t attribute) {
+    const Look& look = looks_[attribute];
+    const wchar_t text[2] = {
+        static_cast<wchar_t>(look.invisible ? U' ' : Cp437ToUnicode(character)), L'\0'};
+    cchar_t c;
+    setcchar(&c, text, look.attrs, look.pair, nullptr);
+    // wadd_wchnstr neither moves the cursor nor wraps, so the bottom-right
+    // cell is written like any other.
+    mvwadd_wchnstr(stdscr, cell / kScreenColumns, cell % kScreenColumns, &c, 1);
+  }
+
+  // Shown instead of a garbled screen while the terminal is too small; the
+  // next frame at full size repaints everything.
+  void ShowSizeNotice(int height, int width) {
+    shown_valid_ = false;
+    if (height == notice_height_ && width == notice_width_) return;
+    notice_height_ = height;
+    notice_width_ = width;
+    char text[96];
+    const int length =
+        std::snprintf(text, sizeof text, "DEZAZUR needs a terminal of at least %dx%d (now %dx%d)",
+                      kScreenColumns, kScreenRows, width, height);
+    werase(stdscr);
+    clearok(curscr, TRUE);
+    mvwaddnstr(stdscr, 0, 0, text, width);
+    wmove(stdscr, 0, std::max(0, std::min(length, width - 1)));
+    wrefresh(stdscr);
+  }
+
+  struct Look {
+    attr_t attrs = A_NORMAL;
+    short pair = 0;
+    bool invisible = false;
+  };
+
+  const TerminalProbe probe_;
+  const bool stdout_is_tty_;
+
+  std::mutex lifecycle_;  // EnterFullScreen, Suspend, Resume, Restore
+  State state_ = State::kIdle;
+  SCREEN* screen_ = nullptr;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> showing_{false};  // the thread runs: it rings the bell
+  std::atomic<bool> bell_pending_{false};
+
+  // The terminal thread's own (set up before it starts).
+  std::array<Look, 256> looks_{};
+  Snapshot shown_{};
+  Snapshot next_{};
+  bool shown_valid_ = false;  // false: the next frame repaints everything
+  int notice_height_ = 0, notice_width_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<FrontEnd> MakeTerminalFrontEnd() { return std::make_unique<TerminalFrontEnd>(); }
+
+}  // namespace platform

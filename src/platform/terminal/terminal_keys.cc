@@ -1,0 +1,163 @@
+#include "platform/terminal/terminal_keys.h"
+
+#define NCURSES_NOMACROS
+#include <curses.h>
+
+#include <algorithm>
+#include <array>
+
+#include "platform/pc/cp437.h"
+
+namespace platform::terminal {
+namespace {
+
+constexpr uint8_t kEnter = 0x0D;
+constexpr uint8_t kBackspace = 0x08;
+constexpr uint8_t kCtrlC = 0x03;
+constexpr uint8_t kCtrlZ = 0x1A;
+constexpr uint8_t kDelete = 0x7F;  // what most terminals send for Backspace
+
+// Function keys and the PC scan codes they stand for. The keypad's corner
+// keys (A1, A3, C1, C3) and the vt220 Find/Select keys are the Home, PgUp,
+// End and PgDn of terminals that report the keypad or the editing block so.
+struct ScanKey {
+  int key;
+  uint8_t scan_code;
+};
+constexpr ScanKey kScanKeys[] = {
+    {KEY_HOME, 0x47},  {KEY_A1, 0x47},    {KEY_FIND, 0x47},                      // Home
+    {KEY_END, 0x4F},   {KEY_C1, 0x4F},    {KEY_SELECT, 0x4F},                    // End
+    {KEY_PPAGE, 0x49}, {KEY_A3, 0x49},                                           // PgUp
+    {KEY_NPAGE, 0x51}, {KEY_C3, 0x51},                                           // PgDn
+    {KEY_LEFT, 0x4B},  {KEY_RIGHT, 0x4D}, {KEY_UP, 0x48},     {KEY_DOWN, 0x50},  // arrows
+    {KEY_IC, 0x52},    {KEY_DC, 0x53},    {KEY_BTAB, 0x0F},  // Ins, Del, Shift-Tab
+    {KEY_F(1), 0x3B},  {KEY_F(2), 0x3C},  {KEY_F(3), 0x3D},   {KEY_F(4), 0x3E},  // F1-F4
+    {KEY_F(5), 0x3F},  {KEY_F(6), 0x40},  {KEY_F(7), 0x41},   {KEY_F(8), 0x42},  // F5-F8
+    {KEY_F(9), 0x43},  {KEY_F(10), 0x44},                                        // F9, F10
+    {KEY_F(11), 0x85}, {KEY_F(12), 0x86},  // F11, F12: the enhanced keyboard's codes
+};
+
+// Code page 437's upper half by code point, for typed characters.
+struct Reverse {
+  char32_t unicode;
+  uint8_t byte;
+};
+const std::array<Reverse, 128>& ReverseTable() {
+  static const std::array<Reverse, 128> table = [] {
+    std::array<Reverse, 128> t{};
+    for (int i = 0; i < 128; ++i) {
+      const auto byte = static_cast<uint8_t>(0x80 + i);
+      t[i] = {Cp437ToUnicode(byte), byte};
+    }
+    std::sort(t.begin(), t.end(), [](Reverse a, Reverse b) { return a.unicode < b.unicode; });
+    return t;
+  }();
+  return table;
+}
+
+// The PC's colour numbers (blue 1, green 2, cyan 3, red 4, magenta 5, brown 6,
+// light grey 7) in curses order (red 1, green 2, yellow 3, blue 4 ...).
+constexpr int kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                  COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+// Pairs under kEight: 8 foregrounds x 8 backgrounds fill all 64 pairs, and
+// the one ncurses keeps fixed (0) must be the screen's usual light grey on
+// black, so the PC's (fg, bg) = (7, 0) is numbered 0.
+int EightPair(int fg, int bg) { return (bg * 8 + fg) ^ 7; }
+
+// Pairs under kSixteen: 1 + bg * 16 + fg, leaving pair 0 to the terminal's
+// own colours.
+int SixteenPair(int fg, int bg) { return 1 + bg * 16 + fg; }
+
+}  // namespace
+
+KeyEvent DecodeKey(bool function_key, uint32_t key) {
+  using Kind = KeyEvent::Kind;
+  if (function_key) {
+    if (key == KEY_RESIZE) return {Kind::kResize, 0};
+    if (key == KEY_ENTER) return {Kind::kChar, kEnter};
+    if (key == KEY_BACKSPACE) return {Kind::kChar, kBackspace};
+    for (const ScanKey& k : kScanKeys) {
+      if (static_cast<uint32_t>(k.key) == key) return {Kind::kExtended, k.scan_code};
+    }
+    return {};
+  }
+  switch (key) {
+    case kCtrlC:
+      return {Kind::kQuit, 0};
+    case kCtrlZ:
+      return {Kind::kSuspend, 0};
+    case '\n':
+    case '\r':
+      return {Kind::kChar, kEnter};
+    case kDelete:
+    case kBackspace:
+      return {Kind::kChar, kBackspace};
+    default:
+      break;
+  }
+  if (key < 0x80) return {Kind::kChar, static_cast<uint8_t>(key)};
+  uint8_t byte = 0;
+  if (UnicodeToCp437(static_cast<char32_t>(key), &byte)) return {Kind::kChar, byte};
+  return {};
+}
+
+bool UnicodeToCp437(char32_t c, uint8_t* byte) {
+  const auto& table = ReverseTable();
+  auto it = std::lower_bound(table.begin(), table.end(), c,
+                             [](Reverse r, char32_t u) { return r.unicode < u; });
+  if (it == table.end() || it->unicode != c) return false;
+  *byte = it->byte;
+  return true;
+}
+
+ColourScheme ChooseColourScheme(int colours, int pairs) {
+  if (colours >= 16 && pairs >= 1 + 128) return ColourScheme::kSixteen;
+  if (colours >= 8 && pairs >= 64) return ColourScheme::kEight;
+  return ColourScheme::kMono;
+}
+
+std::vector<PairColours> PairsFor(ColourScheme scheme) {
+  std::vector<PairColours> pairs;
+  if (scheme == ColourScheme::kMono) return pairs;
+  const int foregrounds = scheme == ColourScheme::kSixteen ? 16 : 8;
+  for (int bg = 0; bg < 8; ++bg) {
+    for (int fg = 0; fg < foregrounds; ++fg) {
+      if (scheme == ColourScheme::kSixteen) {
+        // Colours 8-15 are the bright versions of 0-7.
+        pairs.push_back({SixteenPair(fg, bg), kCursesColour[fg & 7] + (fg & 8), kCursesColour[bg]});
+      } else if (const int pair = EightPair(fg, bg); pair != 0) {
+        pairs.push_back({pair, kCursesColour[fg], kCursesColour[bg]});
+      }
+    }
+  }
+  return pairs;
+}
+
+CellStyle StyleFor(ColourScheme scheme, uint8_t attribute) {
+  const int fg = attribute & 0x0F;
+  const int bg = (attribute >> 4) & 0x07;
+  CellStyle style;
+  style.blink = (attribute & 0x80) != 0;
+  switch (scheme) {
+    case ColourScheme::kSixteen:
+      style.pair = SixteenPair(fg, bg);
+      break;
+    case ColourScheme::kEight:
+      style.pair = EightPair(fg & 7, bg);
+      style.bold = (fg & 8) != 0;
+      break;
+    case ColourScheme::kMono:
+      // The monochrome adapter knows underline (foreground 1 on black),
+      // reverse (black on light grey) and invisible (black on black); every
+      // other pair is normal text.
+      style.bold = (fg & 8) != 0;
+      style.underline = (fg & 7) == 1 && bg == 0;
+      style.reverse = (fg & 7) == 0 && bg == 7;
+      style.invisible = (fg & 7) == 0 && bg == 0;
+      break;
+  }
+  return style;
+}
+
+}  // namespace platform::terminal

@@ -1,0 +1,74 @@
+// Compiled music: a flat table of 4-byte phases, the player's data module.
+//
+// A phase is a note (Octave 1..6, Note 1..12 semitones up from C, Duration in
+// time units) or, with Octave 0, a control operation of the player's small
+// machine: Note holds the operation code in its low 4 bits and a register
+// number in its high 4 bits, Duration the operand. Entry 0 of the table is
+// never written and stays all zero; entries 1..PhaseCount hold the music in
+// source order. The compiler alone writes the table, before the tick is
+// linked; the player, the range editor and the export only read it. The
+// ".PLW" file holds the same bytes (compiler/music_file.h).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+struct PlimaPhase {
+  uint8_t Octave;
+  uint8_t Note;
+  uint16_t Duration;
+};
+static_assert(sizeof(PlimaPhase) == 4);
+
+/// Phase codes of control phases (Octave 0), the low 4 bits of Note.
+enum PhaseCode : uint8_t {
+  kPause = 0,
+  kEndPlw = 1,
+  kRepeat = 2,
+  kEndRep = 3,
+  kJmp = 4,
+  kSpeed = 5,
+  kMov = 6,
+  kInc = 7,
+  kDec = 8,
+  kJz = 9,
+  kJnz = 10,
+};
+
+/// Speeds: the number of timer ticks one unit of a phase's Duration lasts;
+/// the smaller number is the faster speed. A SPEED phase's operand.
+constexpr uint8_t HYPERFAST = 1;
+constexpr uint8_t FAST = 2;
+constexpr uint8_t NORMAL = 3;
+constexpr uint8_t SLOW = 4;
+constexpr uint8_t SLOWEST = 5;
+constexpr uint8_t HYPERSLOW = 6;
+constexpr int kSpeedCount = 6;
+
+/// The speeds' names, as the source language writes them and the status
+/// window shows them: the name of speed s is kSpeedNames[s - HYPERFAST].
+constexpr std::string_view kSpeedNames[kSpeedCount] = {"HYPERFAST", "FAST",    "NORMAL",
+                                                       "SLOW",      "SLOWEST", "HYPERSLOW"};
+
+/// Indexes 0..2000: 2001 phases, 8004 bytes.
+constexpr int kPhaseTableSize = 2001;
+constexpr int kMaxPhases = kPhaseTableSize - 1;
+
+/// Allocated and zero-filled once at start-up (AllocatePhaseTable).
+extern PlimaPhase* PhaseTable;
+/// The number of phases compiled: 0 until a compile succeeds.
+extern uint16_t PhaseCount;
+
+/// The 15-byte header of a ".PLW" file: two length-prefixed short strings.
+struct MusicFileHeaderRecord {
+  uint8_t MagicLength;
+  char Magic[9];
+  uint8_t VersionLength;
+  char Version[4];
+};
+static_assert(sizeof(MusicFileHeaderRecord) == 15);
+extern MusicFileHeaderRecord MusicFileHeader;
+
+/// Allocates the table from the heap and fills it with zero bytes; sets
+/// PhaseCount to 0. Once, from the player's start-up.
+void AllocatePhaseTable();
