@@ -7,7 +7,9 @@
 
 #include "compiler/music_file.h"
 #include "compiler/source_lines.h"
-#include "platform/files/dos_files.h"
+#include "platform/files/dos_path.h"
+#include "platform/files/text_file.h"
+#include "platform/files/output_file.h"
 #include "platform/pc/text_console.h"
 #include "platform/pc/video.h"
 #include "player/phase.h"

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/files/dos_files.h"
+#include "platform/files/dos_path.h"
+#include "platform/files/output_file.h"
 #include "player/phase.h"
 #include "toolkit/text.h"
 

@@ -3,7 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/files/dos_files.h"
+#include "platform/files/dos_path.h"
+#include "platform/files/output_file.h"
 #include "platform/pc/gate.h"
 #include "platform/pc/text_console.h"
 #include "platform/pc/video.h"

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/files/dos_files.h"
+#include "platform/files/dos_path.h"
+#include "platform/files/dos_search.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "console/batch/batch_start.h"
 #include "console/command_line.h"
-#include "platform/files/dos_files.h"
+#include "platform/files/dos_path.h"
 #include "platform/host.h"
 #include "platform/pc/speaker.h"
 #include "platform/pc/tick.h"

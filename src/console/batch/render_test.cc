@@ -16,6 +16,7 @@
 #include "platform/sound/audio_file.h"
 #include "platform/sound/synth.h"
 #include "player/player.h"
+#include "testing/audio_reader.h"
 #include "testing/machine.h"
 #include "testing/scratch_dir.h"
 #include "toolkit/toolkit.h"

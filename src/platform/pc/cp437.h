@@ -14,4 +14,21 @@ char32_t Cp437ToUnicode(uint8_t byte);
 /// A text of code-page-437 bytes as UTF-8, every byte drawn as a cell shows it.
 std::string Cp437ToUtf8(std::string_view text);
 
+// Case in the PC's texts and on a DOS disk: only the ASCII letters a..z and
+// A..Z have a case; every other byte, the code page's own letters and UTF-8
+// included, stays as it is and matches only itself.
+constexpr char AsciiUpper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+constexpr char AsciiLower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+constexpr bool EqualFoldAscii(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+  }
+  return true;
+}
+
 }  // namespace platform

@@ -13,6 +13,8 @@
 #include <cstring>
 
 #include "platform/files/temp_file.h"
+#include "platform/pc/cp437.h"
+#include "platform/sound/ogg_serial.h"
 
 namespace platform {
 namespace {
@@ -35,15 +37,7 @@ const FormatName* FormatOf(std::string_view path) {
   if (dot == std::string_view::npos) return nullptr;
   const std::string_view ext = name.substr(dot + 1);
   for (const FormatName& f : kFormats) {
-    const std::string_view want = f.ext;
-    if (ext.size() != want.size()) continue;
-    bool same = true;
-    for (size_t i = 0; i < ext.size(); ++i) {
-      const char c =
-          ext[i] >= 'A' && ext[i] <= 'Z' ? static_cast<char>(ext[i] - 'A' + 'a') : ext[i];
-      same = same && c == want[i];
-    }
-    if (same) return &f;
+    if (EqualFoldAscii(ext, f.ext)) return &f;
   }
   return nullptr;
 }
@@ -98,106 +92,6 @@ void Disarm() {
   }
   armed = 0;
   std::atomic_signal_fence(std::memory_order_release);
-}
-
-// ---- Ogg pages ----
-//
-// A page: "OggS", version 0, header type, 64-bit granule position, 32-bit
-// stream serial number (offset 14), page sequence number, CRC-32 (offset 22,
-// polynomial 04C11DB7h, MSB first, initial 0, taken over the whole page with
-// the CRC field zero), the number of segments (offset 26), the segment
-// table, then the body of the segments' lengths.
-
-constexpr size_t kOggHeader = 27;
-
-constexpr std::array<uint32_t, 256> MakeOggCrcTable() {
-  std::array<uint32_t, 256> table{};
-  for (uint32_t i = 0; i < 256; ++i) {
-    uint32_t r = i << 24;
-    for (int k = 0; k < 8; ++k) r = (r & 0x80000000u) ? (r << 1) ^ 0x04C11DB7u : r << 1;
-    table[i] = r;
-  }
-  return table;
-}
-constexpr std::array<uint32_t, 256> kOggCrcTable = MakeOggCrcTable();
-
-uint32_t OggCrc(const uint8_t* p, size_t n) {
-  uint32_t crc = 0;
-  for (size_t i = 0; i < n; ++i) crc = (crc << 8) ^ kOggCrcTable[((crc >> 24) ^ p[i]) & 0xFF];
-  return crc;
-}
-
-void PutLe32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-// Reads size bytes at offset: the count read (less only at the end), -1 on
-// an error.
-ssize_t ReadAt(int fd, uint8_t* p, size_t size, off_t offset) {
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t n = pread(fd, p + done, size - done, offset + static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return -1;
-    if (n == 0) break;
-    done += static_cast<size_t>(n);
-  }
-  return static_cast<ssize_t>(done);
-}
-
-bool WriteAt(int fd, const uint8_t* p, size_t size, off_t offset) {
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t n = pwrite(fd, p + done, size - done, offset + static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// Gives every page of the stream the fixed serial number and its checksum
-// again, in place: one page in memory at a time.
-bool FixOggSerial(int fd, std::string* why) {
-  std::vector<uint8_t> page(kOggHeader + 255 + 255 * 255);
-  off_t at = 0;
-  int pages = 0;
-  for (;;) {
-    const ssize_t got = ReadAt(fd, page.data(), kOggHeader, at);
-    if (got < 0) {
-      *why = SystemError(errno);
-      return false;
-    }
-    if (got == 0 && pages > 0) return true;
-    if (got != static_cast<ssize_t>(kOggHeader) || std::memcmp(page.data(), "OggS", 4) != 0 ||
-        page[4] != 0) {
-      *why = "the Ogg stream is malformed";
-      return false;
-    }
-    const size_t segments = page[26];
-    if (ReadAt(fd, page.data() + kOggHeader, segments, at + static_cast<off_t>(kOggHeader)) !=
-        static_cast<ssize_t>(segments)) {
-      *why = "the Ogg stream is malformed";
-      return false;
-    }
-    size_t body = 0;
-    for (size_t i = 0; i < segments; ++i) body += page[kOggHeader + i];
-    const size_t head = kOggHeader + segments;
-    if (ReadAt(fd, page.data() + head, body, at + static_cast<off_t>(head)) !=
-        static_cast<ssize_t>(body)) {
-      *why = "the Ogg stream is malformed";
-      return false;
-    }
-    PutLe32(&page[14], kOggSerial);
-    PutLe32(&page[22], 0);
-    PutLe32(&page[22], OggCrc(page.data(), head + body));
-    if (!WriteAt(fd, page.data(), kOggHeader, at)) {
-      *why = SystemError(errno);
-      return false;
-    }
-    at += static_cast<off_t>(head + body);
-    ++pages;
-  }
 }
 
 }  // namespace
@@ -346,51 +240,6 @@ void AudioFile::Abandon() {
   if (!stream_->temp_path.empty()) unlink(stream_->temp_path.c_str());
   if (stream_->armed) Disarm();
   stream_.reset();
-}
-
-bool ReadAudioFile(const std::string& path, AudioData* data, std::string* error) {
-  SF_INFO info{};
-  SNDFILE* sf = sf_open(path.c_str(), SFM_READ, &info);
-  if (sf == nullptr) {
-    *error = sf_strerror(nullptr);
-    return false;
-  }
-  bool known = true;
-  switch (info.format & SF_FORMAT_TYPEMASK) {
-    case SF_FORMAT_WAV:
-      data->format = AudioFormat::kWav;
-      break;
-    case SF_FORMAT_FLAC:
-      data->format = AudioFormat::kFlac;
-      break;
-    case SF_FORMAT_OGG:
-      data->format = AudioFormat::kOgg;
-      break;
-    default:
-      known = false;
-  }
-  if (!known || info.channels < 1) {
-    sf_close(sf);
-    *error = "not a WAV, FLAC or Ogg file";
-    return false;
-  }
-  data->pcm16 = (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16;
-  data->sample_rate_hz = info.samplerate;
-  data->channels = info.channels;
-  data->samples.clear();
-  std::vector<int16_t> chunk(4096 * static_cast<size_t>(info.channels));
-  for (;;) {
-    const sf_count_t n = sf_readf_short(sf, chunk.data(), 4096);
-    if (n <= 0) break;
-    data->samples.insert(data->samples.end(), chunk.begin(), chunk.begin() + n * info.channels);
-  }
-  const int err = sf_error(sf);
-  sf_close(sf);
-  if (err != 0) {
-    *error = sf_error_number(err);
-    return false;
-  }
-  return true;
 }
 
 }  // namespace platform

@@ -1,5 +1,5 @@
 // Audio files of the speaker's sound: 16-bit mono samples streamed to a WAV,
-// FLAC or Ogg Vorbis file through libsndfile, and read back.
+// FLAC or Ogg Vorbis file through libsndfile.
 //
 // The format follows the file name's extension. The samples go to the file
 // as they come, so memory stays the same whatever the length. The file
@@ -22,7 +22,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace platform {
 
@@ -36,9 +35,6 @@ enum class AudioFormat {
 /// The format that a file name asks for by its extension (any case);
 /// false for any other extension.
 bool AudioFormatForName(std::string_view path, AudioFormat* format);
-
-/// The serial number every Ogg stream gets ("DZZR").
-constexpr uint32_t kOggSerial = 0x445A5A52;
 
 /// An audio file being written. Not thread-safe.
 class AudioFile {
@@ -76,18 +72,5 @@ class AudioFile {
   std::string error_;
   int64_t frames_ = 0;
 };
-
-/// An audio file's contents, read back.
-struct AudioData {
-  AudioFormat format = AudioFormat::kWav;
-  bool pcm16 = false;  // 16-bit PCM samples (WAV, FLAC)
-  int sample_rate_hz = 0;
-  int channels = 0;
-  std::vector<int16_t> samples;  // interleaved
-};
-
-/// Reads a whole WAV, FLAC or Ogg Vorbis file (tests and tools). False,
-/// with *error set, when it cannot be read or has another format.
-bool ReadAudioFile(const std::string& path, AudioData* data, std::string* error);
 
 }  // namespace platform

@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "platform/sound/ogg_serial.h"
+#include "testing/audio_reader.h"
 
 namespace platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/files/dos_files.h"
+#include "platform/files/dos_path.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -16,6 +16,9 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "platform/files/dos_search.h"
+#include "platform/files/output_file.h"
+#include "platform/files/text_file.h"
 
 namespace platform {
 namespace {

@@ -7,7 +7,8 @@
 #include <fstream>
 #include <string>
 
-#include "platform/files/dos_files.h"
+#include "platform/files/dos_search.h"
+#include "platform/files/text_file.h"
 
 namespace {
 

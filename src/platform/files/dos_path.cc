@@ -1,0 +1,34 @@
+#include "platform/files/dos_path.h"
+
+#include <sys/stat.h>
+
+#include "platform/files/folder_walk.h"
+
+namespace platform {
+
+using files_internal::ResolveHostPath;
+
+PathParts SplitPath(std::string_view path) {
+  PathParts parts;
+  size_t cut = path.find_last_of("\\/:");
+  size_t rest = cut == std::string_view::npos ? 0 : cut + 1;
+  parts.dir = std::string(path.substr(0, rest));
+  std::string_view file = path.substr(rest);
+  size_t dot = file.find('.');
+  parts.name = std::string(file.substr(0, dot));
+  if (dot != std::string_view::npos) parts.ext = std::string(file.substr(dot));
+  return parts;
+}
+
+std::string HostPath(std::string_view dos_path) {
+  return ResolveHostPath(dos_path, [](std::string_view leaf) { return std::string(leaf); });
+}
+
+bool SameFile(const std::string& host_a, const std::string& host_b) {
+  struct stat a;
+  struct stat b;
+  if (stat(host_a.c_str(), &a) != 0 || stat(host_b.c_str(), &b) != 0) return false;
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+}  // namespace platform

@@ -1,0 +1,42 @@
+// DOS names over Linux: the path split, the host path of a name and the DOS
+// error codes of the file services.
+//
+// The program's names are DOS names: upper case, "\\" or "/" as separators, an
+// optional drive prefix ("A:", dropped, since Linux has one tree). The host
+// lookup is case-insensitive per path component, as on a DOS disk: TUNE.MUS
+// finds tune.mus; where several entries differ only in case, the one spelled
+// exactly as given wins.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+/// A DOS path in three parts. The directory part is everything up to and
+/// including the last "\", "/" or ":"; the name is the rest up to its first
+/// "."; the extension is everything from that "." on (empty when there is no
+/// dot). The DOS caps of 67 and 8 characters are not applied: on Linux they
+/// would let two sources share one output name.
+struct PathParts {
+  std::string dir;
+  std::string name;
+  std::string ext;
+};
+PathParts SplitPath(std::string_view path);
+
+// DOS error codes.
+constexpr int kDosFileNotFound = 2;
+constexpr int kDosPathNotFound = 3;
+constexpr int kDosAccessDenied = 5;
+constexpr int kDosNoMoreFiles = 18;
+
+/// The host path of a DOS name: the drive prefix dropped, "\" turned into "/",
+/// each existing component matched case-insensitively (exact spelling first);
+/// components that match nothing are kept as given.
+std::string HostPath(std::string_view dos_path);
+
+/// True when both host paths name one existing file (same device and inode).
+bool SameFile(const std::string& host_a, const std::string& host_b);
+
+}  // namespace platform

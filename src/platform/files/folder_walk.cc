@@ -1,0 +1,113 @@
+#include "platform/files/folder_walk.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/files/dos_path.h"
+#include "platform/pc/cp437.h"
+
+namespace platform {
+namespace files_internal {
+namespace {
+
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+using EntryFilter = std::function<bool(const struct stat&)>;
+
+bool IsDir(const struct stat& st) { return S_ISDIR(st.st_mode); }
+bool IsRegular(const struct stat& st) { return S_ISREG(st.st_mode); }
+bool AnyEntry(const struct stat&) { return true; }
+
+}  // namespace
+
+void ForEachEntry(int dir_fd, const std::function<void(const char*)>& visit) {
+  int list_fd = openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (list_fd < 0) return;
+  DIR* dir = fdopendir(list_fd);
+  if (dir == nullptr) {
+    close(list_fd);
+    return;
+  }
+  while (const dirent* e = readdir(dir)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    visit(e->d_name);
+  }
+  closedir(dir);
+}
+
+namespace {
+
+// The entry of the folder whose name equals `name` ignoring case and which
+// `accept` admits: the exact spelling when it qualifies, else the byte-wise
+// smallest spelling, so the choice does not depend on the folder's order.
+// stat follows symbolic links and never opens the entry: FIFOs cannot block.
+std::optional<std::string> MatchEntry(int dir_fd, std::string_view name,
+                                      const EntryFilter& accept) {
+  if (!Nameable(name)) return std::nullopt;
+  std::string exact(name);
+  struct stat st;
+  if (fstatat(dir_fd, exact.c_str(), &st, 0) == 0 && accept(st)) return exact;
+  if (name == "." || name == "..") return std::nullopt;
+  std::optional<std::string> best;
+  ForEachEntry(dir_fd, [&](const char* entry) {
+    if (!EqualFoldAscii(entry, name) || (best && *best <= entry)) return;
+    struct stat est;
+    if (fstatat(dir_fd, entry, &est, 0) == 0 && accept(est)) best = entry;
+  });
+  return best;
+}
+
+}  // namespace
+
+// The file to read or write is preferably a regular file; a folder or device
+// of that name is still found so that the caller can say why it is refused.
+std::optional<std::string> MatchLeaf(int dir_fd, std::string_view name) {
+  if (auto file = MatchEntry(dir_fd, name, IsRegular)) return file;
+  return MatchEntry(dir_fd, name, AnyEntry);
+}
+
+std::optional<std::string> MatchFolder(int dir_fd, std::string_view name) {
+  return MatchEntry(dir_fd, name, IsDir);
+}
+
+std::string Join(const std::string& dir, std::string_view name) {
+  std::string out = dir;
+  if (!out.empty() && out.back() != '/') out += '/';
+  out += name;
+  return out;
+}
+
+DosName ParseDosName(std::string_view path) {
+  DosName out;
+  if (path.size() >= 2 && IsAsciiLetter(path[0]) && path[1] == ':') path.remove_prefix(2);
+  out.absolute = !path.empty() && IsSeparator(path[0]);
+  size_t start = 0;
+  for (size_t i = 0; i < path.size(); ++i) {
+    if (!IsSeparator(path[i])) continue;
+    if (i > start) out.dirs.push_back(path.substr(start, i - start));
+    start = i + 1;
+  }
+  out.leaf = path.substr(start);
+  return out;
+}
+
+int OpenErrorCode(int err) {
+  switch (err) {
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+      return kDosAccessDenied;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return kDosPathNotFound;
+    default:
+      return kDosFileNotFound;
+  }
+}
+
+}  // namespace files_internal
+}  // namespace platform

@@ -1,0 +1,136 @@
+#include "platform/files/output_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/files/dos_path.h"
+#include "platform/files/folder_walk.h"
+#include "platform/files/temp_file.h"
+#include "platform/pc/cp437.h"
+
+namespace platform {
+namespace {
+
+using namespace files_internal;
+
+bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
+bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
+
+bool HasUpper(std::string_view s) { return std::any_of(s.begin(), s.end(), IsUpper); }
+bool HasLower(std::string_view s) { return std::any_of(s.begin(), s.end(), IsLower); }
+
+std::string Lowered(std::string_view s) {
+  std::string out(s);
+  std::transform(out.begin(), out.end(), out.begin(), AsciiLower);
+  return out;
+}
+
+std::string Uppered(std::string_view s) {
+  std::string out(s);
+  std::transform(out.begin(), out.end(), out.begin(), AsciiUpper);
+  return out;
+}
+
+// A new output name in the case style of the source's file name, so that
+// "dezazur tune" beside tune.mus writes tune.plw, not TUNE.PLW.
+std::string StyledLike(std::string_view name, std::string_view like_host_path) {
+  size_t slash = like_host_path.rfind('/');
+  std::string_view like =
+      slash == std::string_view::npos ? like_host_path : like_host_path.substr(slash + 1);
+  if (like.empty()) return std::string(name);
+  if (!HasUpper(like)) return Lowered(name);
+  if (!HasLower(like)) return Uppered(name);
+  PathParts given = SplitPath(name);
+  PathParts source = SplitPath(like);
+  std::string base = EqualFoldAscii(given.name, source.name) ? source.name : given.name;
+  std::string ext = HasLower(source.ext) && !HasUpper(source.ext) ? Lowered(given.ext) : given.ext;
+  return base + ext;
+}
+
+bool WriteAll(int fd, const char* p, size_t size) {
+  while (size > 0) {
+    ssize_t n = write(fd, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string OutputHostPath(std::string_view dos_path, std::string_view like_host_path) {
+  return ResolveHostPath(dos_path, [like_host_path](std::string_view leaf) {
+    return StyledLike(leaf, like_host_path);
+  });
+}
+
+OutputFile::~OutputFile() { Abandon(); }
+
+bool OutputFile::Create(std::string_view dos_path, std::string_view like_host_path) {
+  Abandon();
+  failed_ = true;
+  target_ = OutputHostPath(dos_path, like_host_path);
+  if (ParseDosName(dos_path).leaf.empty()) return false;
+  size_t slash = target_.rfind('/');
+  std::string dir = slash == std::string::npos ? "" : target_.substr(0, slash + 1);
+  std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
+  if (!Nameable(name) || name == "." || name == ".." || !Nameable(target_)) return false;
+
+  std::string temp;
+  const int fd = CreateTempBeside(target_, &temp);
+  if (fd < 0) return false;
+  fd_ = fd;
+  temp_ = temp;
+  failed_ = false;
+  return true;
+}
+
+bool OutputFile::Write(const void* data, size_t size) {
+  if (fd_ < 0 || failed_) return false;
+  if (!WriteAll(fd_, static_cast<const char*>(data), size)) {
+    Abandon();
+    failed_ = true;
+    return false;
+  }
+  return true;
+}
+
+bool OutputFile::Commit() {
+  if (fd_ < 0 || failed_) {
+    Abandon();
+    failed_ = true;
+    return false;
+  }
+  bool ok = fsync(fd_) == 0;
+  ok = close(fd_) == 0 && ok;
+  fd_ = -1;
+  if (!ok || rename(temp_.c_str(), target_.c_str()) != 0) {
+    Abandon();
+    failed_ = true;
+    return false;
+  }
+  temp_.clear();
+  // Makes the rename itself durable; the bytes are already safe.
+  size_t slash = target_.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : target_.substr(0, slash + 1);
+  int dir_fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd >= 0) {
+    fsync(dir_fd);
+    close(dir_fd);
+  }
+  return true;
+}
+
+void OutputFile::Abandon() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  if (!temp_.empty()) unlink(temp_.c_str());
+  temp_.clear();
+}
+
+}  // namespace platform

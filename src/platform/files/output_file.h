@@ -1,0 +1,44 @@
+// An output file that replaces its target atomically, for the .PLW and .PAS
+// files: written beside the target, renamed over it only when whole.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+/// An output file that replaces its target atomically: the bytes go to a
+/// temporary file in the target's folder, which is renamed over the target
+/// only when everything has been written and flushed. A failed or abandoned
+/// write leaves the old file, if any, whole, and no temporary file behind.
+class OutputFile {
+ public:
+  OutputFile() = default;
+  ~OutputFile();  // abandons an uncommitted file
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  /// Starts the file for a DOS name. The target takes the spelling of an
+  /// existing entry of that name, else the case style of like_host_path (the
+  /// source's host path: an all-lower-case source gives a lower-case output).
+  bool Create(std::string_view dos_path, std::string_view like_host_path);
+  bool Write(const void* data, size_t size);
+  bool Write(std::string_view text) { return Write(text.data(), text.size()); }
+  /// Flushes, closes and renames: true when the target now holds the bytes.
+  bool Commit();
+  /// Removes the temporary file.
+  void Abandon();
+  const std::string& target_host_path() const { return target_; }
+
+ private:
+  int fd_ = -1;
+  bool failed_ = false;
+  std::string target_;
+  std::string temp_;
+};
+
+/// The host path that OutputFile::Create would write for the DOS name.
+std::string OutputHostPath(std::string_view dos_path, std::string_view like_host_path);
+
+}  // namespace platform
