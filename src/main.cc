@@ -11,7 +11,10 @@ int main(int argc, char** argv) {
   switch (options.mode) {
     case RunMode::kHelp:
       std::fputs(kHelpText, stdout);
-      return 0;
+      return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+    case RunMode::kVersion:
+      std::fputs(kVersionText, stdout);
+      return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
     case RunMode::kBadUsage:
       std::fprintf(stderr, "dezazur: %s (see dezazur --help)\n", options.error.c_str());
       return 2;

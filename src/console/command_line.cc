@@ -1,12 +1,17 @@
 #include "console/command_line.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <string_view>
+#include <limits>
 
 #include "compiler/compile.h"
 #include "toolkit/text.h"
+
+#ifndef DEZAZUR_VERSION
+#define DEZAZUR_VERSION "1.10"
+#endif
 
 std::string SourceName;
 
@@ -15,11 +20,13 @@ std::string NormalisedSourceName(std::string_view parameter) {
 }
 
 const char kHelpText[] =
-    "Usage: dezazur SOURCE              compile SOURCE (.MUS added when it has no extension)\n"
+    "Usage: dezazur [OPTIONS] SOURCE    compile SOURCE (.MUS added when it has no extension)\n"
     "                                   and play it in the full-screen console\n"
-    "       dezazur [OPTIONS] SOURCE\n"
+    "       dezazur MODE [OPTIONS] SOURCE\n"
     "\n"
-    "Options (before the source name; -- ends them):\n"
+    "Options come before the source name; -- ends them (for a name that begins with -).\n"
+    "\n"
+    "Modes (one at most):\n"
     "  --compile          compile only: the log on standard output, the .PLW file written;\n"
     "                     exit code 0 on success, 1 when the compile failed\n"
     "  --pas              compile, then write the example Pascal program (.PAS)\n"
@@ -27,97 +34,171 @@ const char kHelpText[] =
     "                     per tick: tick position ticks_left playing speed tone\n"
     "  --render OUT       compile, then render the tune to the audio file OUT\n"
     "                     (.wav 16-bit PCM, .flac or .ogg), faster than real time\n"
+    "\n"
+    "Options:\n"
     "  --seconds S        the longest render in seconds (default 600)\n"
-    "  --rate HZ          the render's sample rate (default 48000)\n"
+    "  --rate HZ          the render's sample rate, 8000 to 192000 (default 48000)\n"
     "  --begin B          the play range's first phase (--trace, --render)\n"
     "  --end E            the play range's last phase (--trace, --render)\n"
-    "  --help             show this text\n";
+    "  -q, --quiet        no log: errors only\n"
+    "  -h, --help         show this text\n"
+    "  -V, --version      show the program's name and version\n";
+
+const char kVersionText[] = "dezazur " DEZAZUR_VERSION " (the Plima_List_Compiler)\n";
 
 namespace {
 
-bool ParseLong(const char* text, long* value) {
+// Whole numbers in their full range: a value that does not fit is refused,
+// never cut.
+bool ParseInt(const char* text, int64_t lo, int64_t hi, int64_t* value) {
   if (text == nullptr || *text == '\0') return false;
   errno = 0;
   char* end = nullptr;
-  long v = std::strtol(text, &end, 10);
-  if (errno != 0 || *end != '\0') return false;
+  const long long v = std::strtoll(text, &end, 10);
+  if (errno != 0 || *end != '\0' || v < lo || v > hi) return false;
   *value = v;
   return true;
 }
 
-bool ParseDouble(const char* text, double* value) {
+bool ParseSeconds(const char* text, double* value) {
   if (text == nullptr || *text == '\0') return false;
   errno = 0;
   char* end = nullptr;
-  double v = std::strtod(text, &end);
-  if (errno != 0 || *end != '\0') return false;
+  const double v = std::strtod(text, &end);
+  if (errno != 0 || *end != '\0' || !std::isfinite(v) || !(v > 0)) return false;
   *value = v;
   return true;
 }
+
+constexpr int64_t kMaxInt = std::numeric_limits<int64_t>::max();
+
+// Where an option may be used: in the console run, in the batch modes (each
+// a bit).
+enum Uses : unsigned {
+  kInConsole = 1u << static_cast<int>(RunMode::kConsole),
+  kInCompile = 1u << static_cast<int>(RunMode::kCompile),
+  kInPas = 1u << static_cast<int>(RunMode::kPas),
+  kInTrace = 1u << static_cast<int>(RunMode::kTrace),
+  kInRender = 1u << static_cast<int>(RunMode::kRender),
+  kInBatch = kInCompile | kInPas | kInTrace | kInRender,
+  kAnywhere = kInConsole | kInBatch,
+};
+
+struct OptionRow {
+  const char* name;   // the long name, "--..."
+  char letter;        // the short name's letter, 0 for none
+  RunMode mode;       // the mode it chooses; kConsole for a plain option
+  unsigned uses;      // where a plain option may be used
+  const char* needs;  // what its value is, for the message; null: no value
+  // Takes the value (null when the option has none); false: it is refused.
+  bool (*take)(Options* o, const char* value);
+};
+
+const OptionRow kOptions[] = {
+    {"--help", 'h', RunMode::kHelp, 0, nullptr, nullptr},
+    {"--version", 'V', RunMode::kVersion, 0, nullptr, nullptr},
+    {"--compile", 0, RunMode::kCompile, 0, nullptr, nullptr},
+    {"--pas", 0, RunMode::kPas, 0, nullptr, nullptr},
+    {"--trace", 0, RunMode::kTrace, 0, "a number of ticks",
+     [](Options* o, const char* v) { return ParseInt(v, 0, kMaxInt, &o->trace_ticks); }},
+    {"--render", 0, RunMode::kRender, 0, "an output file",
+     [](Options* o, const char* v) {
+       o->output = v;
+       return !o->output.empty();
+     }},
+    {"--seconds", 0, RunMode::kConsole, kInRender, "a finite number of seconds above 0",
+     [](Options* o, const char* v) { return ParseSeconds(v, &o->seconds); }},
+    {"--rate", 0, RunMode::kConsole, kInRender, "a sample rate from 8000 to 192000",
+     [](Options* o, const char* v) { return ParseInt(v, 8000, 192000, &o->rate_hz); }},
+    {"--begin", 0, RunMode::kConsole, kInTrace | kInRender, "a phase number",
+     [](Options* o, const char* v) {
+       int64_t phase;
+       o->begin = v;
+       return ParseInt(v, 0, kMaxInt, &phase);
+     }},
+    {"--end", 0, RunMode::kConsole, kInTrace | kInRender, "a phase number",
+     [](Options* o, const char* v) {
+       int64_t phase;
+       o->end = v;
+       return ParseInt(v, 0, kMaxInt, &phase);
+     }},
+    {"--quiet", 'q', RunMode::kConsole, kInBatch, nullptr,
+     [](Options* o, const char*) { return o->quiet = true; }},
+};
+
+const OptionRow* FindOption(std::string_view arg) {
+  for (const OptionRow& row : kOptions) {
+    if (arg == row.name) return &row;
+    if (row.letter != 0 && arg.size() == 2 && arg[0] == '-' && arg[1] == row.letter) return &row;
+  }
+  return nullptr;
+}
+
+const char* ModeName(RunMode mode) {
+  for (const OptionRow& row : kOptions) {
+    if (row.mode == mode) return row.name;
+  }
+  return "the console";
+}
+
+// An argument that is an option: "-x" or "--xyz"; "-" alone is a name.
+bool IsOption(std::string_view arg) { return arg.size() >= 2 && arg[0] == '-'; }
 
 }  // namespace
 
 Options ParseOptions(int argc, char** argv) {
   Options o;
-  if (argc < 2 || std::strncmp(argv[1], "--", 2) != 0) return o;  // the classic command line
-  bool batch = false;
-  int i = 1;
   auto bad = [&o](std::string why) {
     o.mode = RunMode::kBadUsage;
     o.error = std::move(why);
     return o;
   };
+  std::string used[sizeof kOptions / sizeof kOptions[0]];  // plain options given, by row
+  int i = 1;
   for (; i < argc; ++i) {
-    std::string_view arg = argv[i];
+    const std::string_view arg = argv[i];
     if (arg == "--") {
       ++i;
       break;
     }
-    if (arg.substr(0, 2) != "--") break;  // the source name
-    const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-    auto need = [&](bool ok) {
-      if (ok) ++i;
-      return ok;
-    };
-    if (arg == "--help") {
-      o.mode = RunMode::kHelp;
-      return o;
-    } else if (arg == "--compile") {
-      o.mode = RunMode::kCompile;
-    } else if (arg == "--pas") {
-      o.mode = RunMode::kPas;
-    } else if (arg == "--trace") {
-      o.mode = RunMode::kTrace;
-      if (!need(ParseLong(value, &o.trace_ticks)) || o.trace_ticks < 0)
-        return bad("--trace needs a number of ticks");
-    } else if (arg == "--render") {
-      o.mode = RunMode::kRender;
-      if (value == nullptr) return bad("--render needs an output file");
-      o.output = value;
+    if (!IsOption(arg)) break;  // the source name
+    const OptionRow* row = FindOption(arg);
+    if (row == nullptr) return bad("unknown option " + std::string(arg));
+    const char* value = nullptr;
+    if (row->needs != nullptr) {
+      value = i + 1 < argc ? argv[i + 1] : nullptr;
+      if (value == nullptr || !row->take(&o, value)) {
+        return bad(std::string(row->name) + " needs " + row->needs);
+      }
       ++i;
-    } else if (arg == "--seconds") {
-      if (!need(ParseDouble(value, &o.seconds)) || !(o.seconds > 0))
-        return bad("--seconds needs a positive number");
-    } else if (arg == "--rate") {
-      if (!need(ParseLong(value, &o.rate_hz)) || o.rate_hz < 8000 || o.rate_hz > 192000)
-        return bad("--rate needs a sample rate from 8000 to 192000");
-    } else if (arg == "--begin") {
-      if (!need(ParseLong(value, &o.begin)) || o.begin < 0)
-        return bad("--begin needs a phase number");
-    } else if (arg == "--end") {
-      if (!need(ParseLong(value, &o.end)) || o.end < 0) return bad("--end needs a phase number");
-    } else {
-      return bad("unknown option " + std::string(arg));
+    } else if (row->take != nullptr) {
+      row->take(&o, nullptr);
     }
-    batch = true;
+    if (row->mode == RunMode::kHelp || row->mode == RunMode::kVersion) {
+      o.mode = row->mode;
+      return o;
+    }
+    if (row->mode != RunMode::kConsole) {
+      if (o.mode != RunMode::kConsole && o.mode != row->mode) {
+        return bad(std::string(ModeName(o.mode)) + " and " + row->name +
+                   " exclude each other: one mode at a time");
+      }
+      o.mode = row->mode;
+    } else {
+      used[row - kOptions] = row->name;
+    }
   }
-  if (!batch) {
-    // "--" alone: the classic run on what follows.
-    o.console_first = i;
-    return o;
+  // A plain option given where it does nothing is an error, not ignored.
+  const unsigned mode_bit = 1u << static_cast<int>(o.mode);
+  for (size_t r = 0; r < sizeof kOptions / sizeof kOptions[0]; ++r) {
+    if (!used[r].empty() && (kOptions[r].uses & mode_bit) == 0) {
+      return bad(used[r] + " does nothing in " +
+                 (o.mode == RunMode::kConsole ? std::string("the console run")
+                                              : std::string(ModeName(o.mode))));
+    }
   }
-  if (o.mode == RunMode::kConsole)
-    return bad("the options need --compile, --pas, --trace or --render");
+  o.console_first = i;
+  if (o.mode == RunMode::kConsole) return o;  // the console checks its own parameter
   if (i >= argc) return bad("missing source file name");
   o.source = argv[i];
   return o;

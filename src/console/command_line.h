@@ -1,9 +1,13 @@
 // The command line. Without options it is the classic one: DEZAZUR and the
-// source name, later parameters ignored. Options for the batch modes come
-// before the source name; "--" ends them. The source name of every run is
-// formed here, by one rule.
+// source name, later parameters ignored. Options come before the source
+// name; "--" ends them, so a tune whose name begins with "-" follows "--".
+// A batch mode (--compile, --pas, --trace, --render) runs without the
+// console; without one the options apply to the console run. Every option is
+// a row of one table, which also checks where it may be used. The source
+// name of every run is formed here, by one rule.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -16,19 +20,20 @@ extern std::string SourceName;
 /// default extension applied.
 std::string NormalisedSourceName(std::string_view parameter);
 
-enum class RunMode { kConsole, kCompile, kPas, kTrace, kRender, kHelp, kBadUsage };
+enum class RunMode { kConsole, kCompile, kPas, kTrace, kRender, kHelp, kVersion, kBadUsage };
 
 struct Options {
   RunMode mode = RunMode::kConsole;
-  std::string source;     // the batch modes' source name
-  std::string output;     // --render OUT
-  long trace_ticks = 0;   // --trace N
-  double seconds = 600;   // --seconds S
-  long rate_hz = 48000;   // --rate HZ
-  long begin = -1;        // --begin B (-1: not given)
-  long end = -1;          // --end E
-  int console_first = 1;  // the console run's parameter 1 is argv[console_first]
-  std::string error;      // kBadUsage: what is wrong
+  std::string source;       // the source name as given
+  std::string output;       // --render OUT
+  int64_t trace_ticks = 0;  // --trace N
+  double seconds = 600;     // --seconds S
+  int64_t rate_hz = 48000;  // --rate HZ
+  std::string begin;        // --begin B, as given (empty: not given)
+  std::string end;          // --end E
+  bool quiet = false;       // -q: no log, errors only
+  int console_first = 1;    // the console run's parameter 1 is argv[console_first]
+  std::string error;        // kBadUsage: what is wrong
 };
 
 /// Reads the options; never fails, kBadUsage carries the reason.
@@ -36,3 +41,5 @@ Options ParseOptions(int argc, char** argv);
 
 /// The text of --help.
 extern const char kHelpText[];
+/// The text of --version: the program's name and the build's version.
+extern const char kVersionText[];

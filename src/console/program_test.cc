@@ -51,6 +51,23 @@ TEST(ProgramTest, Options) {
       {{"--trace", "x", "tune"}, RunMode::kBadUsage, ""},
       {{"--seconds", "3", "tune"}, RunMode::kBadUsage, ""},
       {{"--bogus", "tune"}, RunMode::kBadUsage, ""},
+      {{"-x", "tune"}, RunMode::kBadUsage, ""},  // an unknown short option too
+      {{"-h"}, RunMode::kHelp, ""},
+      {{"-V"}, RunMode::kVersion, ""},
+      {{"--version", "tune"}, RunMode::kVersion, ""},
+      {{"-q", "--compile", "tune"}, RunMode::kCompile, "tune"},
+      {{"-q", "tune"}, RunMode::kBadUsage, ""},  // the console has no quiet mode
+      {{"--render", "x.wav", "--pas", "tune"}, RunMode::kBadUsage, ""},  // two modes
+      {{"--pas", "--pas", "tune"}, RunMode::kPas, "tune"},               // one mode twice
+      {{"--render", "x.wav", "--seconds", "inf", "tune"}, RunMode::kBadUsage, ""},
+      {{"--render", "x.wav", "--seconds", "nan", "tune"}, RunMode::kBadUsage, ""},
+      {{"--render", "x.wav", "--seconds", "0", "tune"}, RunMode::kBadUsage, ""},
+      {{"--trace", "4294967296", "tune"}, RunMode::kTrace, "tune"},  // the full range
+      {{"--trace", "99999999999999999999", "tune"}, RunMode::kBadUsage, ""},
+      {{"--trace", "5", "--begin", "4294967297", "tune"}, RunMode::kTrace, "tune"},
+      {{"--trace", "5", "--begin", "-1", "tune"}, RunMode::kBadUsage, ""},
+      {{"--compile", "-"}, RunMode::kCompile, "-"},  // "-" is a name
+      {{"--compile", "--", "-h"}, RunMode::kCompile, "-h"},
   };
   for (const auto& c : cases) {
     std::vector<char*> argv = {const_cast<char*>("dezazur")};

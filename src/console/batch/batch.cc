@@ -19,14 +19,14 @@ int RunPas(const std::string& source) {
 }
 
 int RunBatch(const Options& options) {
+  SetBatchQuiet(options.quiet);
   switch (options.mode) {
     case RunMode::kCompile:
       return RunCompile(options.source);
     case RunMode::kPas:
       return RunPas(options.source);
     case RunMode::kTrace:
-      return RunTrace(static_cast<int>(options.trace_ticks), options.source,
-                      static_cast<int>(options.begin), static_cast<int>(options.end));
+      return RunTrace(options.trace_ticks, options.source, options.begin, options.end);
     case RunMode::kRender:
     default:
       return RunRender(options);

@@ -1,5 +1,6 @@
 #include "console/batch/batch_start.h"
 
+#include <cstdlib>
 #include <string_view>
 
 #include "compiler/compile.h"
@@ -13,9 +14,11 @@ namespace {
 
 FILE* log_stream = nullptr;
 std::string log_line;
+bool quiet = false;
 
 void FlushLine() {
-  std::fprintf(log_stream, "%s\n", platform::Cp437ToUtf8(log_line).c_str());
+  const bool error = log_line.starts_with("! ");
+  if (!quiet || error) std::fprintf(log_stream, "%s\n", platform::Cp437ToUtf8(log_line).c_str());
   std::fflush(log_stream);
   log_line.clear();
 }
@@ -33,6 +36,14 @@ void Tap(std::string_view bytes) {
 }
 
 }  // namespace
+
+// A phase number of the command line, already checked to fit; -1: none.
+int64_t PhaseArgument(const std::string& text) {
+  return text.empty() ? -1 : std::strtoll(text.c_str(), nullptr, 10);
+}
+
+void SetBatchQuiet(bool q) { quiet = q; }
+bool BatchQuiet() { return quiet; }
 
 void LogToStream(FILE* stream) {
   log_stream = stream;
@@ -54,15 +65,17 @@ bool CompileLoggingTo(FILE* stream, const std::string& source) {
   return compiled;
 }
 
-bool StartBatchPlayer(long begin, long end) {
+bool StartBatchPlayer(const std::string& begin_text, const std::string& end_text) {
   StartPlayer();
+  const int64_t begin = PhaseArgument(begin_text);
+  const int64_t end = PhaseArgument(end_text);
   if (begin >= 0 || end >= 0) {
-    const long b = begin >= 0 ? begin : PlimaBeginPos();
-    const long e = end >= 0 ? end : PlimaEndPos();
+    const int64_t b = begin >= 0 ? begin : PlimaBeginPos();
+    const int64_t e = end >= 0 ? end : PlimaEndPos();
     if (b < 1 || b >= e || e > PhaseCount) {
       std::fprintf(stderr,
-                   "dezazur: the play range %ld..%ld is not within 1 <= begin < end <= %d\n", b, e,
-                   PhaseCount);
+                   "dezazur: the play range %lld..%lld is not within 1 <= begin < end <= %d\n",
+                   static_cast<long long>(b), static_cast<long long>(e), PhaseCount);
       LinkPlima(OFF);
       return false;
     }

@@ -7,8 +7,11 @@
 #include <string>
 
 /// Sends everything the text console is given to the stream as lines of
-/// UTF-8 text.
+/// UTF-8 text; while quiet, only the error lines ("! ...").
 void LogToStream(FILE* stream);
+/// Quiet (-q): the batch modes say nothing but their errors.
+void SetBatchQuiet(bool quiet);
+bool BatchQuiet();
 /// Stops sending (flushing an unfinished line).
 void StopLogging();
 
@@ -17,8 +20,8 @@ void StopLogging();
 bool CompileLoggingTo(FILE* stream, const std::string& source);
 
 /// Starts the player as the console does (StartPlayer), sets the play range
-/// (begin or end below 0: as the reset left it; checked as the range editor
-/// checks it, 1 <= begin < end <= PhaseCount), then switches playing on. A
-/// refused range is reported on standard error, the tick unhooked, and false
-/// returned.
-bool StartBatchPlayer(long begin, long end);
+/// (begin or end as given on the command line, empty: as the reset left it;
+/// checked as the range editor checks it, 1 <= begin < end <= PhaseCount),
+/// then switches playing on. A refused range is reported on standard error,
+/// the tick unhooked, and false returned.
+bool StartBatchPlayer(const std::string& begin, const std::string& end);

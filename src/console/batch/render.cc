@@ -83,7 +83,7 @@ class ProgressLine {
   static constexpr int kBarWidth = 30;
 
   ProgressLine(int64_t limit_samples, int rate_hz)
-      : enabled_(platform::StandardErrorIsTerminal()),
+      : enabled_(platform::StandardErrorIsTerminal() && !BatchQuiet()),
         limit_(limit_samples),
         rate_hz_(rate_hz),
         start_(Clock::now()),
@@ -188,6 +188,7 @@ int RunRender(const Options& options) {
     return 1;
   }
   const double seconds = static_cast<double>(synth.position()) / rate_hz;
+  if (BatchQuiet()) return 0;
   if (ended) {
     std::fprintf(stderr, "rendered %.1f s to %s: the tune ended\n", seconds,
                  options.output.c_str());

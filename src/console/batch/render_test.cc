@@ -64,8 +64,8 @@ class RenderTest : public ::testing::Test {
     o.output = out;
     o.rate_hz = rate_hz;
     o.seconds = seconds;
-    o.begin = begin;
-    o.end = end;
+    o.begin = begin < 0 ? std::string() : std::to_string(begin);
+    o.end = end < 0 ? std::string() : std::to_string(end);
     testing::internal::CaptureStderr();
     const int code = RunRender(o);
     err_ = testing::internal::GetCapturedStderr();

@@ -27,18 +27,19 @@ TickLine ReadTickLine() {
 
 }  // namespace
 
-int RunTrace(int ticks, const std::string& source, int begin, int end) {
+int RunTrace(int64_t ticks, const std::string& source, const std::string& begin,
+             const std::string& end) {
   if (!CompileLoggingTo(stderr, source)) return 1;
   if (!StartBatchPlayer(begin, end)) return 2;
-  for (int tick = 1; tick <= ticks; ++tick) {
+  for (int64_t tick = 1; tick <= ticks; ++tick) {
     platform::FireTick();
     const TickLine line = ReadTickLine();
     if (line.hz != 0) {
-      std::printf("%d %u %u %d %u %u\n", tick, line.position, line.ticks_left, line.playing ? 1 : 0,
-                  line.speed, line.hz);
+      std::printf("%lld %u %u %d %u %u\n", static_cast<long long>(tick), line.position,
+                  line.ticks_left, line.playing ? 1 : 0, line.speed, line.hz);
     } else {
-      std::printf("%d %u %u %d %u off\n", tick, line.position, line.ticks_left,
-                  line.playing ? 1 : 0, line.speed);
+      std::printf("%lld %u %u %d %u off\n", static_cast<long long>(tick), line.position,
+                  line.ticks_left, line.playing ? 1 : 0, line.speed);
     }
   }
   std::fflush(stdout);

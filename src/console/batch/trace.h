@@ -10,11 +10,14 @@
 // handler last gave the speaker, or "off".
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 /// Compiles the source and traces that many ticks. begin and end set the
-/// play range first (a value below 0: not given, the reset's bound stays);
+/// play range first (as the command line gave them; empty: not given, the
+/// reset's bound stays);
 /// the range must keep 1 <= begin < end <= PhaseCount, as the range editor
 /// does. Returns the exit code: 0 traced, 1 the compile failed, 2 the range
 /// is not allowed.
-int RunTrace(int ticks, const std::string& source, int begin, int end);
+int RunTrace(int64_t ticks, const std::string& source, const std::string& begin,
+             const std::string& end);

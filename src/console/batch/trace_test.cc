@@ -24,7 +24,8 @@ class TraceTest : public ::testing::Test {
   int Trace(int ticks, const std::string& source, int begin = -1, int end = -1) {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    const int code = RunTrace(ticks, source, begin, end);
+    auto given = [](int v) { return v < 0 ? std::string() : std::to_string(v); };
+    const int code = RunTrace(ticks, source, given(begin), given(end));
     out_ = testing::internal::GetCapturedStdout();
     err_ = testing::internal::GetCapturedStderr();
     return code;
