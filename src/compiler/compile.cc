@@ -8,8 +8,8 @@
 #include "compiler/music_file.h"
 #include "compiler/source_lines.h"
 #include "platform/files/dos_path.h"
-#include "platform/files/text_file.h"
 #include "platform/files/output_file.h"
+#include "platform/files/text_file.h"
 #include "platform/pc/text_console.h"
 #include "platform/pc/video.h"
 #include "player/phase.h"
@@ -294,7 +294,7 @@ bool CompileSource(std::string source_name) {
   if (source.Open(name) != 0) return Fail("! ERROR: Cannot open File " + name);
   const std::string source_host = platform::HostPath(name);
   const std::string output = MusicFileName(name);
-  if (platform::SameFile(source_host, platform::OutputHostPath(output, source_host))) {
+  if (platform::WouldOverwriteSource(output, name)) {
     return Fail("! ERROR: File " + output + " would overwrite its own source");
   }
 

@@ -21,10 +21,7 @@ uint8_t file_phases[kPhaseTableSize * kPhaseBytes];
 }  // namespace
 
 std::string MusicFileName(std::string_view source_name) {
-  const platform::PathParts parts = platform::SplitPath(source_name);
-  std::string name = parts.dir + parts.name + ".PLW";
-  if (name.size() > kShortStringMax) name.resize(kShortStringMax);
-  return name;
+  return platform::NameBeside(source_name, ".PLW");
 }
 
 bool SaveMusicFile(std::string_view dos_name, std::string_view like_host_path) {

@@ -20,6 +20,7 @@
 #include "platform/sound/synth.h"
 #include "player/player.h"
 #include "testing/machine.h"
+#include "testing/samples.h"
 #include "toolkit/toolkit.h"
 
 namespace {
@@ -76,13 +77,7 @@ TEST(SoundPathTest, ATuneSoundsItsTonesForTheirTicks) {
   unsetenv("SDL_AUDIODRIVER");
   unsetenv("SDL_DISKAUDIOFILE");
 
-  std::ifstream in(raw, std::ios::binary);
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<int16_t> v(bytes.size() / 2);
-  for (size_t i = 0; i < v.size(); ++i) {
-    v[i] = static_cast<int16_t>(static_cast<uint8_t>(bytes[2 * i]) |
-                                static_cast<uint8_t>(bytes[2 * i + 1]) << 8);
-  }
+  const std::vector<int16_t> v = testing_support::ReadRawSamples(raw);
   fs::remove_all(dir);
 
   size_t first = 0;

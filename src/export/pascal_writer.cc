@@ -107,10 +107,7 @@ void ShowError(const std::string& line) {
 
 }  // namespace
 
-std::string PascalFileName(const std::string& Name) {
-  const platform::PathParts parts = platform::SplitPath(Name);
-  return parts.dir + parts.name + ".PAS";
-}
+std::string PascalFileName(const std::string& Name) { return platform::NameBeside(Name, ".PAS"); }
 
 std::string PascalProgramText(const std::string& Name) {
   std::string out;
@@ -173,7 +170,7 @@ bool WritePascalProgram(const std::string& Name) {
   const std::string pas_name = PascalFileName(Name);
   // The output takes the case style of the source's file on the disk.
   const std::string source_host = platform::HostPath(Name);
-  if (platform::SameFile(source_host, platform::OutputHostPath(pas_name, source_host))) {
+  if (platform::WouldOverwriteSource(pas_name, Name)) {
     ShowError("! ERROR: File " + pas_name + " would overwrite its own source");
     return false;
   }

@@ -11,8 +11,10 @@
 #include <string>
 #include <string_view>
 
+#include "platform/pc/cp437.h"
+
 /// Short strings hold at most 255 characters; longer values are cut.
-constexpr size_t kShortStringMax = 255;
+using platform::kShortStringMax;
 
 /// The text with "a".."z" upper-cased; every other byte unchanged.
 std::string UpperStr(std::string_view text);

@@ -19,6 +19,7 @@
 #include "platform/files/dos_search.h"
 #include "platform/files/output_file.h"
 #include "platform/files/text_file.h"
+#include "testing/scratch_dir.h"
 
 namespace platform {
 namespace {
@@ -73,16 +74,8 @@ TEST(HostPathTest, DriveSeparatorsAndMissingComponents) {
 // A scratch folder, reached through DOS names of the form "C:\...\NAME".
 class DosFilesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string templ = (fs::temp_directory_path() / "dz_files.XXXXXX").string();
-    ASSERT_NE(mkdtemp(templ.data()), nullptr);
-    dir_ = templ;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(dir_, ec);
-  }
+  ScratchDir scratch_{ScratchDir::kStay};
+  const std::string dir_ = scratch_.path().string();
 
   // The DOS name of an entry in the scratch folder, drive and backslashes.
   std::string Dos(const std::string& rel) const {
@@ -104,8 +97,6 @@ class DosFilesTest : public ::testing::Test {
     for (const auto& e : fs::directory_iterator(Host(rel))) names.insert(e.path().filename());
     return names;
   }
-
-  std::string dir_;
 };
 
 TEST_F(DosFilesTest, FindFirstAttributesTypesPatternsAndCase) {

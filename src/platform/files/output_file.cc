@@ -63,6 +63,18 @@ bool WriteAll(int fd, const char* p, size_t size) {
 
 }  // namespace
 
+std::string NameBeside(std::string_view source_name, std::string_view ext) {
+  const PathParts parts = SplitPath(source_name);
+  std::string name = parts.dir + parts.name + std::string(ext);
+  if (name.size() > kShortStringMax) name.resize(kShortStringMax);
+  return name;
+}
+
+bool WouldOverwriteSource(std::string_view output_name, std::string_view source_name) {
+  const std::string source_host = HostPath(source_name);
+  return SameFile(source_host, OutputHostPath(output_name, source_host));
+}
+
 std::string OutputHostPath(std::string_view dos_path, std::string_view like_host_path) {
   return ResolveHostPath(dos_path, [like_host_path](std::string_view leaf) {
     return StyledLike(leaf, like_host_path);

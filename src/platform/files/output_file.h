@@ -8,6 +8,16 @@
 
 namespace platform {
 
+/// The name of an output that goes beside its source: the source's directory
+/// part and base name (up to the first dot of the file name) with the
+/// extension, cut to 255 characters as every DOS name; SONG.TXT gives
+/// SONG.PLW, C:\TUNES\SONG.MUS gives C:\TUNES\SONG.PLW.
+std::string NameBeside(std::string_view source_name, std::string_view ext);
+
+/// True when the output (a DOS name, spelled on the disk as OutputFile would
+/// spell it next to the source) is the source itself: the same file.
+bool WouldOverwriteSource(std::string_view output_name, std::string_view source_name);
+
 /// An output file that replaces its target atomically: the bytes go to a
 /// temporary file in the target's folder, which is renamed over the target
 /// only when everything has been written and flushed. A failed or abandoned

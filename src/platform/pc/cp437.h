@@ -14,6 +14,10 @@ char32_t Cp437ToUnicode(uint8_t byte);
 /// A text of code-page-437 bytes as UTF-8, every byte drawn as a cell shows it.
 std::string Cp437ToUtf8(std::string_view text);
 
+/// Every text of the PC's programs is a short string: a length byte and at
+/// most 255 characters.
+constexpr size_t kShortStringMax = 255;
+
 // Case in the PC's texts and on a DOS disk: only the ASCII letters a..z and
 // A..Z have a case; every other byte, the code page's own letters and UTF-8
 // included, stays as it is and matches only itself.

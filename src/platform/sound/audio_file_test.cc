@@ -20,6 +20,7 @@
 #include "gtest/gtest.h"
 #include "platform/sound/ogg_serial.h"
 #include "testing/audio_reader.h"
+#include "testing/scratch_dir.h"
 
 namespace platform {
 namespace {
@@ -39,15 +40,8 @@ std::vector<int16_t> TestSignal(int frames) {
 
 class AudioFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string templ = (fs::temp_directory_path() / "dz_audio.XXXXXX").string();
-    ASSERT_NE(mkdtemp(templ.data()), nullptr);
-    dir_ = templ;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
+  ScratchDir scratch_{ScratchDir::kStay};
+  const fs::path dir_ = scratch_.path();
 
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
   std::set<std::string> Listing() const {
@@ -75,8 +69,6 @@ class AudioFileTest : public ::testing::Test {
     *error = file.error();
     return ok;
   }
-
-  fs::path dir_;
 };
 
 struct FormatCase {

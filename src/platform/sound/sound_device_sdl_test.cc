@@ -15,6 +15,7 @@
 #include "platform/pc/tick.h"
 #include "platform/sound/sound_device.h"
 #include "platform/sound/synth.h"
+#include "testing/samples.h"
 
 namespace platform {
 namespace {
@@ -35,16 +36,7 @@ class SoundDeviceTest : public ::testing::Test {
     std::remove(raw_path_.c_str());
   }
 
-  std::vector<int16_t> ReadRaw() {
-    std::ifstream in(raw_path_, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<int16_t> samples(bytes.size() / 2);
-    for (size_t i = 0; i < samples.size(); ++i) {
-      samples[i] = static_cast<int16_t>(static_cast<uint8_t>(bytes[2 * i]) |
-                                        static_cast<uint8_t>(bytes[2 * i + 1]) << 8);
-    }
-    return samples;
-  }
+  std::vector<int16_t> ReadRaw() { return testing_support::ReadRawSamples(raw_path_); }
 
   std::string raw_path_;
 };
