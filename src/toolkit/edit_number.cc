@@ -16,77 +16,92 @@ bool IsNumberChar(uint8_t c) { return c == '-' || c == '.' || (c >= '0' && c <= 
 
 }  // namespace
 
+FieldKeyResult HandleNumberKey(NumberField* field, int width, bool extended, uint8_t key) {
+  std::string& t = field->text;
+  int& cursor = field->cursor;
+  const int len = static_cast<int>(t.size());
+  FieldKeyResult result;
+  // The code read last is tested, as the editor always did: a scan code
+  // 0Dh counts as Enter too.
+  result.enter = key == kEnter;
+  if (extended) {
+    switch (key) {
+      case kHome:
+        cursor = 0;
+        break;
+      case kEnd:
+        cursor = len;
+        break;
+      case kLeft:
+        if (cursor > 0) --cursor;
+        break;
+      case kRight:
+        if (cursor < len) ++cursor;
+        break;
+      case kIns:
+        field->insert = !field->insert;
+        break;
+      case kDel:
+        if (cursor < len) t.erase(cursor, 1);
+        break;
+      default:
+        break;
+    }
+  } else if (key == kBackspace) {
+    if (cursor > 0) {
+      t.erase(cursor - 1, 1);
+      --cursor;
+    }
+  } else if (key == kCtrlY) {
+    t.clear();
+    cursor = 0;
+    result.cleared = true;
+  } else if (IsNumberChar(key)) {
+    if (!(len >= width && cursor >= width)) {
+      if (field->insert && len < width) {
+        t.insert(t.begin() + cursor, static_cast<char>(key));
+      } else {
+        t = t.substr(0, cursor) + static_cast<char>(key) +
+            (cursor + 1 < len ? t.substr(cursor + 1) : "");
+      }
+      ++cursor;
+    }
+  }
+  return result;
+}
+
 void EditNumber(int x, int y, int width, std::string* text, int32_t lo, int32_t hi) {
   if (lo > hi) return;
   const std::string given = *text;
-  std::string& t = *text;
-  if (static_cast<int>(t.size()) > width) t.resize(width);
-  int cursor = x;
-  bool insert_mode = false;
+  NumberField field{*text, 0, false};
+  if (static_cast<int>(field.text.size()) > width) field.text.resize(width);
   WriteAt(x, y, SpaceStr(width));
-  WriteAt(x, y, t + " ");
-  platform::GotoXY(cursor, y);
-  uint8_t key = 0;
+  WriteAt(x, y, field.text + " ");
+  platform::GotoXY(x, y);
   for (;;) {
-    if (key == kEnter) {
-      int32_t value = StrToNum(t);
-      if (lo <= value && value <= hi) return;
-    }
     // The quit request (Ctrl-C, a signal, the end of input) leaves the field
     // with the text it was given.
-    auto read_key = [&key, &t, &given] {
+    uint8_t key = platform::ReadKey();
+    if (platform::QuitRequested()) {
+      *text = given;
+      return;
+    }
+    const bool extended = key == 0;
+    if (extended) {
       key = platform::ReadKey();
-      if (!platform::QuitRequested()) return true;
-      t = given;
-      return false;
-    };
-    if (!read_key()) return;
-    const int len = static_cast<int>(t.size());
-    if (key == 0) {
-      if (!read_key()) return;
-      switch (key) {
-        case kHome:
-          cursor = x;
-          break;
-        case kEnd:
-          cursor = x + len;
-          break;
-        case kLeft:
-          if (cursor > x) --cursor;
-          break;
-        case kRight:
-          if (cursor < x + len) ++cursor;
-          break;
-        case kIns:
-          insert_mode = !insert_mode;
-          break;
-        case kDel:
-          if (cursor - x < len) t.erase(cursor - x, 1);
-          break;
-        default:
-          break;
-      }
-    } else if (key == kBackspace) {
-      if (cursor > x) {
-        t.erase(cursor - x - 1, 1);
-        --cursor;
-      }
-    } else if (key == kCtrlY) {
-      t.clear();
-      cursor = x;
-      WriteAt(x, y, SpaceStr(width));
-    } else if (IsNumberChar(key)) {
-      const int p = cursor - x;
-      if (!(len >= width && cursor >= x + width)) {
-        if (insert_mode && len < width) {
-          t.insert(t.begin() + p, static_cast<char>(key));
-        } else {
-          t = t.substr(0, p) + static_cast<char>(key) + (p + 1 < len ? t.substr(p + 1) : "");
-        }
-        ++cursor;
+      if (platform::QuitRequested()) {
+        *text = given;
+        return;
       }
     }
-    WriteAt(x, y, t + " ");
-    platform::GotoXY(cursor, y);
+    const FieldKeyResult result = HandleNumberKey(&field, width, extended, key);
+    if (result.cleared) WriteAt(x, y, SpaceStr(width));
+    WriteAt(x, y, field.text + " ");
+    platform::GotoXY(x + field.cursor, y);
+    *text = field.text;
+    if (result.enter) {
+      const int32_t value = StrToNum(field.text);
+      if (lo <= value && value <= hi) return;
+    }
   }
 }

@@ -13,3 +13,21 @@
 /// When the run is asked to end (the quit request) it returns with the text
 /// it was given.
 void EditNumber(int x, int y, int width, std::string* text, int32_t lo, int32_t hi);
+
+/// The field between two keys: its text, the cursor's place in the text
+/// (0 .. size, the column x + cursor), insert or overwrite mode.
+struct NumberField {
+  std::string text;
+  int cursor = 0;
+  bool insert = false;
+};
+
+/// What a key did to the field, for the drawing.
+struct FieldKeyResult {
+  bool cleared = false;  // Ctrl-Y: the whole field is blanked before the text is drawn
+  bool enter = false;    // the key asks for the value to be taken
+};
+
+/// One key of the field editor, a pure function of the key and the field: a
+/// character code, or (extended) the scan code that followed a 0.
+FieldKeyResult HandleNumberKey(NumberField* field, int width, bool extended, uint8_t key);

@@ -131,3 +131,40 @@ TEST_F(EditNumberTest, QuitRequestLeavesTheTextAsGiven) {
 }
 
 }  // namespace
+
+// One key on a field state, without a screen: the text, the cursor and the
+// mode afterwards.
+TEST(HandleNumberKeyTest, OneKeyOnAFieldState) {
+  struct Case {
+    const char* name;
+    NumberField before;
+    bool extended;
+    uint8_t key;
+    NumberField after;
+    bool cleared, enter;
+  } cases[] = {
+      {"digit overwrites", {"12", 0, false}, false, '5', {"52", 1, false}, false, false},
+      {"digit inserts", {"12", 1, true}, false, '5', {"152", 2, true}, false, false},
+      {"full field at its end", {"1234", 4, false}, false, '5', {"1234", 4, false}, false, false},
+      {"home", {"123", 3, false}, true, 0x47, {"123", 0, false}, false, false},
+      {"end", {"123", 0, false}, true, 0x4F, {"123", 3, false}, false, false},
+      {"left at the start", {"12", 0, false}, true, 0x4B, {"12", 0, false}, false, false},
+      {"right at the end", {"12", 2, false}, true, 0x4D, {"12", 2, false}, false, false},
+      {"ins toggles", {"12", 1, false}, true, 0x52, {"12", 1, true}, false, false},
+      {"del under the cursor", {"123", 1, false}, true, 0x53, {"13", 1, false}, false, false},
+      {"backspace", {"123", 2, false}, false, 0x08, {"13", 1, false}, false, false},
+      {"ctrl-y", {"123", 2, true}, false, 0x19, {"", 0, true}, true, false},
+      {"enter", {"12", 1, false}, false, 0x0D, {"12", 1, false}, false, true},
+      {"a letter does nothing", {"12", 1, false}, false, 'a', {"12", 1, false}, false, false},
+      {"F1 does nothing", {"12", 1, false}, true, 0x3B, {"12", 1, false}, false, false},
+  };
+  for (const Case& c : cases) {
+    NumberField field = c.before;
+    const FieldKeyResult r = HandleNumberKey(&field, 4, c.extended, c.key);
+    EXPECT_EQ(field.text, c.after.text) << c.name;
+    EXPECT_EQ(field.cursor, c.after.cursor) << c.name;
+    EXPECT_EQ(field.insert, c.after.insert) << c.name;
+    EXPECT_EQ(r.cleared, c.cleared) << c.name;
+    EXPECT_EQ(r.enter, c.enter) << c.name;
+  }
+}
