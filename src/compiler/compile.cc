@@ -287,7 +287,7 @@ bool CompileSource(std::string source_name) {
   if (PhaseTable == nullptr) AllocatePhaseTable();
   CompileScope scope;
   name = WithDefaultExtension(std::move(source_name));
-  platform::Window(3, 7, 78, 15);  // the log window
+  platform::Window(kLogWindow.x1, kLogWindow.y1, kLogWindow.x2, kLogWindow.y2);
 
   Say("- Opening " + name);
   if (!FileExists(name)) return Fail("! ERROR: File " + name + " not found.");

@@ -12,6 +12,14 @@
 
 #include <string>
 
+/// The log window of the console screen, inside the log frame: columns 3..78,
+/// rows 7..15. The compile writes its lines there, and so does the export's
+/// error line.
+struct TextRect {
+  int x1, y1, x2, y2;
+};
+constexpr TextRect kLogWindow{3, 7, 78, 15};
+
 /// Compiles the source, a DOS name (".MUS" is added to a name without
 /// extension and without a dot), and saves the ".PLW" file beside it. True
 /// when PhaseTable entries 1..PhaseCount hold the music and the file is

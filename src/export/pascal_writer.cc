@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "compiler/compile.h"
 #include "platform/files/dos_path.h"
 #include "platform/files/output_file.h"
 #include "platform/pc/gate.h"
@@ -24,10 +25,10 @@ constexpr int kBannerText = 70;
 constexpr int kEntryIndent = 11;
 
 // The log window of the console screen, inside its frame.
-constexpr int kLogX1 = 3;
-constexpr int kLogY1 = 7;
-constexpr int kLogX2 = 78;
-constexpr int kLogY2 = 15;
+constexpr int kLogX1 = kLogWindow.x1;
+constexpr int kLogY1 = kLogWindow.y1;
+constexpr int kLogX2 = kLogWindow.x2;
+constexpr int kLogY2 = kLogWindow.y2;
 constexpr int kLogRows = kLogY2 - kLogY1 + 1;
 
 // A number as Pascal's Write(value:width) puts it: right-aligned in the field,
