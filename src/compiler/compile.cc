@@ -9,6 +9,7 @@
 #include "compiler/source_lines.h"
 #include "platform/files/dos_path.h"
 #include "platform/files/output_file.h"
+#include "platform/files/standard_input.h"
 #include "platform/files/text_file.h"
 #include "platform/pc/text_console.h"
 #include "platform/pc/video.h"
@@ -26,6 +27,7 @@ uint32_t NextPhase = 1;
 // Counted in 32 bits: a source of more than 65535 lines still names the
 // right line in a message.
 uint32_t LineNumber = 0;
+bool stdin_plw_to_output = false;
 
 enum class Statement : uint8_t {
   kNone,  // not a statement: the line is skipped without a message
@@ -283,19 +285,32 @@ std::string WithDefaultExtension(std::string name) {
   return name;
 }
 
+void SetStandardInputPlwToOutput(bool on) { stdin_plw_to_output = on; }
+
 bool CompileSource(std::string source_name) {
   if (PhaseTable == nullptr) AllocatePhaseTable();
   CompileScope scope;
-  name = WithDefaultExtension(std::move(source_name));
+  const bool from_stdin = platform::IsStandardInput(source_name);
+  name = from_stdin ? std::string(platform::kStandardInputShown)
+                    : WithDefaultExtension(std::move(source_name));
   platform::Window(kLogWindow.x1, kLogWindow.y1, kLogWindow.x2, kLogWindow.y2);
 
   Say("- Opening " + name);
-  if (!FileExists(name)) return Fail("! ERROR: File " + name + " not found.");
-  if (source.Open(name) != 0) return Fail("! ERROR: Cannot open File " + name);
-  const std::string source_host = platform::HostPath(name);
-  const std::string output = MusicFileName(name);
-  if (platform::WouldOverwriteSource(output, name)) {
-    return Fail("! ERROR: File " + output + " would overwrite its own source");
+  std::string source_host;
+  std::string output;
+  if (from_stdin) {
+    // Read whole once; both passes read it from memory.
+    if (!platform::LoadStandardInput()) return Fail("! ERROR: Cannot read File " + name);
+    source.OpenMemory(platform::StandardInputBytes());
+    if (stdin_plw_to_output) output = "STDOUT";
+  } else {
+    if (!FileExists(name)) return Fail("! ERROR: File " + name + " not found.");
+    if (source.Open(name) != 0) return Fail("! ERROR: Cannot open File " + name);
+    source_host = platform::HostPath(name);
+    output = MusicFileName(name);
+    if (platform::WouldOverwriteSource(output, name)) {
+      return Fail("! ERROR: File " + output + " would overwrite its own source");
+    }
   }
 
   Say("- Pass 1: Building Label Table.");
@@ -309,8 +324,10 @@ bool CompileSource(std::string source_name) {
 
   const uint16_t old_count = PhaseCount;
   PhaseCount = static_cast<uint16_t>(NextPhase - 1);
+  if (output.empty()) return Say("- Ready.");  // standard input: nowhere to save beside
   Say("* Saving " + output);
-  if (!SaveMusicFile(output, source_host)) {
+  if (from_stdin ? !platform::WriteStandardOutput(MusicFileBytes())
+                 : !SaveMusicFile(output, source_host)) {
     PhaseCount = old_count;
     return Fail("! ERROR: Cannot write File " + output);
   }

@@ -26,7 +26,14 @@ constexpr TextRect kLogWindow{3, 7, 78, 15};
 /// written. False after exactly one error line; PhaseCount is then unchanged.
 /// Either way the text window is the whole screen again on return. Allocates
 /// PhaseTable if the start-up has not (a compile from a file path alone).
+/// The name "-" is standard input, read whole into memory first; the log
+/// names it STDIN, and its ".PLW" goes to standard output when
+/// SetStandardInputPlwToOutput asked so (nowhere else: it has no folder).
 bool CompileSource(std::string source_name);
+
+/// Whether the ".PLW" of a source read from standard input is written to
+/// standard output (the log line "* Saving STDOUT"); off at start.
+void SetStandardInputPlwToOutput(bool on);
 
 /// The default-extension rule: ".MUS" after a name whose extension is blank
 /// and that holds no dot anywhere (so ..\SONG keeps its name); the name is

@@ -3,8 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "compiler/compile.h"
+#include "platform/files/binary_file.h"
 #include "platform/files/dos_path.h"
 #include "platform/files/output_file.h"
+#include "platform/files/standard_input.h"
+#include "platform/pc/text_console.h"
+#include "platform/pc/video.h"
 #include "player/phase.h"
 #include "toolkit/text.h"
 
@@ -45,4 +50,113 @@ bool SaveMusicFile(std::string_view dos_name, std::string_view like_host_path) {
   return file.Create(dos_name, like_host_path) &&
          file.Write(&MusicFileHeader, sizeof MusicFileHeader) &&
          file.Write(file_phases, entries * kPhaseBytes) && file.Commit();
+}
+
+std::string MusicFileBytes() {
+  std::string bytes;
+  bytes.append(
+      "\x09PLIMAFILE\x04"
+      "1.10",
+      sizeof(MusicFileHeaderRecord));
+  const size_t entries = std::min<size_t>(PhaseCount, kMaxPhases) + 1;
+  for (size_t i = 0; i < entries; ++i) {
+    const PlimaPhase& p = PhaseTable[i];
+    bytes += static_cast<char>(p.Octave);
+    bytes += static_cast<char>(p.Note);
+    bytes += static_cast<char>(p.Duration & 0xFF);
+    bytes += static_cast<char>(p.Duration >> 8);
+  }
+  return bytes;
+}
+
+namespace {
+
+// The header and the size of a file whose first bytes are head.
+MusicFileProblem CheckMusicFile(std::string_view head, size_t size) {
+  constexpr size_t kHeaderBytes = sizeof(MusicFileHeaderRecord);
+  const std::string_view expected(
+      "\x09PLIMAFILE\x04"
+      "1.10",
+      kHeaderBytes);
+  if (head.size() < kHeaderBytes || head.substr(0, kHeaderBytes) != expected) {
+    return MusicFileProblem::kBadHeader;
+  }
+  const size_t body = size - kHeaderBytes;
+  if (body % kPhaseBytes != 0 || body == 0) return MusicFileProblem::kBadSize;
+  if (body / kPhaseBytes > kPhaseTableSize) return MusicFileProblem::kTooManyPhases;
+  return MusicFileProblem::kNone;
+}
+
+}  // namespace
+
+MusicFileProblem ParseMusicFile(std::string_view bytes) {
+  constexpr size_t kHeaderBytes = sizeof(MusicFileHeaderRecord);
+  const MusicFileProblem problem = CheckMusicFile(bytes, bytes.size());
+  if (problem != MusicFileProblem::kNone) return problem;
+  const size_t entries = (bytes.size() - kHeaderBytes) / kPhaseBytes;
+  if (PhaseTable == nullptr) AllocatePhaseTable();
+  std::memcpy(&MusicFileHeader, bytes.data(), kHeaderBytes);
+  for (size_t i = 0; i < entries; ++i) {
+    const auto* in =
+        reinterpret_cast<const uint8_t*>(bytes.data() + kHeaderBytes + i * kPhaseBytes);
+    PhaseTable[i] = PlimaPhase{in[0], in[1], static_cast<uint16_t>(in[2] | in[3] << 8)};
+  }
+  // What a longer tune left above the count is no part of this one.
+  for (size_t i = entries; i < kPhaseTableSize; ++i) PhaseTable[i] = PlimaPhase{};
+  PhaseCount = static_cast<uint16_t>(entries - 1);
+  return MusicFileProblem::kNone;
+}
+
+namespace {
+
+bool Say(std::string_view text) {
+  platform::WriteLn(text.substr(0, kShortStringMax));
+  return true;
+}
+
+bool Fail(std::string_view text) {
+  Say(text);
+  return false;
+}
+
+struct LogWindowScope {
+  LogWindowScope() { platform::Window(kLogWindow.x1, kLogWindow.y1, kLogWindow.x2, kLogWindow.y2); }
+  ~LogWindowScope() { platform::Window(1, 1, platform::kScreenColumns, platform::kScreenRows); }
+};
+
+}  // namespace
+
+bool LoadMusicFile(std::string_view dos_name) {
+  LogWindowScope log_window;
+  const bool from_stdin = platform::IsStandardInput(dos_name);
+  const std::string name(from_stdin ? platform::kStandardInputShown : dos_name);
+  Say("- Opening " + name);
+  std::string bytes;
+  size_t size = 0;
+  if (from_stdin) {
+    if (!platform::LoadStandardInput()) return Fail("! ERROR: Cannot read File " + name);
+    bytes = platform::StandardInputBytes();
+    size = bytes.size();
+  } else {
+    if (!FileExists(name)) return Fail("! ERROR: File " + name + " not found.");
+    // Read only as far as the largest table reaches: the size tells the rest.
+    if (platform::ReadBinaryFile(name, kMaxMusicFileBytes, &bytes, &size) != 0) {
+      return Fail("! ERROR: Cannot open File " + name);
+    }
+  }
+  Say("- Loading Phase Table.");
+  MusicFileProblem problem = CheckMusicFile(bytes, size);
+  if (problem == MusicFileProblem::kNone) problem = ParseMusicFile(bytes);
+  switch (problem) {
+    case MusicFileProblem::kNone:
+      break;
+    case MusicFileProblem::kBadHeader:
+      return Fail("! ERROR: File " + name + " is no PLIMAFILE 1.10 file");
+    case MusicFileProblem::kBadSize:
+      return Fail("! ERROR: File " + name + " has a broken length of " + std::to_string(size) +
+                  " bytes");
+    case MusicFileProblem::kTooManyPhases:
+      return Fail("! ERROR: File " + name + " holds more than 2000 phases");
+  }
+  return Say("- Ready.");
 }

@@ -17,3 +17,30 @@ std::string MusicFileName(std::string_view source_name);
 /// like_host_path (the source's host path). False when it could not be
 /// written; no partial file is left then.
 bool SaveMusicFile(std::string_view dos_name, std::string_view like_host_path);
+
+/// The bytes SaveMusicFile writes for the table as it stands.
+std::string MusicFileBytes();
+
+/// Why the bytes of a ".PLW" file cannot be loaded.
+enum class MusicFileProblem {
+  kNone,
+  kBadHeader,      // shorter than the header, or not "PLIMAFILE" "1.10" as saved
+  kBadSize,        // (size - 15) is no multiple of 4, or entry 0 is missing
+  kTooManyPhases,  // more than 2000 phases after entry 0
+};
+
+/// The largest ".PLW" file: the header and entries 0..2000.
+constexpr size_t kMaxMusicFileBytes = 15 + 4 * 2001;
+
+/// Checks the bytes of a ".PLW" file: the header exactly as SaveMusicFile
+/// writes it, and a size of 15 + 4 x (count + 1) with count at most 2000.
+/// When they pass, PhaseTable entries 0..count take the phases, as they are,
+/// and PhaseCount the count; otherwise nothing changes.
+MusicFileProblem ParseMusicFile(std::string_view bytes);
+
+/// Loads a ".PLW" file (a DOS name; "-" is standard input, already read) in
+/// place of a compile, with the log lines of a compile in the log window:
+/// "- Opening NAME", "- Loading Phase Table.", "- Ready.", or one error line
+/// ("! ERROR: ..."). True when the table holds the file's phases. The text
+/// window is the whole screen again on return.
+bool LoadMusicFile(std::string_view dos_name);

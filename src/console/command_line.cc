@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "compiler/compile.h"
+#include "platform/files/standard_input.h"
 #include "toolkit/text.h"
 
 #ifndef DEZAZUR_VERSION
@@ -16,6 +17,7 @@
 std::string SourceName;
 
 std::string NormalisedSourceName(std::string_view parameter) {
+  if (platform::IsStandardInput(parameter)) return std::string(parameter);
   return WithDefaultExtension(UpperStr(parameter));
 }
 
@@ -27,15 +29,21 @@ const char kHelpText[] =
     "Options come before the source name; -- ends them (for a name that begins with -).\n"
     "\n"
     "Modes (one at most):\n"
-    "  --compile          compile only: the log on standard output, the .PLW file written;\n"
+    "  --compile          compile only: the log on standard error, the .PLW file written;\n"
     "                     exit code 0 on success, 1 when the compile failed\n"
     "  --pas              compile, then write the example Pascal program (.PAS)\n"
     "  --trace N          compile, then play N ticks on a virtual clock and print one line\n"
     "                     per tick: tick position ticks_left playing speed tone\n"
     "  --render OUT       compile, then render the tune to the audio file OUT\n"
-    "                     (.wav 16-bit PCM, .flac or .ogg), faster than real time\n"
+    "                     (.wav 16-bit PCM, .flac or .ogg), faster than real time, or\n"
+    "                     to the Standard MIDI File OUT (.mid); OUT - is standard output\n"
+    "  --list             write the tune as a .MUS source on standard output\n"
+    "\n"
+    "SOURCE is a .MUS source or a .PLW file; - reads it from standard input. The log of a\n"
+    "mode goes to standard error, its data (trace, listing, --render -) to standard output.\n"
     "\n"
     "Options:\n"
+    "  --format F         the format of --render -: wav, flac, ogg or mid\n"
     "  --seconds S        the longest render in seconds (default 600)\n"
     "  --rate HZ          the render's sample rate, 8000 to 192000 (default 48000)\n"
     "  --begin B          the play range's first phase (--trace, --render)\n"
@@ -80,7 +88,8 @@ enum Uses : unsigned {
   kInPas = 1u << static_cast<int>(RunMode::kPas),
   kInTrace = 1u << static_cast<int>(RunMode::kTrace),
   kInRender = 1u << static_cast<int>(RunMode::kRender),
-  kInBatch = kInCompile | kInPas | kInTrace | kInRender,
+  kInList = 1u << static_cast<int>(RunMode::kList),
+  kInBatch = kInCompile | kInPas | kInTrace | kInRender | kInList,
   kAnywhere = kInConsole | kInBatch,
 };
 
@@ -105,6 +114,15 @@ const OptionRow kOptions[] = {
      [](Options* o, const char* v) {
        o->output = v;
        return !o->output.empty();
+     }},
+    {"--list", 0, RunMode::kList, 0, nullptr, nullptr},
+    {"--format", 0, RunMode::kConsole, kInRender, "wav, flac, ogg or mid",
+     [](Options* o, const char* v) {
+       o->format = v;
+       for (const char* f : {"wav", "flac", "ogg", "mid"}) {
+         if (o->format == f) return true;
+       }
+       return false;
      }},
     {"--seconds", 0, RunMode::kConsole, kInRender, "a finite number of seconds above 0",
      [](Options* o, const char* v) { return ParseSeconds(v, &o->seconds); }},
@@ -195,6 +213,13 @@ Options ParseOptions(int argc, char** argv) {
       return bad(used[r] + " does nothing in " +
                  (o.mode == RunMode::kConsole ? std::string("the console run")
                                               : std::string(ModeName(o.mode))));
+    }
+  }
+  if (o.mode == RunMode::kRender) {
+    // The format of a named file is its extension's; standard output has none.
+    if (o.output == "-" && o.format.empty()) return bad("--render - needs --format");
+    if (o.output != "-" && !o.format.empty()) {
+      return bad("--format is for --render - (a named file takes its extension's format)");
     }
   }
   o.console_first = i;

@@ -1,7 +1,7 @@
 // The command line. Without options it is the classic one: DEZAZUR and the
 // source name, later parameters ignored. Options come before the source
 // name; "--" ends them, so a tune whose name begins with "-" follows "--".
-// A batch mode (--compile, --pas, --trace, --render) runs without the
+// A batch mode (--compile, --pas, --trace, --render, --list) runs without the
 // console; without one the options apply to the console run. Every option is
 // a row of one table, which also checks where it may be used. The source
 // name of every run is formed here, by one rule.
@@ -20,12 +20,13 @@ extern std::string SourceName;
 /// default extension applied.
 std::string NormalisedSourceName(std::string_view parameter);
 
-enum class RunMode { kConsole, kCompile, kPas, kTrace, kRender, kHelp, kVersion, kBadUsage };
+enum class RunMode { kConsole, kCompile, kPas, kTrace, kRender, kList, kHelp, kVersion, kBadUsage };
 
 struct Options {
   RunMode mode = RunMode::kConsole;
   std::string source;       // the source name as given
-  std::string output;       // --render OUT
+  std::string output;       // --render OUT ("-": standard output)
+  std::string format;       // --format wav|flac|ogg|mid (for --render -)
   int64_t trace_ticks = 0;  // --trace N
   double seconds = 600;     // --seconds S
   int64_t rate_hz = 48000;  // --rate HZ

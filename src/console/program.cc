@@ -2,10 +2,11 @@
 
 #include <vector>
 
-#include "compiler/compile.h"
+#include "compiler/tune_source.h"
 #include "console/command_loop.h"
 #include "console/playback.h"
 #include "console/screen_layout.h"
+#include "platform/files/standard_input.h"
 #include "platform/host.h"
 #include "platform/pc/text_console.h"
 #include "player/player.h"
@@ -48,6 +49,9 @@ void RunProgram(int argc, char** argv, const Options& options) {
   params = {argv[0]};
   for (int i = options.console_first; i < argc; ++i) params.push_back(argv[i]);
   params.push_back(nullptr);
+  // A tune piped in is read before the front end takes standard input for
+  // its keys (which then end at once, as "Q").
+  if (params.size() > 2 && platform::IsStandardInput(params[1])) platform::LoadStandardInput();
   platform::StartHost(static_cast<int>(params.size()) - 1, params.data(),
                       platform::Session::kConsole);
   StartModules();
@@ -59,8 +63,10 @@ void RunProgram(int argc, char** argv, const Options& options) {
   }
   SourceName = NormalisedSourceName(platform::ParamStr(1));
   DrawConsoleScreen();
-  WriteAt(3, 2, PadStr(SourceName, 33));
-  if (CompileSource(SourceName)) {
+  WriteAt(3, 2,
+          PadStr(platform::IsStandardInput(SourceName) ? platform::kStandardInputShown : SourceName,
+                 33));
+  if (LoadTune(SourceName)) {
     RunPlaybackStage();
   } else {
     WriteHiAt(3, 23, "ERRORS in .MUS file. Can't start code. Hit the [ANYKEY] to quit.");

@@ -6,6 +6,7 @@
 #include "compiler/compile.h"
 #include "platform/files/dos_path.h"
 #include "platform/files/output_file.h"
+#include "platform/files/standard_input.h"
 #include "platform/pc/gate.h"
 #include "platform/pc/text_console.h"
 #include "platform/pc/video.h"
@@ -167,7 +168,12 @@ std::string PascalProgramText(const std::string& Name) {
   return out;
 }
 
-bool WritePascalProgram(const std::string& Name) {
+bool WritePascalProgram(const std::string& source_name) {
+  // A tune from standard input has no folder: its program is STDIN.PAS in
+  // the current one.
+  const std::string Name = platform::IsStandardInput(source_name)
+                               ? std::string(platform::kStandardInputShown)
+                               : source_name;
   const std::string pas_name = PascalFileName(Name);
   // The output takes the case style of the source's file on the disk.
   const std::string source_host = platform::HostPath(Name);

@@ -31,5 +31,6 @@ std::string PascalProgramText(const std::string& Name);
 /// written and one line goes to the log window of the console screen (or to
 /// the batch log): "! ERROR: Cannot write File " + the ".PAS" name, or
 /// "! ERROR: File " + the ".PAS" name + " would overwrite its own source".
-/// The text window, cursor and attribute are as before afterwards.
+/// The text window, cursor and attribute are as before afterwards. A tune
+/// from standard input ("-") is named STDIN: STDIN.PAS in the current folder.
 bool WritePascalProgram(const std::string& Name);

@@ -1,7 +1,7 @@
 # Bad sources through the real binary: "dezazur --compile" ends each with its
-# one message line and exit code, in constant memory, without blocking and
-# without a word on standard error (a crash or a sanitizer report fails the
-# row); the console run on it, headless, ends in order with exit code 0 and
+# one message line (the log is on standard error) and exit code, in constant
+# memory, without blocking and without a word on standard output (a crash or
+# a sanitizer report fails the row); the console run on it, headless, ends in order with exit code 0 and
 # the identification block.
 source "$(dirname "$0")/lib.sh"
 export SDL_AUDIODRIVER=dummy
@@ -111,8 +111,8 @@ for i in "${!whats[@]}"; do
   run "$dir" --compile "${args[$i]}"
   new=$(comm -13 <(printf '%s\n' "$before") <(listing "$dir"))
   expect_eq "$what: exit code" "${codes[$i]}" "$code"
-  expect_eq "$what: the last line" "${lines[$i]}" "$(printf '%s\n' "$out" | tail -n 1)"
-  expect_eq "$what: standard error" "" "$err"
+  expect_eq "$what: the last line" "${lines[$i]}" "$(printf '%s\n' "$err" | tail -n 1)"
+  expect_eq "$what: standard output" "" "$out"
   if [ "${codes[$i]}" -ne 0 ]; then
     expect_eq "$what: no new file" "" "$new"
   elif [ "$(printf '%s\n' "$new" | grep -c .)" -ne 1 ] || [[ $new != *.plw ]]; then

@@ -40,9 +40,10 @@ demo_log="- Opening DEMO.MUS
 
 # The 17-line demo: the export beside the source, in its case, byte for byte.
 cp "$SRC/examples/demo.mus" demo.mus
-out=$("$DEZAZUR" --pas demo)
+out=$("$DEZAZUR" --pas demo 2>&1 >"$WORK/stdout.txt")
 expect_eq "demo: exit code" 0 "$?"
-expect_eq "demo: the compile log and nothing more" "$demo_log" "$out"
+expect_eq "demo: the compile log on standard error and nothing more" "$demo_log" "$out"
+expect_eq "demo: nothing on standard output" "" "$(cat "$WORK/stdout.txt")"
 expect_eq "demo: the files" "demo.mus
 demo.pas
 demo.plw" "$(listing .)"
@@ -78,12 +79,24 @@ expect_eq "control characters: the Playing line" "  WriteLn('Playing TAB?Z?CR?X.
   "$(grep -a "WriteLn('Playing" "$ctl_pas" | tr -d '\r')"
 fpc_accepts "control characters" "$ctl_pas"
 
+# A tune piped in: the program goes to standard output, the log to standard
+# error, and the banner names STDIN.
+mkdir piped
+out=$(cd piped && "$DEZAZUR" --pas - <../demo.mus 2>"$WORK/stderr.txt")
+expect_eq "piped: exit code" 0 "$?"
+expect_eq "piped: no file written" "" "$(listing piped)"
+expect_eq "piped: the log names STDIN" "- Opening STDIN" "$(head -n 1 "$WORK/stderr.txt")"
+expect_eq "piped: the banner names STDIN" "$(printf '(*  %-70s *)' 'Plima data from file STDIN')" \
+  "$(sed -n 3p <<<"$out" | tr -d '\r')"
+printf '%s\n' "$out" >piped/stdin.pas
+fpc_accepts "piped" piped/stdin.pas
+
 # failure DIR WHAT SOURCE LINE: the export fails after a good compile with the
 # line as the last of the log; the folder is as it was, apart from the ".PLW".
 failure() {
   local before after out code
   before=$(listing "$1")
-  out=$(cd "$1" && "$DEZAZUR" --pas "$3")
+  out=$(cd "$1" && "$DEZAZUR" --pas "$3" 2>&1)
   code=$?
   after=$(listing "$1")
   expect_eq "$2: exit code" 1 "$code"
@@ -106,7 +119,7 @@ cmp own/tune.pas demo.mus || fail "the source itself: tune.pas was changed"
 # 512 bytes: the ".PLW" of 75 bytes fits, the ".PAS" of 2 KB does not.)
 mkdir -p full && cp demo.mus demo.plw full/ && printf 'an older export' >full/demo.pas
 before=$(listing full)
-out=$(cd full && ulimit -f 1 && trap '' XFSZ && exec "$DEZAZUR" --pas demo)
+out=$(cd full && ulimit -f 1 && trap '' XFSZ && exec "$DEZAZUR" --pas demo 2>&1)
 expect_eq "full disk: exit code" 1 "$?"
 expect_eq "full disk: the last log line" "! ERROR: Cannot write File DEMO.PAS" "$(printf '%s\n' "$out" | tail -n 1)"
 expect_eq "full disk: the folder" "$before" "$(listing full)"

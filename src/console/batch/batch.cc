@@ -1,21 +1,59 @@
 #include "console/batch/batch.h"
 
+#include <cstdio>
+
+#include "compiler/compile.h"
 #include "console/batch/batch_start.h"
 #include "console/batch/render.h"
 #include "console/batch/trace.h"
 #include "console/playback.h"
 #include "console/program.h"
+#include "export/music_lister.h"
 #include "export/pascal_writer.h"
+#include "platform/files/standard_input.h"
 #include "platform/host.h"
 
-int RunCompile(const std::string& source) { return CompileLoggingTo(stdout, source) ? 0 : 1; }
+namespace {
+
+// The name a tune goes by in what a batch mode writes.
+std::string ShownName() {
+  return platform::IsStandardInput(SourceName) ? std::string(platform::kStandardInputShown)
+                                               : SourceName;
+}
+
+}  // namespace
+
+int RunCompile(const std::string& source) {
+  // A tune piped in has no folder for its .PLW: it goes to standard output.
+  SetStandardInputPlwToOutput(true);
+  const bool compiled = CompileLoggingTo(stderr, source);
+  SetStandardInputPlwToOutput(false);
+  return compiled ? 0 : 1;
+}
 
 int RunPas(const std::string& source) {
-  if (!CompileLoggingTo(stdout, source)) return 1;
-  LogToStream(stdout);  // the export's error line, if any
+  if (!CompileLoggingTo(stderr, source)) return 1;
+  if (platform::IsStandardInput(SourceName)) {
+    if (platform::WriteStandardOutput(PascalProgramText(ShownName()))) return 0;
+    std::fprintf(stderr, "dezazur: cannot write the program to standard output\n");
+    return 1;
+  }
+  LogToStream(stderr);  // the export's error line, if any
   const bool written = WritePascalProgram(SourceName);
   StopLogging();
   return written ? 0 : 1;
+}
+
+int RunList(const std::string& source) {
+  if (!CompileLoggingTo(stderr, source)) return 1;
+  const MusicListing listing = ListMusic(ShownName());
+  for (const std::string& w : listing.warnings)
+    std::fprintf(stderr, "dezazur: warning: %s\n", w.c_str());
+  if (!platform::WriteStandardOutput(listing.text)) {
+    std::fprintf(stderr, "dezazur: cannot write the listing to standard output\n");
+    return 1;
+  }
+  return 0;
 }
 
 int RunBatch(const Options& options) {
@@ -25,6 +63,8 @@ int RunBatch(const Options& options) {
       return RunCompile(options.source);
     case RunMode::kPas:
       return RunPas(options.source);
+    case RunMode::kList:
+      return RunList(options.source);
     case RunMode::kTrace:
       return RunTrace(options.trace_ticks, options.source, options.begin, options.end);
     case RunMode::kRender:

@@ -1,5 +1,5 @@
 // The batch modes: compile (and export, trace or render) without the console.
-// The compile log goes to a stream as lines of UTF-8 text instead of the log
+// The compile log goes to standard error as lines of UTF-8 text instead of the log
 // window; nothing is drawn.
 #pragma once
 
@@ -7,11 +7,17 @@
 
 #include "console/command_line.h"
 
-/// Compiles the source as the console would, the log on standard output.
+/// Compiles the source as the console would, the log on standard error.
+/// A source from standard input has its ".PLW" written to standard output.
 /// Returns the exit code: 0 compiled, 1 failed.
 int RunCompile(const std::string& source);
-/// As RunCompile, then writes the ".PAS" example program.
+/// As RunCompile, then writes the ".PAS" example program (to standard output
+/// for a source from standard input).
 int RunPas(const std::string& source);
+/// Loads the tune (compiles a source, loads a ".PLW") and writes its listing
+/// as a ".MUS" source to standard output; a warning on standard error for
+/// each phase no statement gives.
+int RunList(const std::string& source);
 /// The batch mode the options name; returns the exit code.
 int RunBatch(const Options& options);
 /// The whole batch run: the host without a screen, the modules, the mode;

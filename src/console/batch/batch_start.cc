@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "compiler/compile.h"
+#include "compiler/tune_source.h"
 #include "console/command_line.h"
 #include "console/playback.h"
 #include "platform/pc/cp437.h"
@@ -60,7 +60,7 @@ void StopLogging() {
 bool CompileLoggingTo(FILE* stream, const std::string& source) {
   SourceName = NormalisedSourceName(source);
   LogToStream(stream);
-  const bool compiled = CompileSource(SourceName);
+  const bool compiled = LoadTune(SourceName);
   StopLogging();  // the player's screen texts are not part of the log
   return compiled;
 }

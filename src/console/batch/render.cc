@@ -2,14 +2,19 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "console/batch/batch_start.h"
 #include "console/command_line.h"
+#include "export/midi_writer.h"
 #include "platform/files/dos_path.h"
+#include "platform/files/output_file.h"
+#include "platform/files/standard_input.h"
 #include "platform/host.h"
 #include "platform/pc/speaker.h"
 #include "platform/pc/tick.h"
@@ -126,17 +131,119 @@ void CannotWrite(const std::string& path, const std::string& why) {
   std::fprintf(stderr, "dezazur: cannot write %s: %s\n", path.c_str(), why.c_str());
 }
 
+bool ToStandardOutput(const Options& options) { return options.output == "-"; }
+
+// Where the render says it went.
+std::string OutputShown(const Options& options) {
+  return ToStandardOutput(options) ? "standard output" : options.output;
+}
+
+void SayHowItEnded(const Options& options, double seconds, bool ended) {
+  if (BatchQuiet()) return;
+  if (ended) {
+    std::fprintf(stderr, "rendered %.1f s to %s: the tune ended\n", seconds,
+                 OutputShown(options).c_str());
+  } else {
+    std::fprintf(stderr, "rendered %.1f s to %s: stopped after %g s (the tune plays on)\n", seconds,
+                 OutputShown(options).c_str(), options.seconds);
+  }
+}
+
+// The speaker's changes as MIDI notes, one MIDI tick per timer tick: the
+// render's first tick is MIDI tick 0.
+class MidiOutput : public platform::ToneOutput {
+ public:
+  MidiOutput(MidiTrackWriter* writer, int64_t first_tick_pit)
+      : writer_(writer), first_tick_pit_(first_tick_pit) {}
+  void Change(int64_t pit_time, uint32_t divisor) override {
+    writer_->Tone((pit_time - first_tick_pit_) / kPitClocksPerTick, divisor);
+  }
+
+ private:
+  MidiTrackWriter* writer_;
+  int64_t first_tick_pit_;
+};
+
+// The same performance as the audio render, on the same manual ticks, into
+// a Standard MIDI File: it ends at the tick where playing turns off, or at
+// the first tick that begins at or after the limit of seconds, the sounding
+// note stopped there.
+int RenderMidi(const Options& options) {
+  const std::string name = platform::IsStandardInput(SourceName)
+                               ? std::string(platform::kStandardInputShown)
+                               : SourceName;
+  MidiTrackWriter writer(name);
+  MidiOutput output(&writer, static_cast<int64_t>(platform::TicksFired()) * kPitClocksPerTick);
+  platform::SetToneOutput(&output);
+  const double limit_ticks =
+      std::min(options.seconds * platform::kPitHz / kPitClocksPerTick, kMaxLimitSamples);
+  bool ended = false;
+  int64_t end = 0;
+  for (int64_t tick = 0;; ++tick) {
+    if (static_cast<double>(tick) >= limit_ticks) {
+      end = tick;
+      break;
+    }
+    platform::FireTick();
+    if (!PlimaPlaying()) {
+      ended = true;
+      end = tick;
+      break;
+    }
+  }
+  platform::SetToneOutput(nullptr);
+  SetPlima(OFF);
+  LinkPlima(OFF);
+  const std::string bytes = writer.Finish(end);
+
+  if (ToStandardOutput(options)) {
+    if (!platform::WriteStandardOutput(bytes)) {
+      CannotWrite(OutputShown(options), std::strerror(errno));
+      return 1;
+    }
+  } else {
+    platform::OutputFile file;
+    if (!file.CreateAtHostPath(options.output) || !file.Write(bytes) || !file.Commit()) {
+      CannotWrite(options.output, std::strerror(errno));
+      return 1;
+    }
+  }
+  SayHowItEnded(
+      options, static_cast<double>(end) * kPitClocksPerTick / static_cast<double>(platform::kPitHz),
+      ended);
+  return 0;
+}
+
 }  // namespace
+
+bool IsMidiName(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const size_t dot = path.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
+  std::string ext = path.substr(dot + 1);
+  for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return ext == "mid" || ext == "midi";
+}
 
 int RunRender(const Options& options) {
   if (!CompileLoggingTo(stderr, options.source)) return 1;
   if (!StartBatchPlayer(options.begin, options.end)) return 2;
 
+  const bool to_stdout = ToStandardOutput(options);
+  const bool is_source = !to_stdout && !platform::IsStandardInput(SourceName) &&
+                         platform::SameFile(platform::HostPath(SourceName), options.output);
+  if (is_source) {
+    CannotWrite(options.output, "it is the source");
+    LinkPlima(OFF);
+    return 1;
+  }
+  if (to_stdout ? options.format == "mid" : IsMidiName(options.output)) return RenderMidi(options);
+
   const int rate_hz = static_cast<int>(options.rate_hz);
   platform::AudioFile file;
-  const bool is_source = platform::SameFile(platform::HostPath(SourceName), options.output);
-  if (is_source || !file.Create(options.output, rate_hz)) {
-    CannotWrite(options.output, is_source ? "it is the source" : file.error());
+  if (!(to_stdout ? file.CreateForStandardOutput(options.format, rate_hz)
+                  : file.Create(options.output, rate_hz))) {
+    CannotWrite(OutputShown(options), file.error());
     LinkPlima(OFF);
     return 1;
   }
@@ -184,17 +291,9 @@ int RunRender(const Options& options) {
   LinkPlima(OFF);
   progress.Clear();
   if (!ok || !file.Commit()) {
-    CannotWrite(options.output, file.error());
+    CannotWrite(OutputShown(options), file.error());
     return 1;
   }
-  const double seconds = static_cast<double>(synth.position()) / rate_hz;
-  if (BatchQuiet()) return 0;
-  if (ended) {
-    std::fprintf(stderr, "rendered %.1f s to %s: the tune ended\n", seconds,
-                 options.output.c_str());
-  } else {
-    std::fprintf(stderr, "rendered %.1f s to %s: stopped after %g s (the tune plays on)\n", seconds,
-                 options.output.c_str(), options.seconds);
-  }
+  SayHowItEnded(options, static_cast<double>(synth.position()) / rate_hz, ended);
   return 0;
 }

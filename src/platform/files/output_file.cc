@@ -1,6 +1,7 @@
 #include "platform/files/output_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -93,6 +94,24 @@ bool OutputFile::Create(std::string_view dos_path, std::string_view like_host_pa
   std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
   if (!Nameable(name) || name == "." || name == ".." || !Nameable(target_)) return false;
 
+  std::string temp;
+  const int fd = CreateTempBeside(target_, &temp);
+  if (fd < 0) return false;
+  fd_ = fd;
+  temp_ = temp;
+  failed_ = false;
+  return true;
+}
+
+bool OutputFile::CreateAtHostPath(const std::string& host_path) {
+  Abandon();
+  failed_ = true;
+  target_ = host_path;
+  struct stat st;
+  if (stat(host_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
+    return false;
+  }
   std::string temp;
   const int fd = CreateTempBeside(target_, &temp);
   if (fd < 0) return false;

@@ -33,6 +33,10 @@ class OutputFile {
   /// existing entry of that name, else the case style of like_host_path (the
   /// source's host path: an all-lower-case source gives a lower-case output).
   bool Create(std::string_view dos_path, std::string_view like_host_path);
+  /// Starts the file for a host path as given (a render's output). False,
+  /// with errno set, when no temporary file can be made beside it or the
+  /// target is a folder.
+  bool CreateAtHostPath(const std::string& host_path);
   bool Write(const void* data, size_t size);
   bool Write(std::string_view text) { return Write(text.data(), text.size()); }
   /// Flushes, closes and renames: true when the target now holds the bytes.

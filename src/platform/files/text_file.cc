@@ -8,7 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <optional>
 
 #include "platform/files/folder_walk.h"
@@ -55,7 +57,23 @@ int TextFile::Open(std::string_view dos_path) {
   return 0;
 }
 
+int TextFile::OpenMemory(std::string_view bytes) {
+  Close();
+  memory_ = bytes.data();
+  memory_size_ = bytes.size();
+  memory_pos_ = 0;
+  pos_ = len_ = 0;
+  at_end_ = read_error_ = false;
+  return 0;
+}
+
 int TextFile::Reset() {
+  if (memory_ != nullptr) {
+    memory_pos_ = 0;
+    pos_ = len_ = 0;
+    at_end_ = read_error_ = false;
+    return 0;
+  }
   if (fd_ >= 0 && lseek(fd_, 0, SEEK_SET) == 0) {
     pos_ = len_ = 0;
     at_end_ = read_error_ = false;
@@ -69,12 +87,27 @@ int TextFile::Reset() {
 void TextFile::Close() {
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
+  memory_ = nullptr;
+  memory_size_ = memory_pos_ = 0;
   pos_ = len_ = 0;
   at_end_ = true;
 }
 
 bool TextFile::Fill() {
   pos_ = len_ = 0;
+  if (memory_ != nullptr && !at_end_) {
+    // The same loads as from a file, so a line across two loads reads alike.
+    const size_t n = std::min(sizeof buf_, memory_size_ - memory_pos_);
+    if (n == 0) {
+      at_end_ = true;
+      return false;
+    }
+    std::memcpy(buf_, memory_ + memory_pos_, n);
+    memory_pos_ += n;
+    len_ = n;
+    MapStops();
+    return true;
+  }
   if (fd_ < 0 || at_end_) {
     at_end_ = true;
     return false;

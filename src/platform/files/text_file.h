@@ -24,6 +24,9 @@ class TextFile {
   /// Opens an existing regular file for reading: 0, or a DOS error code
   /// (kDosFileNotFound, kDosPathNotFound, kDosAccessDenied). Never blocks.
   int Open(std::string_view dos_path);
+  /// Opens bytes held in memory (standard input read whole) for reading as a
+  /// file; they must stay while the file is open. Always 0.
+  int OpenMemory(std::string_view bytes);
   /// True at the end of the data or at a Ctrl-Z byte; also after a read error.
   bool Eof();
   /// Reads the next line into *line: its first max_chars characters are kept
@@ -91,6 +94,10 @@ class TextFile {
   }
   int fd_ = -1;
   std::string host_path_;
+  // OpenMemory: the bytes, and how far they have been loaded into buf_.
+  const char* memory_ = nullptr;
+  size_t memory_size_ = 0;
+  size_t memory_pos_ = 0;
   char buf_[65536];
   size_t pos_ = 0;
   size_t len_ = 0;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sndfile.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +30,13 @@ constexpr FormatName kFormats[] = {
     {"flac", AudioFormat::kFlac, SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
     {"ogg", AudioFormat::kOgg, SF_FORMAT_OGG | SF_FORMAT_VORBIS},
 };
+
+const FormatName* FormatOfExt(std::string_view ext) {
+  for (const FormatName& f : kFormats) {
+    if (EqualFoldAscii(ext, f.ext)) return &f;
+  }
+  return nullptr;
+}
 
 const FormatName* FormatOf(std::string_view path) {
   const size_t slash = path.rfind('/');
@@ -110,7 +118,8 @@ struct AudioFile::Stream {
   bool armed = false;
   SNDFILE* sf = nullptr;
   AudioFormat format = AudioFormat::kWav;
-  int write_errno = 0;  // 0 while every write succeeded
+  bool to_stdout = false;  // a file in memory, copied to standard output at the end
+  int write_errno = 0;     // 0 while every write succeeded
 
   static sf_count_t Length(void* user) {
     struct stat st;
@@ -179,17 +188,37 @@ bool AudioFile::Create(const std::string& path, int sample_rate_hz) {
   stream->armed = Arm(stream->temp_path);
   stream_ = std::move(stream);
 
+  return OpenSound(f->sf_format, sample_rate_hz);
+}
+
+bool AudioFile::OpenSound(int sf_format, int sample_rate_hz) {
   SF_VIRTUAL_IO io{&Stream::Length, &Stream::Seek, &Stream::Read, &Stream::Write, &Stream::Tell};
   SF_INFO info{};
   info.samplerate = sample_rate_hz;
   info.channels = 1;
-  info.format = f->sf_format;
+  info.format = sf_format;
   stream_->sf = sf_open_virtual(&io, SFM_WRITE, &info, stream_.get());
   if (stream_->sf == nullptr) {
     const int err = stream_->write_errno;
     return Fail(err != 0 ? SystemError(err) : std::string(sf_strerror(nullptr)));
   }
   return true;
+}
+
+bool AudioFile::CreateForStandardOutput(std::string_view format_ext, int sample_rate_hz) {
+  Abandon();
+  error_.clear();
+  frames_ = 0;
+  target_ = "standard output";
+  const FormatName* f = FormatOfExt(format_ext);
+  if (f == nullptr) return Fail("the format must be wav, flac or ogg");
+  auto stream = std::make_unique<Stream>();
+  stream->format = f->format;
+  stream->to_stdout = true;
+  stream->fd = memfd_create("dezazur-render", MFD_CLOEXEC);
+  if (stream->fd < 0) return Fail(SystemError(errno));
+  stream_ = std::move(stream);
+  return OpenSound(f->sf_format, sample_rate_hz);
 }
 
 bool AudioFile::Write(const int16_t* samples, size_t frames) {
@@ -214,6 +243,7 @@ bool AudioFile::Commit() {
   if (stream_->format == AudioFormat::kOgg && !FixOggSerial(stream_->fd, &why)) {
     return Fail(why);
   }
+  if (stream_->to_stdout) return CopyToStandardOutput();
   if (fsync(stream_->fd) != 0) return Fail(SystemError(errno));
   const int fd = stream_->fd;
   stream_->fd = -1;
@@ -230,6 +260,27 @@ bool AudioFile::Commit() {
     fsync(dir_fd);
     close(dir_fd);
   }
+  return true;
+}
+
+bool AudioFile::CopyToStandardOutput() {
+  if (lseek(stream_->fd, 0, SEEK_SET) != 0) return Fail(SystemError(errno));
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = read(stream_->fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Fail(SystemError(errno));
+    if (n == 0) break;
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = write(STDOUT_FILENO, buf + done, static_cast<size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) return Fail(SystemError(w < 0 ? errno : EIO));
+      done += w;
+    }
+  }
+  close(stream_->fd);
+  stream_->fd = -1;
+  stream_.reset();
   return true;
 }
 

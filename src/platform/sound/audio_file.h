@@ -48,6 +48,11 @@ class AudioFile {
   /// with error() saying why, when the extension names no format or the
   /// temporary file cannot be made (no such folder, no permission).
   bool Create(const std::string& path, int sample_rate_hz);
+  /// Starts a stream for standard output in the format named by its
+  /// extension without the dot ("wav", "flac", "ogg"). The file is made in
+  /// memory (libsndfile goes back to fill in the headers) and copied to
+  /// standard output by Commit, so the bytes are those of a named file.
+  bool CreateForStandardOutput(std::string_view format_ext, int sample_rate_hz);
   /// Appends frames samples. False once a write has failed; the file is then
   /// abandoned.
   bool Write(const int16_t* samples, size_t frames);
@@ -67,6 +72,8 @@ class AudioFile {
  private:
   struct Stream;
   bool Fail(std::string why);
+  bool OpenSound(int sf_format, int sample_rate_hz);
+  bool CopyToStandardOutput();
   std::unique_ptr<Stream> stream_;
   std::string target_;
   std::string error_;

@@ -1,0 +1,17 @@
+// Where a tune comes from: a ".MUS" source is compiled, a ".PLW" file (what
+// an earlier compile saved) is loaded as it is. Either fills PhaseTable and
+// PhaseCount, with the same kind of lines in the log window, so everything
+// after (the console, the trace, the render, the export, the listing) works
+// alike on both. Standard input ("-") may hold either: a ".PLW" is known by
+// its header.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+/// True for a name whose extension is ".PLW" (any case).
+bool IsMusicFileName(std::string_view name);
+
+/// Loads the tune of the source name: LoadMusicFile for a ".PLW" file (or
+/// standard input that begins with its header), CompileSource otherwise.
+bool LoadTune(const std::string& source_name);
