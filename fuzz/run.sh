@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs the compile fuzzer for a time: fuzz/run.sh FUZZER SECONDS
-# The seed corpus is the project's own sources: the examples and the tests'.
+# Runs a fuzzer for a time: fuzz/run.sh FUZZER SECONDS
+# The seed corpus is the project's own files: for the compile fuzzer the
+# sources (the examples and the tests'), for the loader the .PLW files.
 set -euo pipefail
 fuzzer=$(realpath "$1")
 seconds=${2:-30}
@@ -9,9 +10,17 @@ top=$(dirname "$here")
 corpus=$(mktemp -d)
 findings=$(mktemp -d)
 trap 'rm -rf "$corpus"' EXIT
-cp "$top"/examples/*.mus "$corpus"/
-find "$top/src" -path '*/testdata/*.mus' -exec cp {} "$corpus"/ \;
+dict=()
+if [[ $(basename "$fuzzer") == load_* ]]; then
+  find "$top/src" -path '*/testdata/*.plw' -exec cp {} "$corpus"/ \;
+  max_len=8100
+else
+  cp "$top"/examples/*.mus "$corpus"/
+  find "$top/src" -path '*/testdata/*.mus' -exec cp {} "$corpus"/ \;
+  dict=(-dict="$here/mus.dict")
+  max_len=4096
+fi
 cd "$findings"
-"$fuzzer" -max_total_time="$seconds" -dict="$here/mus.dict" -max_len=4096 -timeout=10 \
+"$fuzzer" -max_total_time="$seconds" "${dict[@]}" -max_len=$max_len -timeout=10 \
   -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" 2>&1 | tail -25
 echo "findings (if any) are in $findings"

@@ -2,7 +2,7 @@
 # Installs the Debian packages that the build and the tests need, when any is missing.
 set -euo pipefail
 packages=(cmake g++ make pkg-config libncurses-dev libsdl2-dev libsndfile1-dev libasound2-dev
-          libgtest-dev libgmock-dev libbenchmark-dev tmux
+          libgtest-dev libgmock-dev libbenchmark-dev tmux midicsv
           clang-14 libclang-rt-14-dev fp-compiler)
 missing=()
 for p in "${packages[@]}"; do

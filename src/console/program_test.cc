@@ -68,6 +68,17 @@ TEST(ProgramTest, Options) {
       {{"--trace", "5", "--begin", "-1", "tune"}, RunMode::kBadUsage, ""},
       {{"--compile", "-"}, RunMode::kCompile, "-"},  // "-" is a name
       {{"--compile", "--", "-h"}, RunMode::kCompile, "-h"},
+      {{"--list", "tune.plw"}, RunMode::kList, "tune.plw"},
+      {{"-q", "--list", "-"}, RunMode::kList, "-"},
+      {{"--list", "--compile", "tune"}, RunMode::kBadUsage, ""},
+      {{"--render", "-", "--format", "flac", "-"}, RunMode::kRender, "-"},
+      {{"--render", "-", "--format", "mid", "tune"}, RunMode::kRender, "tune"},
+      {{"--render", "-", "tune"}, RunMode::kBadUsage, ""},                     // no format
+      {{"--render", "-", "--format", "mp3", "tune"}, RunMode::kBadUsage, ""},  // no such format
+      {{"--render", "x.wav", "--format", "wav", "tune"},
+       RunMode::kBadUsage,
+       ""},  // named: its extension
+      {{"--format", "wav", "--trace", "5", "tune"}, RunMode::kBadUsage, ""},
   };
   for (const auto& c : cases) {
     std::vector<char*> argv = {const_cast<char*>("dezazur")};

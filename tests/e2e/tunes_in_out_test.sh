@@ -1,0 +1,166 @@
+# Tunes in and out through the real binary: a .PLW file as the source of
+# every mode, the listing back to a source that compiles to the same bytes,
+# the MIDI file read back by a real reader (midicsv) against the trace, and
+# the pipes: a source from standard input, data to standard output, the log
+# always on standard error.
+source "$(dirname "$0")/lib.sh"
+export SDL_AUDIODRIVER=dummy
+command -v midicsv >/dev/null ||
+  fail "midicsv is missing: run tools/install-deps.sh (Debian package midicsv)"
+cd "$WORK" || exit 1
+for f in "$SRC"/examples/*.mus; do cp "$f" .; done
+listing() { ls -A "${1:-.}" | LC_ALL=C sort; }
+
+# ---- the log on standard error, data on standard output ----
+out=$("$DEZAZUR" --compile demo.mus 2>"$WORK/err.txt")
+expect_eq "--compile: nothing on standard output" "" "$out"
+expect_eq "--compile: the log on standard error" "- Ready." "$(tail -n 1 err.txt)"
+
+# ---- a .PLW as the source of every mode ----
+for tune in *.mus; do "$DEZAZUR" -q --compile "$tune" || fail "$tune does not compile"; done
+for tune in demo frere_jacques greensleeves_forever; do
+  expect_eq "$tune.plw: the same trace as the source" \
+    "$("$DEZAZUR" --trace 3000 "$tune.mus" 2>/dev/null)" "$("$DEZAZUR" --trace 3000 "$tune.plw" 2>/dev/null)"
+  "$DEZAZUR" -q --render "$tune-mus.wav" --seconds 20 "$tune.mus"
+  "$DEZAZUR" -q --render "$tune-plw.wav" --seconds 20 "$tune.plw"
+  checks=$((checks + 1))
+  cmp -s "$tune-mus.wav" "$tune-plw.wav" || fail "$tune.plw: the render differs from the source's"
+done
+err=$("$DEZAZUR" --trace 1 demo.plw 2>&1 >/dev/null)
+expect_eq "demo.plw: the log of a load" "- Opening DEMO.PLW
+- Loading Phase Table.
+- Ready." "$err"
+mkdir pas && cp demo.plw pas/
+"$DEZAZUR" -q --pas pas/demo.plw
+expect_eq "--pas on a .PLW: exit code" 0 "$?"
+expect_eq "--pas on a .PLW: the program beside it" "demo.pas
+demo.plw" "$(listing pas)"
+out=$(printf '\r' | timeout 20 "$DEZAZUR" demo.plw 2>"$WORK/err.txt")
+expect_eq "the console on a .PLW: exit code" 0 "$?"
+expect_eq "the console on a .PLW: standard error" "" "$(cat err.txt)"
+
+# ---- bad .PLW files: one clear line, exit code 1, nothing written ----
+header=$'\x09PLIMAFILE\x041.10'
+mkdir bad && cd bad || exit 1
+: >empty.plw
+printf '%s' "$header" >header_only.plw
+printf '\x09PLIMAFILA\x041.10\0\0\0\0' >magic.plw
+printf '\x09PLIMAFILE\x041.00\0\0\0\0' >version.plw
+printf '%s\0\0\0\0\4\1' "$header" >size.plw
+{ printf '%s' "$header"; head -c $((4 * 2002)) /dev/zero; } >phases2001.plw
+whats=(empty header_only magic version size phases2001)
+lines=("is no PLIMAFILE 1.10 file" "has a broken length of 15 bytes" "is no PLIMAFILE 1.10 file"
+       "is no PLIMAFILE 1.10 file" "has a broken length of 21 bytes" "holds more than 2000 phases")
+before=$(listing)
+for i in "${!whats[@]}"; do
+  w=${whats[$i]}
+  for mode in "--trace 5" "--render $w.wav" "--render $w.mid" "--pas" "--list"; do
+    # shellcheck disable=SC2086
+    out=$("$DEZAZUR" $mode "$w.plw" 2>"$WORK/err.txt")
+    expect_eq "$w.plw, $mode: exit code" 1 "$?"
+    expect_eq "$w.plw, $mode: the error" "! ERROR: File ${w^^}.PLW ${lines[$i]}" "$(tail -n 1 "$WORK/err.txt")"
+    expect_eq "$w.plw, $mode: nothing on standard output" "" "$out"
+  done
+done
+expect_eq "bad files: nothing written" "$before" "$(listing)"
+cd .. || exit 1
+
+# Foreign phases (octave 7, note 0 and 13, code 15, a jump past the table)
+# play as the player plays them, and the listing says what it cannot write.
+# At speed NORMAL each phase of length 1 lasts 3 ticks.
+printf '%s\0\0\0\0\7\1\1\0\4\0\1\0\4\x0d\1\0\0\x0f\1\0\0\4\xd0\7\4\1\1\0\0\1\0\0' "$header" >foreign.plw
+trace=$("$DEZAZUR" --trace 16 foreign.plw 2>/dev/null)
+expect_eq "foreign phases: silent for their length, then the note and the end" \
+  "off off off off off off off off off off off off 522 522 522 off" "$(awk '{print $6}' <<<"$trace" | tr '\n' ' ' | sed 's/ $//')"
+list=$("$DEZAZUR" --list foreign.plw 2>"$WORK/err.txt")
+expect_eq "foreign phases: the listing's exit code" 0 "$?"
+expect_eq "foreign phases: five warnings" 5 "$(grep -c '^dezazur: warning: phase' err.txt)"
+expect_eq "foreign phases: five comments" 5 "$(grep -c 'no statement compiles to it' <<<"$list")"
+
+# ---- the listing compiles back to the same bytes ----
+mkdir listed
+for tune in *.mus; do
+  name=${tune%.mus}
+  "$DEZAZUR" --list "$name.plw" >"listed/$name.mus" 2>"$WORK/err.txt"
+  expect_eq "$tune: the listing's exit code" 0 "$?"
+  expect_eq "$tune: no warning" "" "$(grep warning err.txt)"
+  "$DEZAZUR" -q --compile "listed/$name.mus"
+  checks=$((checks + 1))
+  cmp -s "$name.plw" "listed/$name.plw" || fail "$tune: the listing does not compile back to its .PLW"
+done
+
+# ---- MIDI: midicsv reads the file; its notes are the trace's tones ----
+# midi_vs_trace TUNE: the MIDI events, tick by tick, against the trace of as
+# many ticks as the tune plays (ENDPLW ends it).
+midi_vs_trace() {
+  local tune=$1
+  "$DEZAZUR" -q --render "$tune.mid" "$tune.mus" || { fail "$tune: no MIDI file"; return; }
+  midicsv "$tune.mid" >"$tune.csv" 2>"$WORK/err.txt" || fail "$tune: midicsv cannot read the file"
+  expect_eq "$tune: midicsv has nothing to say" "" "$(cat "$WORK/err.txt")"
+  expect_eq "$tune: the header (format 0, one track, 172 ticks a quarter)" \
+    "0, 0, Header, 0, 1, 172" "$(head -n 1 "$tune.csv")"
+  expect_eq "$tune: the track name" "1, 0, Title_t, \"${tune^^}.MUS\"" "$(grep Title_t "$tune.csv")"
+  expect_eq "$tune: the tempo" "1, 0, Tempo, 9447169" "$(grep Tempo "$tune.csv")"
+  expect_eq "$tune: square lead" "1, 0, Program_c, 0, 80" "$(grep Program_c "$tune.csv")"
+  local end
+  end=$(awk -F', ' '$3 == "End_track" {print $2}' "$tune.csv")
+  "$DEZAZUR" --trace $((end + 1)) "$tune.mus" 2>/dev/null >"$tune.trace"
+  expect_eq "$tune: the end of track at the tick that stops the tune" "0" \
+    "$(tail -n 1 "$tune.trace" | awk '{print $4}')"
+  # From the trace: at tick k (line k + 1) a note starts when a phase begins
+  # (the tick before left 0 ticks) with a tone, and one stops when a phase
+  # begins or playing ends; the note is the nearest to 1193182 / divisor Hz.
+  awk 'function note(hz,  d, f) { d = int(1193182 / hz); f = 1193182 / d;
+         return int(69 + 12 * log(f / 440) / log(2) + 0.5) }
+       BEGIN { left = 0; sounding = -1 }
+       { k = $1 - 1
+         if (left == 0 || $4 == 0) {
+           if (sounding >= 0) { print k, "off", sounding; sounding = -1 }
+           if ($6 != "off" && $4 == 1) { sounding = note($6); print k, "on", sounding }
+         }
+         left = $3 }' "$tune.trace" >"$tune.expected"
+  awk -F', ' '$3 == "Note_on_c" {print $2, "on", $5} $3 == "Note_off_c" {print $2, "off", $5}' \
+    "$tune.csv" >"$tune.events"
+  checks=$((checks + 1))
+  if ! diff -q "$tune.expected" "$tune.events" >/dev/null; then
+    fail "$tune: the MIDI notes are not the trace's tones"
+    diff "$tune.expected" "$tune.events" | head -10
+  fi
+  [ -s "$tune.events" ] || fail "$tune: no notes"
+}
+for tune in demo frere_jacques ode_to_joy mountain_king twinkle_six_octaves minuet_in_g; do
+  midi_vs_trace "$tune"
+done
+# A tune that plays for ever stops at the limit of seconds: 10 s are the
+# ticks 0..182 (tick 183 begins at 10.05 s).
+"$DEZAZUR" -q --render forever.mid --seconds 10 greensleeves_forever.mus
+expect_eq "forever: the end of track at the limit" "1, 183, End_track" \
+  "$(midicsv forever.mid | grep End_track)"
+"$DEZAZUR" -q --render again.mid --seconds 10 greensleeves_forever.mus
+checks=$((checks + 1))
+cmp -s forever.mid again.mid || fail "the MIDI bytes differ between two renders"
+
+# ---- pipes ----
+for format in wav flac ogg; do
+  "$DEZAZUR" -q --render "named.$format" --seconds 30 demo.mus
+  cat demo.mus | "$DEZAZUR" -q --render - --format "$format" --seconds 30 - >"piped.$format"
+  expect_eq "piped $format: exit code" 0 "$?"
+  checks=$((checks + 1))
+  cmp -s "named.$format" "piped.$format" || fail "piped $format: the bytes differ from the named render"
+done
+"$DEZAZUR" -q --render - --format mid demo.mus >piped.mid
+checks=$((checks + 1))
+cmp -s demo.mid piped.mid || fail "--render - --format mid: the bytes differ from the named file"
+before=$(listing)
+expect_eq "trace from standard input" "$("$DEZAZUR" --trace 100 demo.mus 2>/dev/null)" \
+  "$("$DEZAZUR" --trace 100 - <demo.mus 2>"$WORK/err.txt")"
+expect_eq "standard input: the log names STDIN" "- Opening STDIN" "$(head -n 1 err.txt)"
+expect_eq "standard input: nothing saved" "$before" "$(listing)"
+"$DEZAZUR" -q --compile - <demo.mus >stdin.plw
+checks=$((checks + 1))
+cmp -s demo.plw stdin.plw || fail "--compile -: the .PLW on standard output differs"
+expect_eq "a .PLW from standard input" "$("$DEZAZUR" --list demo.plw 2>/dev/null | tail -n +2)" \
+  "$("$DEZAZUR" --list - <demo.plw 2>/dev/null | tail -n +2)"
+expect_eq "--render - without --format: exit code" 2 \
+  "$("$DEZAZUR" --render - demo.mus >/dev/null 2>&1; echo $?)"
+finish
