@@ -140,6 +140,10 @@ expect_eq "forever: the end of track at the limit" "1, 183, End_track" \
 checks=$((checks + 1))
 cmp -s forever.mid again.mid || fail "the MIDI bytes differ between two renders"
 
+err=$("$DEZAZUR" -q --render nowhere/x.mid demo.mus 2>&1)
+expect_eq "a MIDI file that cannot be written: exit code" 1 "$?"
+case "$err" in "dezazur: cannot write nowhere/x.mid: "*) ;; *) fail "no reason given: $err" ;; esac
+
 # ---- pipes ----
 for format in wav flac ogg; do
   "$DEZAZUR" -q --render "named.$format" --seconds 30 demo.mus
