@@ -9,7 +9,9 @@ ifeq ($(CI),true)
 CMAKE_FLAGS += -DDEZAZUR_WERROR=ON
 endif
 
-.PHONY: all deps build run test test-asan test-tsan fuzz clean
+PREFIX ?= /usr/local
+
+.PHONY: all deps build run test test-asan test-tsan fuzz clean install
 
 all: build
 
@@ -25,17 +27,22 @@ build: deps $(BUILD)/CMakeCache.txt
 run: build
 	./$(BUILD)/dezazur $(TUNE)
 
+# Installs the program, its man page, the player library libplw with plw.h
+# and plw.pc, and the Pascal unit PLW into PREFIX, below DESTDIR when given.
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
 # The whole suite: the unit and end-to-end tests, then the unit tests again
 # under AddressSanitizer + UndefinedBehaviorSanitizer and (player, console,
-# platform) under ThreadSanitizer, then the compile fuzzer for 30 seconds and
-# the .PLW loader's for 10.
+# platform, the player library) under ThreadSanitizer, then the compile fuzzer
+# for 30 seconds and the .PLW loader's for 10.
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory test-asan test-tsan
 	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=30 LOAD_FUZZ_SECONDS=10
 
 UNIT_TESTS = platform_pc_test platform_files_test platform_sound_test platform_terminal_test toolkit_test \
-  compiler_test player_test export_test console_test console_batch_test
+  compiler_test player_test export_test console_test console_batch_test plw_test
 SANITIZER_FLAGS = -DDEZAZUR_BENCH=OFF -DDEZAZUR_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 test-asan: deps
@@ -43,15 +50,15 @@ test-asan: deps
 	cmake --build build-asan -j $(JOBS) --target $(UNIT_TESTS)
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --output-on-failure -j $(JOBS) -L 'platform|toolkit|compiler|player|export|console'
+	  ctest --output-on-failure -j $(JOBS) -L 'platform|toolkit|compiler|player|export|console|plw'
 
 # ThreadSanitizer needs the address space without randomisation (setarch -R);
 # a report fails the test (exit code 66).
 test-tsan: deps
 	cmake -S . -B build-tsan -DDEZAZUR_TSAN=ON $(SANITIZER_FLAGS)
-	cmake --build build-tsan -j $(JOBS) --target platform_pc_test platform_sound_test platform_terminal_test player_test console_test console_batch_test
+	cmake --build build-tsan -j $(JOBS) --target platform_pc_test platform_sound_test platform_terminal_test player_test console_test console_batch_test plw_test
 	cd build-tsan && TSAN_OPTIONS=halt_on_error=1:exitcode=66:second_deadlock_stack=1 \
-	  setarch -R ctest --output-on-failure -j $(JOBS) -L 'platform|player|console'
+	  setarch -R ctest --output-on-failure -j $(JOBS) -L 'platform|player|console|plw'
 
 clean:
 	rm -rf $(BUILD)

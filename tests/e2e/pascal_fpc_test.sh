@@ -1,5 +1,6 @@
 # The ".PAS" export of "dezazur --pas", end to end: the file byte for byte,
-# accepted by Free Pascal in Turbo Pascal mode against a stub PLW unit, source
+# accepted by Free Pascal in Turbo Pascal mode against the unit PLW built in
+# the tree (plw_programs_test.sh runs what it builds), source
 # names that would break Pascal text, and the failures that must leave the
 # folder as it was.
 source "$(dirname "$0")/lib.sh"
@@ -14,11 +15,11 @@ if ! command -v fpc >/dev/null; then
 fi
 
 # fpc_accepts WHAT FILE: compiles a copy of the file (fpc names the program
-# after its file, so the copy gets a plain name) against the stub unit.
+# after its file, so the copy gets a plain name) against the unit PLW.
 fpc_accepts() {
   checks=$((checks + 1))
   cp "$2" "$FPC_OUT/example.pas"
-  if ! out=$(cd "$FPC_OUT" && fpc -Mtp -vw -FU. -FE. -Fu. example.pas 2>&1); then
+  if ! out=$(cd "$FPC_OUT" && fpc -Mtp -vw -FU. -FE. "-Fu$PLW_UNIT" example.pas 2>&1); then
     fail "$1: fpc -Mtp refuses the export"
     printf '%s\n' "$out" | grep -v '^Free Pascal\|^Copyright\|^Target OS' | head -20
   fi
@@ -27,9 +28,9 @@ fpc_accepts() {
 # The folder's entries, one a line, control characters shown as "?".
 listing() { (cd "$1" && ls -A | LC_ALL=C tr '\000-\011\013-\037' '?'); }
 
-plw_out=$(cd "$FPC_OUT" && fpc -Mtp -vw -FU. -FE. "$SRC/tests/fpc/plw.pas" 2>&1)
-expect_eq "the stub unit PLW compiles" 0 "$?"
-[ -f "$FPC_OUT/plw.ppu" ] || printf '%s\n' "$plw_out"
+PLW_UNIT="$(dirname "$DEZAZUR")/fpc"
+checks=$((checks + 1))
+[ -f "$PLW_UNIT/plw.ppu" ] || fail "the unit PLW is not built in $PLW_UNIT"
 
 mkdir "$WORK/run" && cd "$WORK/run" || exit 1
 demo_log="- Opening DEMO.MUS
