@@ -11,6 +11,7 @@
 #include "platform/files/output_file.h"
 #include "platform/files/standard_input.h"
 #include "platform/files/text_file.h"
+#include "platform/pc/cp437.h"
 #include "platform/pc/text_console.h"
 #include "platform/pc/video.h"
 #include "player/phase.h"
@@ -261,7 +262,7 @@ bool RunPass(bool (*handle_line)()) {
     return ok;
   });
   if (!ok) return false;
-  if (source.ReadError()) return Fail("! ERROR: Cannot read File " + name);
+  if (source.ReadError()) return Fail("! ERROR: Cannot read File " + platform::ShownName(name));
   return true;
 }
 
@@ -278,7 +279,9 @@ struct CompileScope {
 
 std::string WithDefaultExtension(std::string name) {
   if (name.size() > kShortStringMax) name.resize(kShortStringMax);
-  if (IsBlank(ExtOf(name)) && name.find('.') == std::string::npos) {
+  // The last part of the path alone decides: on Linux ./ and ../ are
+  // everyday parts of a path, so ../TUNES/SONG is SONG.MUS in ../TUNES.
+  if (IsBlank(ExtOf(name))) {
     name += ".MUS";
     if (name.size() > kShortStringMax) name.resize(kShortStringMax);
   }
@@ -287,7 +290,9 @@ std::string WithDefaultExtension(std::string name) {
 
 void SetStandardInputPlwToOutput(bool on) { stdin_plw_to_output = on; }
 
-bool CompileSource(std::string source_name) {
+bool CompileSource(std::string source_name) { return CompileMusic(std::move(source_name), {}); }
+
+bool CompileMusic(std::string source_name, const MusicOutput& music_output) {
   if (PhaseTable == nullptr) AllocatePhaseTable();
   CompileScope scope;
   const bool from_stdin = platform::IsStandardInput(source_name);
@@ -295,21 +300,31 @@ bool CompileSource(std::string source_name) {
                     : WithDefaultExtension(std::move(source_name));
   platform::Window(kLogWindow.x1, kLogWindow.y1, kLogWindow.x2, kLogWindow.y2);
 
-  Say("- Opening " + name);
+  Say("- Opening " + platform::ShownName(name));
   std::string source_host;
   std::string output;
+  std::string like_host;
   if (from_stdin) {
     // Read whole once; both passes read it from memory.
     if (!platform::LoadStandardInput()) return Fail("! ERROR: Cannot read File " + name);
     source.OpenMemory(platform::StandardInputBytes());
     if (stdin_plw_to_output) output = "STDOUT";
+    if (!music_output.path.empty()) output = music_output.path;
+    like_host = output;
   } else {
-    if (!FileExists(name)) return Fail("! ERROR: File " + name + " not found.");
-    if (source.Open(name) != 0) return Fail("! ERROR: Cannot open File " + name);
+    if (!FileExists(name)) {
+      return Fail("! ERROR: File " + platform::ShownName(name) + " not found.");
+    }
+    if (source.Open(name) != 0) {
+      return Fail("! ERROR: Cannot open File " + platform::ShownName(name));
+    }
+    // A path of the user's own keeps its spelling: it is its own case model.
     source_host = platform::HostPath(name);
-    output = MusicFileName(name);
-    if (platform::WouldOverwriteSource(output, name)) {
-      return Fail("! ERROR: File " + output + " would overwrite its own source");
+    output = music_output.path.empty() ? MusicFileName(name) : music_output.path;
+    like_host = music_output.path.empty() ? source_host : music_output.path;
+    if (music_output.save && platform::WouldOverwriteSource(output, name)) {
+      return Fail("! ERROR: File " + platform::ShownName(output) +
+                  " would overwrite its own source");
     }
   }
 
@@ -318,18 +333,20 @@ bool CompileSource(std::string source_name) {
   if (!RunPass(CollectLabel)) return false;
 
   Say("- Pass 2: Building Code.");
-  if (source.Reset() != 0) return Fail("! ERROR: Cannot read File " + name);
+  if (source.Reset() != 0) return Fail("! ERROR: Cannot read File " + platform::ShownName(name));
   if (!RunPass(CompileStatement)) return false;
   source.Close();
 
   const uint16_t old_count = PhaseCount;
   PhaseCount = static_cast<uint16_t>(NextPhase - 1);
-  if (output.empty()) return Say("- Ready.");  // standard input: nowhere to save beside
-  Say("* Saving " + output);
-  if (from_stdin ? !platform::WriteStandardOutput(MusicFileBytes())
-                 : !SaveMusicFile(output, source_host)) {
+  // Standard input without -o: nowhere to save beside.
+  if (!music_output.save || output.empty()) return Say("- Ready.");
+  Say("* Saving " + platform::ShownName(output));
+  const bool to_stdout = from_stdin && music_output.path.empty();
+  if (to_stdout ? !platform::WriteStandardOutput(MusicFileBytes())
+                : !SaveMusicFile(output, like_host)) {
     PhaseCount = old_count;
-    return Fail("! ERROR: Cannot write File " + output);
+    return Fail("! ERROR: Cannot write File " + platform::ShownName(output));
   }
   return Say("- Ready.");
 }

@@ -20,8 +20,8 @@ struct TextRect {
 };
 constexpr TextRect kLogWindow{3, 7, 78, 15};
 
-/// Compiles the source, a DOS name (".MUS" is added to a name without
-/// extension and without a dot), and saves the ".PLW" file beside it. True
+/// Compiles the source, a DOS name (".MUS" is added when the last part of the
+/// path has no dot), and saves the ".PLW" file beside it. True
 /// when PhaseTable entries 1..PhaseCount hold the music and the file is
 /// written. False after exactly one error line; PhaseCount is then unchanged.
 /// Either way the text window is the whole screen again on return. Allocates
@@ -35,7 +35,19 @@ bool CompileSource(std::string source_name);
 /// standard output (the log line "* Saving STDOUT"); off at start.
 void SetStandardInputPlwToOutput(bool on);
 
-/// The default-extension rule: ".MUS" after a name whose extension is blank
-/// and that holds no dot anywhere (so ..\SONG keeps its name); the name is
-/// cut to 255 characters before and after.
+/// Where a compile puts its ".PLW" file: beside the source (CompileSource),
+/// at a path of the user's choosing, or nowhere (a run that only plays the
+/// music: the trace and the render).
+struct MusicOutput {
+  bool save = true;
+  std::string path;  // a host path; empty: beside the source
+};
+/// CompileSource with the ".PLW" file where `output` says; without a save
+/// the log has no "* Saving" line.
+bool CompileMusic(std::string source_name, const MusicOutput& output);
+
+/// The default-extension rule: ".MUS" after a name whose last part (after
+/// the last \, / or :) has no dot, so ..\SONG and ./SONG become SONG.MUS in
+/// their folders while SONG. and SONG.TXT stay; the name is cut to 255
+/// characters before and after.
 std::string WithDefaultExtension(std::string name);

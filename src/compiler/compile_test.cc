@@ -345,20 +345,26 @@ TEST_F(CompileTest, FileThatCannotBeOpened) {
   ExpectWholeScreenWindow();
 }
 
-TEST_F(CompileTest, DefaultExtensionOnlyForANameWithoutADot) {
+// The last part of the path decides: a dot in a folder's name does not
+// count, and ./ and ../ are plain folder parts.
+TEST_F(CompileTest, DefaultExtensionWhenTheLastPartHasNoDot) {
   fs::create_directory("sub.dir");
-  ScratchDir::Put("sub.dir/song", "4C 1\n");
+  ScratchDir::Put("sub.dir/song.mus", "4C 1\n");
   ScratchDir::Put("TUNE.", "4D 1\n");
+  ScratchDir::Put("demo.mus", "4E 1\n");
   struct Case {
     std::string name;
     std::string opening;
     std::string output;
   } cases[] = {
-      {"SUB.DIR/SONG", "- Opening SUB.DIR/SONG", "sub.dir/song.plw"},
+      {"SUB.DIR/SONG", "- Opening SUB.DIR/SONG.MUS", "sub.dir/song.plw"},
+      {"./DEMO", "- Opening ./DEMO.MUS", "demo.plw"},
+      {"SUB.DIR/../DEMO", "- Opening SUB.DIR/../DEMO.MUS", "demo.plw"},
       {"TUNE.", "- Opening TUNE.", "TUNE.PLW"},
   };
   for (const auto& c : cases) {
     log_bytes.clear();
+    fs::remove(c.output);
     EXPECT_TRUE(CompileSource(c.name)) << c.name;
     EXPECT_EQ(LogLines().front(), c.opening);
     EXPECT_EQ(ScratchDir::Get(c.output).size(), 23u) << c.output;

@@ -23,14 +23,15 @@ constexpr std::string_view kMusicFileStart = "\x09PLIMAFILE";
 
 bool IsMusicFileName(std::string_view name) { return EndsWithFold(name, ".PLW"); }
 
-bool LoadTune(const std::string& source_name) {
+bool LoadTune(const std::string& source_name, const MusicOutput& output) {
   if (platform::IsStandardInput(source_name)) {
     // A read error is reported by whichever reader goes on.
     platform::LoadStandardInput();
     if (platform::StandardInputBytes().starts_with(kMusicFileStart)) {
       return LoadMusicFile(source_name);
     }
-    return CompileSource(source_name);
+    return CompileMusic(source_name, output);
   }
-  return IsMusicFileName(source_name) ? LoadMusicFile(source_name) : CompileSource(source_name);
+  return IsMusicFileName(source_name) ? LoadMusicFile(source_name)
+                                      : CompileMusic(source_name, output);
 }

@@ -9,9 +9,12 @@
 #include <string>
 #include <string_view>
 
+#include "compiler/compile.h"
+
 /// True for a name whose extension is ".PLW" (any case).
 bool IsMusicFileName(std::string_view name);
 
 /// Loads the tune of the source name: LoadMusicFile for a ".PLW" file (or
-/// standard input that begins with its header), CompileSource otherwise.
-bool LoadTune(const std::string& source_name);
+/// standard input that begins with its header), CompileMusic otherwise, its
+/// ".PLW" where `output` says.
+bool LoadTune(const std::string& source_name, const MusicOutput& output = {});

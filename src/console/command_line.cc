@@ -33,16 +33,19 @@ const char kHelpText[] =
     "                     exit code 0 on success, 1 when the compile failed\n"
     "  --pas              compile, then write the example Pascal program (.PAS)\n"
     "  --trace N          compile, then play N ticks on a virtual clock and print one line\n"
-    "                     per tick: tick position ticks_left playing speed tone\n"
+    "                     per tick: tick position ticks_left playing speed tone (no .PLW)\n"
     "  --render OUT       compile, then render the tune to the audio file OUT\n"
     "                     (.wav 16-bit PCM, .flac or .ogg), faster than real time, or\n"
-    "                     to the Standard MIDI File OUT (.mid); OUT - is standard output\n"
+    "                     to the Standard MIDI File OUT (.mid); OUT - is standard output;\n"
+    "                     no .PLW is written\n"
     "  --list             write the tune as a .MUS source on standard output\n"
     "\n"
     "SOURCE is a .MUS source or a .PLW file; - reads it from standard input. The log of a\n"
     "mode goes to standard error, its data (trace, listing, --render -) to standard output.\n"
     "\n"
     "Options:\n"
+    "  -o, --output FILE  where --compile writes the .PLW file, --pas the .PAS file\n"
+    "                     (default: beside the source)\n"
     "  --format F         the format of --render -: wav, flac, ogg or mid\n"
     "  --seconds S        the longest render in seconds (default 600)\n"
     "  --rate HZ          the render's sample rate, 8000 to 192000 (default 48000)\n"
@@ -139,6 +142,11 @@ const OptionRow kOptions[] = {
        int64_t phase;
        o->end = v;
        return ParseInt(v, 0, kMaxInt, &phase);
+     }},
+    {"--output", 'o', RunMode::kConsole, kInCompile | kInPas, "an output file",
+     [](Options* o, const char* v) {
+       o->output = v;
+       return !o->output.empty();
      }},
     {"--quiet", 'q', RunMode::kConsole, kInBatch, nullptr,
      [](Options* o, const char*) { return o->quiet = true; }},

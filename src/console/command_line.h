@@ -12,7 +12,7 @@
 #include <string_view>
 
 /// The normalised source name: parameter 1 upper-cased, ".MUS" added to a
-/// name without extension and without a dot. Set once by the main block (or
+/// name whose last part has no dot. Set once by the main block (or
 /// a batch mode) and read by the compiler, the status window and the export.
 extern std::string SourceName;
 
@@ -25,7 +25,7 @@ enum class RunMode { kConsole, kCompile, kPas, kTrace, kRender, kList, kHelp, kV
 struct Options {
   RunMode mode = RunMode::kConsole;
   std::string source;       // the source name as given
-  std::string output;       // --render OUT ("-": standard output)
+  std::string output;       // --render OUT ("-": standard output), or -o FILE
   std::string format;       // --format wav|flac|ogg|mid (for --render -)
   int64_t trace_ticks = 0;  // --trace N
   double seconds = 600;     // --seconds S

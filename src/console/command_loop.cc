@@ -1,6 +1,7 @@
 #include "console/command_loop.h"
 
 #include "console/command_line.h"
+#include "console/playback.h"
 #include "console/range_edit.h"
 #include "console/screen_layout.h"
 #include "export/pascal_writer.h"
@@ -45,9 +46,11 @@ void DoCommand(uint8_t key) {
     case 'E':
       EditEnd();
       break;
-    case 'S':
+    case 'S': {
+      LogLines log;
       WritePascalProgram(SourceName);
       break;
+    }
     default:  // "Q" ends the loop after its turn; other codes do nothing
       break;
   }

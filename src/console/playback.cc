@@ -2,15 +2,60 @@
 
 #include <string>
 
+#include "platform/host.h"
+#include "platform/pc/text_console.h"
 #include "platform/pc/tick.h"
 #include "platform/sound/sound_device.h"
 #include "player/player.h"
 #include "toolkit/screen.h"
 #include "toolkit/toolkit.h"
 
+namespace {
+
+// The line being collected from the text console's output.
+std::string log_line;
+
+void FlushLogLine() {
+  platform::PlainLine(log_line);
+  log_line.clear();
+}
+
+// Line ends end a line; the bell and the other control characters that only
+// move the cursor are dropped.
+void TapLog(std::string_view bytes) {
+  for (char c : bytes) {
+    if (c == '\n') {
+      FlushLogLine();
+    } else if (c != '\r' && c != '\a' && c != '\b') {
+      log_line += c;
+    }
+  }
+}
+
+// Under the gate (the player calls it so): every change, once.
+void TellPlayState(bool playing) {
+  static bool shown = false;
+  if (playing == shown) return;
+  shown = playing;
+  platform::PlainLine(std::string("Plima: ") + (playing ? "PLAY" : "STOP") +
+                      "  Position: " + std::to_string(Position));
+}
+
+}  // namespace
+
+LogLines::LogLines() {
+  log_line.clear();
+  platform::SetOutputTap(TapLog);
+}
+
+LogLines::~LogLines() {
+  platform::SetOutputTap(nullptr);
+  if (!log_line.empty()) FlushLogLine();
+}
+
 void StartModules() {
   InitToolkit();
-  SetPlayerScreen({&WriteAt, &WriteHiAt, VideoBuffer});
+  SetPlayerScreen({&WriteAt, &WriteHiAt, VideoBuffer, &TellPlayState});
   InitPlayer();
 }
 
@@ -24,7 +69,10 @@ void StartPlayer() {
 void StartMachineClock() {
   std::string why_not;
   if (!platform::OpenSoundDevice(&why_not)) {
-    WriteAt(1, 25, "No sound device: playing silently.");
+    // The one text of the program's own: row 18 is blank inside the options
+    // frame, and row 25 is not shown on a terminal of 24 rows.
+    WriteAt(3, 18, "No sound device: playing silently.");
+    platform::PlainLine("No sound device: playing silently.");
   }
   platform::StartRealTimeTick();
 }

@@ -15,5 +15,16 @@ void StartPlayer();
 
 /// The machine under the console: the speaker on the sound device and the
 /// timer tick from the real-time clock. Without a device the tune plays on
-/// silently, and row 25, otherwise unused, says so.
+/// silently, and row 18, blank inside the options frame, says so.
 void StartMachineClock();
+
+/// For a run without the full-screen view: while a LogLines lives, what the
+/// console writes (the compile's and the export's log) goes to standard
+/// output as plain lines too; the play state goes there on every change.
+class LogLines {
+ public:
+  LogLines();
+  ~LogLines();
+  LogLines(const LogLines&) = delete;
+  LogLines& operator=(const LogLines&) = delete;
+};

@@ -8,6 +8,7 @@
 #include "console/screen_layout.h"
 #include "platform/files/standard_input.h"
 #include "platform/host.h"
+#include "platform/pc/cp437.h"
 #include "platform/pc/text_console.h"
 #include "player/player.h"
 #include "toolkit/credits.h"
@@ -63,13 +64,22 @@ void RunProgram(int argc, char** argv, const Options& options) {
   }
   SourceName = NormalisedSourceName(platform::ParamStr(1));
   DrawConsoleScreen();
+  // The name as the PC shows it; the compile opens the file by its real name.
   WriteAt(3, 2,
-          PadStr(platform::IsStandardInput(SourceName) ? platform::kStandardInputShown : SourceName,
+          PadStr(platform::IsStandardInput(SourceName) ? std::string(platform::kStandardInputShown)
+                                                       : platform::ShownName(SourceName),
                  33));
-  if (LoadTune(SourceName)) {
+  bool compiled = false;
+  {
+    LogLines log;
+    compiled = LoadTune(SourceName);
+    if (!compiled) {
+      WriteHiAt(3, 23, "ERRORS in .MUS file. Can't start code. Hit the [ANYKEY] to quit.");
+    }
+  }
+  if (compiled) {
     RunPlaybackStage();
   } else {
-    WriteHiAt(3, 23, "ERRORS in .MUS file. Can't start code. Hit the [ANYKEY] to quit.");
     WaitKey();
   }
   ShowCredits();

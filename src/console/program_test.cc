@@ -9,13 +9,21 @@
 
 namespace {
 
-TEST(ProgramTest, SourceNameTakesTheDefaultExtensionOnlyWithoutAnyDot) {
+TEST(ProgramTest, SourceNameTakesTheDefaultExtensionWhenItsLastPartHasNoDot) {
   struct Case {
     std::string parameter, expected;
   } cases[] = {
       {"tune", "TUNE.MUS"},
       {"a:\\songs\\tune", "A:\\SONGS\\TUNE.MUS"},
-      {"..\\tune", "..\\TUNE"},  // the dot of the directory part counts
+      // The dots of the folder part do not count.
+      {"..\\tune", "..\\TUNE.MUS"},
+      {"./demo", "./DEMO.MUS"},
+      {"../tunes/song", "../TUNES/SONG.MUS"},
+      {"a:\\x.y\\tune", "A:\\X.Y\\TUNE.MUS"},
+      {"x.y/tune.txt", "X.Y/TUNE.TXT"},
+      {"b:tune", "B:TUNE.MUS"},
+      {".hidden", ".HIDDEN"},
+      {"..", ".."},
       {"tune.txt", "TUNE.TXT"},
       {"tune.", "TUNE."},
       {"songs/my_long_tune", "SONGS/MY_LONG_TUNE.MUS"},

@@ -7,6 +7,7 @@
 #include "platform/files/dos_path.h"
 #include "platform/files/output_file.h"
 #include "platform/files/standard_input.h"
+#include "platform/pc/cp437.h"
 #include "platform/pc/gate.h"
 #include "platform/pc/text_console.h"
 #include "platform/pc/video.h"
@@ -168,23 +169,24 @@ std::string PascalProgramText(const std::string& Name) {
   return out;
 }
 
-bool WritePascalProgram(const std::string& source_name) {
+bool WritePascalProgram(const std::string& source_name, const std::string& output) {
   // A tune from standard input has no folder: its program is STDIN.PAS in
   // the current one.
   const std::string Name = platform::IsStandardInput(source_name)
                                ? std::string(platform::kStandardInputShown)
                                : source_name;
-  const std::string pas_name = PascalFileName(Name);
-  // The output takes the case style of the source's file on the disk.
-  const std::string source_host = platform::HostPath(Name);
+  const std::string pas_name = output.empty() ? PascalFileName(Name) : output;
+  // The output takes the case style of the source's file on the disk; a
+  // name of the user's own (-o) keeps its spelling.
+  const std::string source_host = output.empty() ? platform::HostPath(Name) : output;
   if (platform::WouldOverwriteSource(pas_name, Name)) {
-    ShowError("! ERROR: File " + pas_name + " would overwrite its own source");
+    ShowError("! ERROR: File " + platform::ShownName(pas_name) + " would overwrite its own source");
     return false;
   }
   const std::string text = PascalProgramText(Name);
   platform::OutputFile file;
   if (!file.Create(pas_name, source_host) || !file.Write(text) || !file.Commit()) {
-    ShowError("! ERROR: Cannot write File " + pas_name);
+    ShowError("! ERROR: Cannot write File " + platform::ShownName(pas_name));
     return false;
   }
   return true;

@@ -26,11 +26,12 @@ std::string PascalFileName(const std::string& Name);
 /// PhaseTable entries 1..PhaseCount and the end entry, and the program body.
 std::string PascalProgramText(const std::string& Name);
 
-/// Writes PascalProgramText(Name) to PascalFileName(Name), replacing an
-/// existing file; true when the file now holds it. On failure nothing is
+/// Writes PascalProgramText(Name) to `output` (a DOS or host path; empty:
+/// PascalFileName(Name), beside the source), replacing an existing file; true
+/// when the file now holds it. On failure nothing is
 /// written and one line goes to the log window of the console screen (or to
 /// the batch log): "! ERROR: Cannot write File " + the ".PAS" name, or
 /// "! ERROR: File " + the ".PAS" name + " would overwrite its own source".
 /// The text window, cursor and attribute are as before afterwards. A tune
 /// from standard input ("-") is named STDIN: STDIN.PAS in the current folder.
-bool WritePascalProgram(const std::string& Name);
+bool WritePascalProgram(const std::string& Name, const std::string& output = "");

@@ -1,5 +1,6 @@
 #include "platform/host.h"
 
+#include <dirent.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -47,11 +49,95 @@ void ShutDownMachine() {
   if (host.front_end) host.front_end->Restore();
 }
 
-// SIGINT, SIGTERM, SIGHUP and SIGTSTP are blocked in every thread and taken
-// here, so a signal becomes the quit request that every key loop ends on.
+// What a signal does to the run. Every signal here is blocked in every
+// thread and taken by the signal thread, so none of them can end the process
+// with the terminal raw or the speaker sounding.
+enum class SignalAction {
+  kQuit,  // the orderly end: the quit request that every key loop ends on
+  kStop,  // Ctrl-Z: stop where a job-control shell can continue the run
+  kDie,   // the machine shut down, then the signal's own default action
+          // (SIGQUIT's core dump included)
+};
+struct SignalRow {
+  int number;
+  SignalAction action;
+};
+constexpr SignalRow kSignals[] = {
+    {SIGINT, SignalAction::kQuit},  {SIGTERM, SignalAction::kQuit}, {SIGHUP, SignalAction::kQuit},
+    {SIGTSTP, SignalAction::kStop}, {SIGQUIT, SignalAction::kDie},  {SIGUSR1, SignalAction::kDie},
+    {SIGUSR2, SignalAction::kDie},  {SIGALRM, SignalAction::kDie},  {SIGVTALRM, SignalAction::kDie},
+    {SIGPROF, SignalAction::kDie},  {SIGXCPU, SignalAction::kDie},  {SIGPWR, SignalAction::kDie},
+};
+
+SignalAction ActionOf(int sig) {
+  for (const SignalRow& row : kSignals) {
+    if (row.number == sig) return row.action;
+  }
+  return SignalAction::kQuit;
+}
+
+// The process group and the parent of a process, from /proc/PID/stat
+// ("pid (comm) state ppid pgrp session ..."; comm may hold blanks and
+// parentheses, so the fields are read after the last ")").
+struct ProcessIds {
+  pid_t parent = 0;
+  pid_t group = 0;
+  pid_t session = 0;
+};
+bool ReadProcessIds(const char* stat_path, ProcessIds* ids) {
+  FILE* f = std::fopen(stat_path, "r");
+  if (f == nullptr) return false;
+  char buf[1024];
+  const size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+  std::fclose(f);
+  buf[n] = '\0';
+  const char* close = std::strrchr(buf, ')');
+  if (close == nullptr) return false;
+  char state = 0;
+  int parent = 0, group = 0, session = 0;
+  if (std::sscanf(close + 1, " %c %d %d %d", &state, &parent, &group, &session) != 4) return false;
+  *ids = {parent, group, session};
+  return true;
+}
+
+// A stop can be undone only when the process group is not orphaned: some
+// member has its parent in another group of the same session (the
+// job-control shell that started the job, and will send SIGCONT on `fg`).
+// In an orphaned group (under a shell without job control: `sh -c`, a
+// wrapper script, `ssh -t host dezazur tune`) nothing ever would, and the
+// kernel drops a stop by SIGTSTP's own default action there; so does this.
+bool GroupCanBeContinued() {
+  const pid_t group = getpgrp();
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) {
+    // Without /proc: the parent alone, as a shell that forked the run would be.
+    const pid_t parent = getppid();
+    return getpgid(parent) != group && getsid(parent) == getsid(0);
+  }
+  bool can = false;
+  char path[300];
+  while (dirent* entry = readdir(proc)) {
+    if (entry->d_name[0] < '1' || entry->d_name[0] > '9') continue;
+    ProcessIds member;
+    std::snprintf(path, sizeof path, "/proc/%s/stat", entry->d_name);
+    if (!ReadProcessIds(path, &member) || member.group != group) continue;
+    ProcessIds parent;
+    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(member.parent));
+    if (ReadProcessIds(path, &parent) && parent.group != group &&
+        parent.session == member.session) {
+      can = true;
+      break;
+    }
+  }
+  closedir(proc);
+  return can;
+}
+
 // SIGTSTP: the terminal back in its normal modes and the speaker silent while
 // the process is stopped; the full screen and the tone again after SIGCONT.
+// Where nothing could continue the run, the stop changes nothing.
 void StopProcess() {
+  if (!GroupCanBeContinued()) return;
   if (host.front_end) host.front_end->Suspend();
   PauseSoundDevice();
   kill(getpid(), SIGSTOP);
@@ -59,13 +145,34 @@ void StopProcess() {
   if (host.front_end) host.front_end->Resume();
 }
 
+// The machine shut down (tick stopped, speaker silent, terminal restored),
+// then the signal again with its default action, unblocked in this thread, so
+// the process ends as the signal ends it: SIGQUIT with its core dump.
+[[noreturn]] void DieOf(int sig) {
+  std::call_once(host.halting, [] { ShutDownMachine(); });
+  std::fflush(stdout);
+  std::fflush(stderr);
+  signal(sig, SIG_DFL);
+  sigset_t one;
+  sigemptyset(&one);
+  sigaddset(&one, sig);
+  pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+  raise(sig);
+  _exit(128 + sig);
+}
+
 void SignalThread(sigset_t set) {
   for (;;) {
     int sig = 0;
     if (sigwait(&set, &sig) != 0) continue;
-    if (sig == SIGTSTP) {
-      StopProcess();
-      continue;
+    switch (ActionOf(sig)) {
+      case SignalAction::kStop:
+        StopProcess();
+        continue;
+      case SignalAction::kDie:
+        DieOf(sig);
+      case SignalAction::kQuit:
+        break;
     }
     RequestQuit();
     std::this_thread::sleep_for(kOrderlyEndGrace);
@@ -80,10 +187,7 @@ void SignalThread(sigset_t set) {
 sigset_t BlockSignals() {
   sigset_t set;
   sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGTERM);
-  sigaddset(&set, SIGHUP);
-  sigaddset(&set, SIGTSTP);
+  for (const SignalRow& row : kSignals) sigaddset(&set, row.number);
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
   return set;
 }
@@ -145,6 +249,10 @@ void StartHost(int argc, char** argv, Session session) {
     std::thread(SignalThread, signals).detach();
     host.front_end->StartInput();
   }
+}
+
+void PlainLine(std::string_view text) {
+  if (host.front_end) host.front_end->PlainLine(text);
 }
 
 void ShowFullScreen() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace platform {
 
@@ -13,12 +14,20 @@ enum class Session {
 
 /// Sets up the host: the front end (interactive when stdin and stdout are both
 /// terminals, headless otherwise, none for a batch session), and the signal
-/// thread (SIGINT, SIGTERM and SIGHUP raise the quit request). Call once,
+/// thread (SIGINT, SIGTERM and SIGHUP raise the quit request, Ctrl-Z stops
+/// where a job-control shell can continue, SIGQUIT and the other signals that
+/// end a process end it with the terminal restored). Call once,
 /// before any other thread starts.
 void StartHost(int argc, char** argv, Session session);
 
 /// The console screen is being drawn: start the full-screen view.
 void ShowFullScreen();
+
+/// A line of code-page-437 text for a console run without the full-screen
+/// view (standard input or output no terminal): written to standard output,
+/// in order, before the final screen. Nothing in a full-screen or batch run.
+/// Never blocks: it may be called under the interrupt gate.
+void PlainLine(std::string_view text);
 
 /// Ends the process with the exit code, in order: the tick thread stops, the
 /// speaker is silenced and the sound device closed, the terminal is restored,

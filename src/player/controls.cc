@@ -105,6 +105,7 @@ void SetPlima(bool on) {
   Playing = on;
   if (!on) platform::SpeakerOff();
   WriteHiAt(kPlayStateColumn, kPlayStateRow, on ? "PLAY" : "STOP");
+  if (screen.play_state) screen.play_state(on);
 }
 
 void SetPlimaSpeed(uint8_t new_speed) {

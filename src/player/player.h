@@ -68,6 +68,9 @@ struct PlayerScreen {
   void (*write_at)(int column, int row, std::string_view text) = nullptr;
   void (*write_hi_at)(int column, int row, std::string_view text) = nullptr;
   uint8_t* cells = nullptr;
+  /// Told the play state each time it is shown (SetPlima, and the tick at
+  /// the music's end), under the gate: for a run whose screen nobody sees.
+  void (*play_state)(bool playing) = nullptr;
 };
 void SetPlayerScreen(const PlayerScreen& screen);
 /// The screen installed, for the status cells.

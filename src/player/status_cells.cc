@@ -55,6 +55,7 @@ void ShowPosition() {
 void ShowPlayState() {
   PutText(kPlayStateColumn, kPlayStateRow, PlayStateText[Playing ? 1 : 0], kPlayStateLength,
           kStateAttr);
+  if (const auto tell = GetPlayerScreen().play_state) tell(Playing);
 }
 
 void ShowSpeedName() {

@@ -23,29 +23,33 @@ std::string ShownName() {
 
 }  // namespace
 
-int RunCompile(const std::string& source) {
-  // A tune piped in has no folder for its .PLW: it goes to standard output.
+int RunCompile(const std::string& source, const std::string& output) {
+  if (!output.empty() && !OutputWritable(output)) return 1;
+  // A tune piped in has no folder for its .PLW: without -o it goes to
+  // standard output.
   SetStandardInputPlwToOutput(true);
-  const bool compiled = CompileLoggingTo(stderr, source);
+  const bool compiled = CompileLoggingTo(stderr, source, {true, output});
   SetStandardInputPlwToOutput(false);
   return compiled ? 0 : 1;
 }
 
-int RunPas(const std::string& source) {
-  if (!CompileLoggingTo(stderr, source)) return 1;
-  if (platform::IsStandardInput(SourceName)) {
+int RunPas(const std::string& source, const std::string& output) {
+  if (!output.empty() && !OutputWritable(output)) return 1;
+  if (!CompileLoggingTo(stderr, source, {})) return 1;
+  if (platform::IsStandardInput(SourceName) && output.empty()) {
     if (platform::WriteStandardOutput(PascalProgramText(ShownName()))) return 0;
     std::fprintf(stderr, "dezazur: cannot write the program to standard output\n");
     return 1;
   }
   LogToStream(stderr);  // the export's error line, if any
-  const bool written = WritePascalProgram(SourceName);
+  const bool written = WritePascalProgram(SourceName, output);
   StopLogging();
   return written ? 0 : 1;
 }
 
 int RunList(const std::string& source) {
-  if (!CompileLoggingTo(stderr, source)) return 1;
+  // The listing is the output: no .PLW beside the source.
+  if (!CompileLoggingTo(stderr, source, {.save = false, .path = ""})) return 1;
   const MusicListing listing = ListMusic(ShownName());
   for (const std::string& w : listing.warnings)
     std::fprintf(stderr, "dezazur: warning: %s\n", w.c_str());
@@ -60,9 +64,9 @@ int RunBatch(const Options& options) {
   SetBatchQuiet(options.quiet);
   switch (options.mode) {
     case RunMode::kCompile:
-      return RunCompile(options.source);
+      return RunCompile(options.source, options.output);
     case RunMode::kPas:
-      return RunPas(options.source);
+      return RunPas(options.source, options.output);
     case RunMode::kList:
       return RunList(options.source);
     case RunMode::kTrace:

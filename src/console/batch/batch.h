@@ -7,13 +7,15 @@
 
 #include "console/command_line.h"
 
-/// Compiles the source as the console would, the log on standard error.
-/// A source from standard input has its ".PLW" written to standard output.
-/// Returns the exit code: 0 compiled, 1 failed.
-int RunCompile(const std::string& source);
-/// As RunCompile, then writes the ".PAS" example program (to standard output
-/// for a source from standard input).
-int RunPas(const std::string& source);
+/// Compiles the source as the console would, the log on standard error, the
+/// ".PLW" file at `output` (empty: beside the source, or standard output for
+/// a source from standard input; its folder checked first). Returns the exit
+/// code: 0 compiled, 1 failed.
+int RunCompile(const std::string& source, const std::string& output = "");
+/// Compiles as the console would (the ".PLW" beside the source), then writes
+/// the ".PAS" example program at `output` (empty: beside the source, or
+/// standard output for a source from standard input).
+int RunPas(const std::string& source, const std::string& output = "");
 /// Loads the tune (compiles a source, loads a ".PLW") and writes its listing
 /// as a ".MUS" source to standard output; a warning on standard error for
 /// each phase no statement gives.

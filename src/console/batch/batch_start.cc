@@ -6,6 +6,7 @@
 #include "compiler/tune_source.h"
 #include "console/command_line.h"
 #include "console/playback.h"
+#include "platform/files/output_file.h"
 #include "platform/pc/cp437.h"
 #include "platform/pc/text_console.h"
 #include "player/player.h"
@@ -57,12 +58,19 @@ void StopLogging() {
   log_stream = nullptr;
 }
 
-bool CompileLoggingTo(FILE* stream, const std::string& source) {
+bool CompileLoggingTo(FILE* stream, const std::string& source, const MusicOutput& output) {
   SourceName = NormalisedSourceName(source);
   LogToStream(stream);
-  const bool compiled = LoadTune(SourceName);
+  const bool compiled = LoadTune(SourceName, output);
   StopLogging();  // the player's screen texts are not part of the log
   return compiled;
+}
+
+bool OutputWritable(const std::string& path) {
+  std::string why;
+  if (platform::CanWriteFileAt(path, &why)) return true;
+  std::fprintf(stderr, "dezazur: cannot write %s: %s\n", path.c_str(), why.c_str());
+  return false;
 }
 
 bool StartBatchPlayer(const std::string& begin_text, const std::string& end_text) {

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "compiler/compile.h"
+
 /// Sends everything the text console is given to the stream as lines of
 /// UTF-8 text; while quiet, only the error lines ("! ...").
 void LogToStream(FILE* stream);
@@ -16,8 +18,13 @@ bool BatchQuiet();
 void StopLogging();
 
 /// Compiles the source as the console would (SourceName set by the same
-/// rule), the log as lines on the stream. True when it compiled.
-bool CompileLoggingTo(FILE* stream, const std::string& source);
+/// rule), the log as lines on the stream, the ".PLW" file where `output`
+/// says. True when it compiled.
+bool CompileLoggingTo(FILE* stream, const std::string& source, const MusicOutput& output);
+
+/// Checks before any work that the output can be written at the host path;
+/// says why not on standard error ("dezazur: cannot write PATH: WHY").
+bool OutputWritable(const std::string& path);
 
 /// Starts the player as the console does (StartPlayer), sets the play range
 /// (begin or end as given on the command line, empty: as the reset left it;

@@ -226,10 +226,21 @@ bool IsMidiName(const std::string& path) {
 }
 
 int RunRender(const Options& options) {
-  if (!CompileLoggingTo(stderr, options.source)) return 1;
+  // The output is checked before the compile: a name that asks for no
+  // format, or a folder that cannot be written, costs no work.
+  const bool to_stdout = ToStandardOutput(options);
+  if (!to_stdout) {
+    platform::AudioFormat format;
+    if (!platform::AudioFormatForName(options.output, &format) && !IsMidiName(options.output)) {
+      CannotWrite(options.output,
+                  "the extension names no audio format (.wav, .flac, .ogg or .mid)");
+      return 1;
+    }
+    if (!OutputWritable(options.output)) return 1;
+  }
+  if (!CompileLoggingTo(stderr, options.source, {.save = false, .path = ""})) return 1;
   if (!StartBatchPlayer(options.begin, options.end)) return 2;
 
-  const bool to_stdout = ToStandardOutput(options);
   const bool is_source = !to_stdout && !platform::IsStandardInput(SourceName) &&
                          platform::SameFile(platform::HostPath(SourceName), options.output);
   if (is_source) {

@@ -79,11 +79,11 @@ class RenderTest : public ::testing::Test {
     return data;
   }
 
-  // The folder's files, but for the compile's own outputs (.plw).
+  // The folder's files: a render writes no .plw either.
   std::set<std::string> Listing() const {
     std::set<std::string> names;
     for (const auto& e : fs::directory_iterator(dir_.path())) {
-      if (e.path().extension() != ".plw") names.insert(e.path().filename().string());
+      names.insert(e.path().filename().string());
     }
     return names;
   }
@@ -320,11 +320,12 @@ TEST_F(RenderTest, FailuresLeaveNothingPartial) {
     const char* out;
     const char* says;
   } cases[] = {
-      {"known", "nope/tune.wav",
-       "dezazur: cannot write nope/tune.wav: No such file or directory\n"},
-      {"known", "old.mp3",
-       "dezazur: cannot write old.mp3: the name must end in .wav, .flac or .ogg\n"},
-      {"known", "folder.wav", "dezazur: cannot write folder.wav: Is a directory\n"},
+      // Checked before the compile: a bad source is not even opened.
+      {"missing", "nope/tune.wav", "dezazur: cannot write nope/tune.wav: no such folder nope\n"},
+      {"missing", "old.mp3",
+       "dezazur: cannot write old.mp3: the extension names no audio format (.wav, .flac, .ogg "
+       "or .mid)\n"},
+      {"missing", "folder.wav", "dezazur: cannot write folder.wav: it is a folder\n"},
       {"song.wav", "song.wav", "dezazur: cannot write song.wav: it is the source\n"},
       {"bad", "old.wav", "! ERROR: "},
   };

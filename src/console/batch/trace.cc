@@ -29,7 +29,7 @@ TickLine ReadTickLine() {
 
 int RunTrace(int64_t ticks, const std::string& source, const std::string& begin,
              const std::string& end) {
-  if (!CompileLoggingTo(stderr, source)) return 1;
+  if (!CompileLoggingTo(stderr, source, {.save = false, .path = ""})) return 1;
   if (!StartBatchPlayer(begin, end)) return 2;
   for (int64_t tick = 1; tick <= ticks; ++tick) {
     platform::FireTick();

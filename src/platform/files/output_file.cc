@@ -76,6 +76,28 @@ bool WouldOverwriteSource(std::string_view output_name, std::string_view source_
   return SameFile(source_host, OutputHostPath(output_name, source_host));
 }
 
+bool CanWriteFileAt(const std::string& host_path, std::string* why) {
+  const size_t slash = host_path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "."
+                             : slash == 0               ? "/"
+                                                        : host_path.substr(0, slash);
+  struct stat st;
+  if (host_path.empty() || host_path.back() == '/') {
+    *why = "no file name";
+  } else if (stat(folder.c_str(), &st) != 0) {
+    *why = "no such folder " + folder;
+  } else if (!S_ISDIR(st.st_mode)) {
+    *why = folder + " is not a folder";
+  } else if (access(folder.c_str(), W_OK | X_OK) != 0) {
+    *why = "the folder " + folder + " cannot be written";
+  } else if (stat(host_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    *why = "it is a folder";
+  } else {
+    return true;
+  }
+  return false;
+}
+
 std::string OutputHostPath(std::string_view dos_path, std::string_view like_host_path) {
   return ResolveHostPath(dos_path, [like_host_path](std::string_view leaf) {
     return StyledLike(leaf, like_host_path);

@@ -52,6 +52,11 @@ class OutputFile {
   std::string temp_;
 };
 
+/// Whether a file can be written at the host path, asked before any work is
+/// done for it: its folder exists, is a folder and may be written, and the
+/// path is no folder itself. False, with why saying what is wrong, else true.
+bool CanWriteFileAt(const std::string& host_path, std::string* why);
+
 /// The host path that OutputFile::Create would write for the DOS name.
 std::string OutputHostPath(std::string_view dos_path, std::string_view like_host_path);
 

@@ -4,6 +4,7 @@
 // 80h-FFh the accented letters, box drawing, shades and mathematical signs.
 #include "platform/pc/cp437.h"
 
+#include <algorithm>
 #include <array>
 
 namespace platform {
@@ -58,7 +59,89 @@ void AppendUtf8(char32_t c, std::string* out) {
   }
 }
 
+// Code page 437's upper half by code point, for the way back.
+struct Reverse {
+  char32_t unicode;
+  uint8_t byte;
+};
+const std::array<Reverse, 128>& ReverseTable() {
+  static const std::array<Reverse, 128> table = [] {
+    std::array<Reverse, 128> t{};
+    for (int i = 0; i < 128; ++i) {
+      const auto byte = static_cast<uint8_t>(0x80 + i);
+      t[i] = {kCp437[byte], byte};
+    }
+    std::sort(t.begin(), t.end(), [](Reverse a, Reverse b) { return a.unicode < b.unicode; });
+    return t;
+  }();
+  return table;
+}
+
+// The code point of the UTF-8 sequence at text[*i], moving *i past it; false
+// (and *i one byte on) for a byte that starts no well-formed sequence.
+bool NextCodePoint(std::string_view text, size_t* i, char32_t* c) {
+  const auto lead = static_cast<uint8_t>(text[*i]);
+  int length = 0;
+  char32_t value = 0;
+  if (lead < 0x80) {
+    length = 1, value = lead;
+  } else if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, value = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, value = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, value = lead & 0x07;
+  } else {
+    ++*i;
+    return false;
+  }
+  if (*i + length > text.size()) {
+    ++*i;
+    return false;
+  }
+  for (int k = 1; k < length; ++k) {
+    const auto b = static_cast<uint8_t>(text[*i + k]);
+    if ((b & 0xC0) != 0x80) {
+      ++*i;
+      return false;
+    }
+    value = (value << 6) | (b & 0x3F);
+  }
+  // Overlong forms, surrogates and code points past U+10FFFF are no UTF-8.
+  constexpr char32_t kLeast[5] = {0, 0, 0x80, 0x800, 0x10000};
+  if (value < kLeast[length] || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF) {
+    ++*i;
+    return false;
+  }
+  *i += length;
+  *c = value;
+  return true;
+}
+
 }  // namespace
+
+bool UnicodeToCp437(char32_t c, uint8_t* byte) {
+  const auto& table = ReverseTable();
+  auto it = std::lower_bound(table.begin(), table.end(), c,
+                             [](Reverse r, char32_t u) { return r.unicode < u; });
+  if (it == table.end() || it->unicode != c) return false;
+  *byte = it->byte;
+  return true;
+}
+
+std::string ShownName(std::string_view host_name) {
+  std::string shown;
+  shown.reserve(host_name.size());
+  for (size_t i = 0; i < host_name.size();) {
+    char32_t c = 0;
+    uint8_t byte = '?';
+    if (NextCodePoint(host_name, &i, &c) && (c < 0x80 || UnicodeToCp437(c, &byte))) {
+      if (c < 0x80) byte = static_cast<uint8_t>(c);
+    }
+    shown.push_back(static_cast<char>(byte));
+  }
+  return shown;
+}
 
 char32_t Cp437ToUnicode(uint8_t byte) { return kCp437[byte]; }
 

@@ -14,6 +14,18 @@ char32_t Cp437ToUnicode(uint8_t byte);
 /// A text of code-page-437 bytes as UTF-8, every byte drawn as a cell shows it.
 std::string Cp437ToUtf8(std::string_view text);
 
+/// The code-page-437 byte (80h-FFh) of a non-ASCII character; false when the
+/// page has none. The graphic characters that the page shows for 01h-1Fh and
+/// 7Fh are left out on purpose: a typed or named arrow must not become a
+/// control code (U+2190 would be Esc).
+bool UnicodeToCp437(char32_t c, uint8_t* byte);
+
+/// A host name (UTF-8, as Linux file names are) as the PC's screen shows it:
+/// ASCII as it is, every other character as its code-page-437 byte (é is
+/// 82h) where the page has it and "?" where it has not; a byte that is no
+/// UTF-8 is a "?" too. For showing only: the file is opened by its real name.
+std::string ShownName(std::string_view host_name);
+
 /// Every text of the PC's programs is a short string: a length byte and at
 /// most 255 characters.
 constexpr size_t kShortStringMax = 255;

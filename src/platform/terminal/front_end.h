@@ -4,13 +4,16 @@
 // Interactive (ncursesw): when standard input and output are both terminals.
 // A terminal thread draws the cells (code page 437 as Unicode, the 16 PC
 // colours, the cursor where the console's cursor is) and decodes the keys.
-// Headless: keys are the raw bytes of standard input, already PC codes, and
-// the end of input raises the quit request. Neither draws anything before
-// EnterFullScreen.
+// Headless: keys are the raw bytes of standard input, already PC codes (a
+// line feed is Enter, as a terminal's line discipline sends it), and the end
+// of input raises the quit request; in place of a screen it writes plain
+// lines (the log, the play state) to standard output. Neither draws anything
+// before EnterFullScreen.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 namespace platform {
 
@@ -28,6 +31,11 @@ class FrontEnd {
   virtual void Restore() = 0;
   /// Rings the terminal's bell.
   virtual void Bell() = 0;
+  /// A line of code-page-437 text for a run without a screen: the headless
+  /// front end writes it to standard output as UTF-8, in order; the full
+  /// screen drops it. Never blocks (it may be called under the gate); the
+  /// lines given before Restore are all out when Restore returns.
+  virtual void PlainLine(std::string_view /*text*/) {}
   /// The process is about to stop (SIGTSTP) / has been continued (SIGCONT).
   virtual void Suspend() {}
   virtual void Resume() {}

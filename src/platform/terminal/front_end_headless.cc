@@ -1,11 +1,21 @@
 // The headless front end: no screen (video memory is printed at exit), and the
 // keys are the raw bytes of an input stream, already in PC codes, so that
-// printf '\r\0\123Q' is Enter, Del, Q.
+// printf '\r\0\123Q' is Enter, Del, Q. A line feed is Enter too: it is what a
+// terminal in its normal modes sends for the Enter key, and what ends a line
+// of a key script. In place of the screen, the plain lines the console gives
+// (its log, every change of the play state) go to standard output through a
+// writer thread, so that a full pipe never holds up the caller.
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <mutex>
+#include <string>
 #include <thread>
 
+#include "platform/pc/cp437.h"
 #include "platform/pc/keyboard.h"
 #include "platform/terminal/front_end.h"
 
@@ -13,10 +23,13 @@ namespace platform {
 namespace {
 
 constexpr uint8_t kCtrlC = 0x03;
+constexpr uint8_t kLineFeed = 0x0A;
+constexpr uint8_t kEnter = 0x0D;
 
 class HeadlessFrontEnd : public FrontEnd {
  public:
   explicit HeadlessFrontEnd(int input_fd) : fd_(input_fd) {}
+  ~HeadlessFrontEnd() override { Restore(); }
 
   uint8_t VideoMode() override { return 3; }
 
@@ -28,8 +41,25 @@ class HeadlessFrontEnd : public FrontEnd {
   }
 
   void EnterFullScreen() override {}
-  void Restore() override {}
   void Bell() override {}
+
+  void PlainLine(std::string_view text) override {
+    std::lock_guard lock(lines_mutex_);
+    if (closed_) return;
+    lines_.push_back(Cp437ToUtf8(text));
+    if (!writer_.joinable()) writer_ = std::thread([this] { WriteLines(); });
+    lines_ready_.notify_one();
+  }
+
+  // The lines given so far are written before the screen is printed.
+  void Restore() override {
+    {
+      std::lock_guard lock(lines_mutex_);
+      closed_ = true;
+    }
+    lines_ready_.notify_one();
+    if (writer_.joinable()) writer_.join();
+  }
 
  private:
   static void ReadKeys(int fd) {
@@ -43,14 +73,34 @@ class HeadlessFrontEnd : public FrontEnd {
           RequestQuit();
           return;
         }
-        PushKey(buf[i]);
+        PushKey(buf[i] == kLineFeed ? kEnter : buf[i]);
       }
     }
     EndOfInput();
   }
 
+  void WriteLines() {
+    std::unique_lock lock(lines_mutex_);
+    for (;;) {
+      lines_ready_.wait(lock, [this] { return closed_ || !lines_.empty(); });
+      if (lines_.empty()) return;  // closed, and everything written
+      const std::string line = std::move(lines_.front());
+      lines_.pop_front();
+      lock.unlock();
+      std::fprintf(stdout, "%s\n", line.c_str());
+      std::fflush(stdout);
+      lock.lock();
+    }
+  }
+
   int fd_;
   bool started_ = false;
+
+  std::mutex lines_mutex_;  // never held while writing
+  std::condition_variable lines_ready_;
+  std::deque<std::string> lines_;
+  bool closed_ = false;
+  std::thread writer_;
 };
 
 }  // namespace

@@ -45,6 +45,10 @@ namespace {
 using terminal::ColourScheme;
 using Clock = std::chrono::steady_clock;
 
+// Row 25 of the page is blank in the console's design, so a terminal of 24
+// rows (the usual default) shows the whole console: rows 1 to 24.
+constexpr int kShownRows = kScreenRows - 1;
+
 // 16 ms a frame: about 60 redraws a second while cells change, so the
 // player's tick-rate (18.2 Hz) cells never wait more than one frame.
 constexpr auto kFramePeriod = std::chrono::milliseconds(16);
@@ -65,24 +69,39 @@ bool HasString(const char* cap) {
   return s != nullptr && s != reinterpret_cast<const char*>(-1);
 }
 
+// The entries tried, in order, when TERM names none this host knows (an ssh
+// session from a terminal whose entry is not installed here) or one that
+// cannot address its cursor: nearly every terminal people use today speaks
+// xterm's language, colours included; vt100 is the entry every terminfo
+// database has.
+constexpr const char* kFallbackTerminals[] = {"xterm-256color", "xterm", "vt100"};
+
+// The terminal's own entry when it can drive the view, else the first
+// fallback that exists. NO_COLOR (set and not empty) asks for no colours:
+// the display is then the monochrome one.
 TerminalProbe ProbeTerminal() {
-  // A terminal that is unknown or cannot address its cursor ("dumb") is
-  // driven as a plain vt100, the one entry every terminfo database has.
-  const TerminalProbe fallback{"vt100", false};
+  const char* no_color = std::getenv("NO_COLOR");
+  const bool colour_wanted = no_color == nullptr || *no_color == '\0';
+  auto probe = [colour_wanted](const char* type, TerminalProbe* found) {
+    int error = 0;
+    if (setupterm(type, STDOUT_FILENO, &error) != OK) return false;
+    const bool usable = HasString("cup");
+    if (usable) {
+      const bool settable = HasString("setaf") || HasString("setf");
+      *found = {type, colour_wanted && settable &&
+                          terminal::ChooseColourScheme(tigetnum("colors"), tigetnum("pairs")) !=
+                              ColourScheme::kMono};
+    }
+    del_curterm(cur_term);
+    return usable;
+  };
+  TerminalProbe found{"vt100", false};
   const char* env = std::getenv("TERM");
-  if (env == nullptr || *env == '\0') return fallback;
-  int error = 0;
-  if (setupterm(env, STDOUT_FILENO, &error) != OK) return fallback;
-  TerminalProbe probe{env, false};
-  if (!HasString("cup")) {
-    probe = fallback;
-  } else {
-    const bool settable = HasString("setaf") || HasString("setf");
-    probe.colour = settable && terminal::ChooseColourScheme(
-                                   tigetnum("colors"), tigetnum("pairs")) != ColourScheme::kMono;
+  if (env != nullptr && *env != '\0' && probe(env, &found)) return found;
+  for (const char* type : kFallbackTerminals) {
+    if (probe(type, &found)) return found;
   }
-  del_curterm(cur_term);
-  return probe;
+  return found;
 }
 
 // ncursesw converts wide characters through LC_CTYPE; under the C locale it
@@ -184,6 +203,11 @@ class TerminalFrontEnd final : public FrontEnd {
     meta(stdscr, TRUE);
     intrflush(stdscr, FALSE);
     set_escdelay(kEscDelayMs);
+    // The common sequences the entry does not know: an xterm's Del under a
+    // vt100 entry must be Del, not Esc [ 3 ~ typed into a field.
+    for (const terminal::KeySequence& k : terminal::CommonKeySequences()) {
+      if (key_defined(k.sequence) == 0) define_key(k.sequence, k.key);
+    }
     curs_set(1);
     SetUpColours();
     return true;
@@ -282,7 +306,8 @@ class TerminalFrontEnd final : public FrontEnd {
     TakeSnapshot(&next_);
     int height = 0, width = 0;
     getmaxyx(stdscr, height, width);
-    if (height < kScreenRows || width < kScreenColumns) {
+    const int rows = height > kShownRows ? kScreenRows : kShownRows;
+    if (height < kShownRows || width < kScreenColumns) {
       ShowSizeNotice(height, width);
       return;
     }
@@ -295,12 +320,12 @@ class TerminalFrontEnd final : public FrontEnd {
       werase(stdscr);
       clearok(curscr, TRUE);  // the terminal may hold anything after a resize or a suspend
     }
-    for (int i = 0; i < kVideoPageBytes; i += 2) {
+    for (int i = 0; i < rows * kScreenColumns * 2; i += 2) {
       if (full || next_.cells[i] != shown_.cells[i] || next_.cells[i + 1] != shown_.cells[i + 1]) {
         PutCell(i / 2, next_.cells[i], next_.cells[i + 1]);
       }
     }
-    wmove(stdscr, std::clamp(next_.row, 1, kScreenRows) - 1,
+    wmove(stdscr, std::clamp(next_.row, 1, rows) - 1,
           std::clamp(next_.column, 1, kScreenColumns) - 1);
     wrefresh(stdscr);
     shown_ = next_;
@@ -329,7 +354,7 @@ class TerminalFrontEnd final : public FrontEnd {
     char text[96];
     const int length =
         std::snprintf(text, sizeof text, "DEZAZUR needs a terminal of at least %dx%d (now %dx%d)",
-                      kScreenColumns, kScreenRows, width, height);
+                      kScreenColumns, kShownRows, width, height);
     werase(stdscr);
     clearok(curscr, TRUE);
     mvwaddnstr(stdscr, 0, 0, text, width);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 
 #include "platform/pc/cp437.h"
 
@@ -37,23 +38,60 @@ constexpr ScanKey kScanKeys[] = {
     {KEY_F(11), 0x85}, {KEY_F(12), 0x86},  // F11, F12: the enhanced keyboard's codes
 };
 
-// Code page 437's upper half by code point, for typed characters.
-struct Reverse {
-  char32_t unicode;
-  uint8_t byte;
+#define ESC "\x1b"
+const KeySequence kCommonSequences[] = {
+    // Home and End: xterm (CSI and SS3), vt220 / Linux console / tmux, rxvt.
+    {ESC "[H", KEY_HOME},
+    {ESC "OH", KEY_HOME},
+    {ESC "[1~", KEY_HOME},
+    {ESC "[7~", KEY_HOME},
+    {ESC "[F", KEY_END},
+    {ESC "OF", KEY_END},
+    {ESC "[4~", KEY_END},
+    {ESC "[8~", KEY_END},
+    // The editing block: vt220, shared by xterm, rxvt and the Linux console.
+    {ESC "[2~", KEY_IC},
+    {ESC "[3~", KEY_DC},
+    {ESC "[5~", KEY_PPAGE},
+    {ESC "[6~", KEY_NPAGE},
+    // The arrows in normal and application cursor mode.
+    {ESC "[A", KEY_UP},
+    {ESC "[B", KEY_DOWN},
+    {ESC "[C", KEY_RIGHT},
+    {ESC "[D", KEY_LEFT},
+    {ESC "OA", KEY_UP},
+    {ESC "OB", KEY_DOWN},
+    {ESC "OC", KEY_RIGHT},
+    {ESC "OD", KEY_LEFT},
+    // F1-F4: xterm (SS3 and CSI), vt220 / rxvt, the Linux console.
+    {ESC "OP", KEY_F(1)},
+    {ESC "OQ", KEY_F(2)},
+    {ESC "OR", KEY_F(3)},
+    {ESC "OS", KEY_F(4)},
+    {ESC "[1P", KEY_F(1)},
+    {ESC "[1Q", KEY_F(2)},
+    {ESC "[1R", KEY_F(3)},
+    {ESC "[1S", KEY_F(4)},
+    {ESC "[11~", KEY_F(1)},
+    {ESC "[12~", KEY_F(2)},
+    {ESC "[13~", KEY_F(3)},
+    {ESC "[14~", KEY_F(4)},
+    {ESC "[[A", KEY_F(1)},
+    {ESC "[[B", KEY_F(2)},
+    {ESC "[[C", KEY_F(3)},
+    {ESC "[[D", KEY_F(4)},
+    {ESC "[[E", KEY_F(5)},
+    // F5-F12: the vt220 numbering every one of them uses.
+    {ESC "[15~", KEY_F(5)},
+    {ESC "[17~", KEY_F(6)},
+    {ESC "[18~", KEY_F(7)},
+    {ESC "[19~", KEY_F(8)},
+    {ESC "[20~", KEY_F(9)},
+    {ESC "[21~", KEY_F(10)},
+    {ESC "[23~", KEY_F(11)},
+    {ESC "[24~", KEY_F(12)},
 };
-const std::array<Reverse, 128>& ReverseTable() {
-  static const std::array<Reverse, 128> table = [] {
-    std::array<Reverse, 128> t{};
-    for (int i = 0; i < 128; ++i) {
-      const auto byte = static_cast<uint8_t>(0x80 + i);
-      t[i] = {Cp437ToUnicode(byte), byte};
-    }
-    std::sort(t.begin(), t.end(), [](Reverse a, Reverse b) { return a.unicode < b.unicode; });
-    return t;
-  }();
-  return table;
-}
+#undef ESC
 
 // The PC's colour numbers (blue 1, green 2, cyan 3, red 4, magenta 5, brown 6,
 // light grey 7) in curses order (red 1, green 2, yellow 3, blue 4 ...).
@@ -102,13 +140,10 @@ KeyEvent DecodeKey(bool function_key, uint32_t key) {
   return {};
 }
 
-bool UnicodeToCp437(char32_t c, uint8_t* byte) {
-  const auto& table = ReverseTable();
-  auto it = std::lower_bound(table.begin(), table.end(), c,
-                             [](Reverse r, char32_t u) { return r.unicode < u; });
-  if (it == table.end() || it->unicode != c) return false;
-  *byte = it->byte;
-  return true;
+const std::vector<KeySequence>& CommonKeySequences() {
+  static const std::vector<KeySequence> sequences(std::begin(kCommonSequences),
+                                                  std::end(kCommonSequences));
+  return sequences;
 }
 
 ColourScheme ChooseColourScheme(int colours, int pairs) {

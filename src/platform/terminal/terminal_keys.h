@@ -34,11 +34,20 @@ struct KeyEvent {
 /// KEY_CODE_YES (then `key` is a KEY_* code), else `key` is a character.
 KeyEvent DecodeKey(bool function_key, uint32_t key);
 
-/// The code-page-437 byte (80h-FFh) of a typed non-ASCII character; false
-/// when the page has none. The graphic characters that the page shows for
-/// 01h-1Fh and 7Fh are left out on purpose: a pasted arrow must not become a
-/// control code (U+2190 would be Esc).
-bool UnicodeToCp437(char32_t c, uint8_t* byte);
+/// An escape sequence that common terminals send for a key, and the ncurses
+/// KEY_* code it stands for.
+struct KeySequence {
+  const char* sequence;
+  int key;
+};
+
+/// The sequences of xterm (normal and application cursor modes, and the
+/// vt220-style editing and function keys it shares with most emulators), the
+/// vt220 itself, rxvt and the Linux console for Home, End, Ins, Del, PgUp,
+/// PgDn, the arrows and F1-F12. The front end teaches ncurses every one that
+/// the terminfo entry does not already name, so these keys work whatever
+/// entry TERM chose.
+const std::vector<KeySequence>& CommonKeySequences();
 
 /// How the terminal's colours are used.
 enum class ColourScheme {
