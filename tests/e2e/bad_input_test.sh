@@ -104,6 +104,10 @@ run() {
   err=$(cat "$WORK/stderr.txt")
 }
 
+# The rows of the final screen, after the plain log lines of a run without
+# a terminal.
+final_rows() { sed -n '/^The DEZAZUR Plima_List_Compiler, v/,$p'; }
+
 block=""
 for i in "${!whats[@]}"; do
   what=${whats[$i]} dir=${dirs[$i]}
@@ -124,6 +128,7 @@ for i in "${!whats[@]}"; do
   # The console, headless, on the same source: it compiles, plays or waits
   # for its key, and ends at the end of input.
   run "$dir" "${args[$i]}"
+  out=$(final_rows <<<"$out")
   expect_eq "$what, console: exit code" 0 "$code"
   expect_eq "$what, console: standard error" "" "$err"
   if [ -z "$block" ]; then

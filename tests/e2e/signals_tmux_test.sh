@@ -1,9 +1,9 @@
 # Signals and the terminal, in a real terminal: SIGTERM, SIGHUP, SIGINT and
 # Ctrl-C end a playing program in order, with the terminal in its normal modes,
 # the speaker silent, the process gone and nothing on the screen but the
-# identification block and the reminder; SIGTSTP and Ctrl-Z stop it with the
-# terminal given back and the sound standing still in silence, and SIGCONT
-# brings the full screen back to a program that still answers its keys.
+# identification block and the reminder; SIGTSTP and Ctrl-Z stop it under a
+# job-control shell and change nothing without one; SIGQUIT and the other
+# ending signals restore the terminal and silence the speaker first.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/tmux_lib.sh"
 
@@ -16,7 +16,8 @@ RUN="SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='$AUDIO' '$DEZAZUR' tune"
 # What the pane must show after the end, and nothing else: the rows the
 # program prints at its end, as a run without a terminal prints them.
 : >"$WORK/empty.mus"
-block=$(cd "$WORK" && SDL_AUDIODRIVER=dummy "$DEZAZUR" empty </dev/null)
+block=$(cd "$WORK" && SDL_AUDIODRIVER=dummy "$DEZAZUR" empty </dev/null |
+  sed -n '/^The DEZAZUR Plima_List_Compiler, v/,$p')
 case "$block" in *'The DEZAZUR Plima_List_Compiler, v1.10'*'Remember: DEZAZUR Team'*) ;;
   *) fail "no identification block from the headless run"; finish; exit 1;; esac
 
@@ -48,10 +49,11 @@ silent_tail() {
   fi
 }
 
-# play: a new pane, the tune playing for half a second; sets $pid.
+# play [START]: a new pane (start_pane unless START names another way), the
+# tune playing for half a second; sets $pid.
 play() {
   rm -f "$AUDIO"
-  start_pane "$RUN"
+  "${1:-start_pane}" "$RUN"
   wait_for 'Make your choice' || return 1
   keys Enter
   wait_for 'Plima: PLAY' || return 1
@@ -92,18 +94,23 @@ wait_stopped() {
   return 1
 }
 
+# Under an interactive shell (job control): SIGTSTP and Ctrl-Z stop the run
+# with the terminal given back and the sound standing still in silence, and
+# `fg` brings the full screen back to a program that goes on playing and
+# still answers its keys.
 stops=(
   "SIGTSTP|kill -s TSTP"
   "Ctrl-Z|keys C-z"
 )
 for row in "${stops[@]}"; do
   what=${row%%|*} how=${row#*|}
-  play || continue
+  play start_shell_pane || continue
   case "$how" in kill*) $how "$pid" ;; *) $how ;; esac
   wait_stopped "$pid" "$what" || continue
   normal_modes "$what: while stopped" "$(stty -a -F "$(pane_tty)")"
   checks=$((checks + 1))
   screen | grep -q 'Status Window' && fail "$what: the full screen still shows while stopped"
+  wait_for 'Stopped' || continue
   size=$(stat -c %s "$AUDIO")
   sleep 1
   expect_eq "$what: the sound stands still while stopped" "$size" "$(stat -c %s "$AUDIO")"
@@ -111,19 +118,67 @@ for row in "${stops[@]}"; do
   # stopped process shows a little less of the silence than the device got.
   silent_tail "$what: while stopped" 4800
 
-  kill -s CONT "$pid"
+  keys -l fg; keys Enter
   wait_for 'Status Window' || continue
   wait_for 'Plima: PLAY'
   sleep 0.3
   checks=$((checks + 1))
-  [ "$(stat -c %s "$AUDIO")" -gt "$size" ] || fail "$what: the sound does not go on after SIGCONT"
+  [ "$(stat -c %s "$AUDIO")" -gt "$size" ] || fail "$what: the sound does not go on after fg"
   keys q
+  wait_for 'Remember: DEZAZUR Team' || continue
+  shell_report
   wait_exit || continue
   expect_eq "$what: exit code after q" 0 "$(cat "$WORK/exit.txt")"
   normal_modes "$what: after q" "$(cat "$WORK/stty.txt")"
   silent_tail "$what: after q" 9600
+done
+
+# In an orphaned process group (the pane's own bash -c: no job control),
+# nothing could continue a stopped run: Ctrl-Z and SIGTSTP change nothing,
+# the tune plays on and q quits.
+for row in "${stops[@]}"; do
+  what="${row%%|*} without job control" how=${row#*|}
+  play || continue
+  case "$how" in kill*) $how "$pid" ;; *) $how ;; esac
+  sleep 0.5
+  checks=$((checks + 1))
+  [ "$(state "$pid")" = T ] && { fail "$what: stopped for good"; kill -s CONT "$pid"; }
+  size=$(stat -c %s "$AUDIO")
+  sleep 0.3
+  checks=$((checks + 1))
+  [ "$(stat -c %s "$AUDIO")" -gt "$size" ] || fail "$what: the sound stands still"
+  expect_eq "$what: still playing" "1" "$(screen | grep -c 'Plima: PLAY')"
+  keys q
+  wait_exit || continue
+  expect_eq "$what: exit code after q" 0 "$(cat "$WORK/exit.txt")"
+  normal_modes "$what: after q" "$(cat "$WORK/stty.txt")"
   expect_eq "$what: the screen after the end" "$block" "$(screen_text)"
 done
+
+# The signals that end a process by their default action (SIGQUIT with its
+# core dump): the terminal restored and the speaker silenced first, then
+# the process ends as the signal ends it.
+dies=(
+  "SIGQUIT|QUIT|131"
+  "SIGUSR1|USR1|138"
+  "SIGALRM|ALRM|142"
+)
+plain_run=$RUN
+RUN="ulimit -c 0; $plain_run"  # no core file: the exit code tells the dump
+for row in "${dies[@]}"; do
+  IFS='|' read -r what sig code <<<"$row"
+  play || continue
+  kill -s "$sig" "$pid"
+  wait_exit || continue
+  expect_eq "$what: exit code (the signal's own)" "$code" "$(cat "$WORK/exit.txt")"
+  normal_modes "$what" "$(cat "$WORK/stty.txt")"
+  silent_tail "$what" 9600
+  checks=$((checks + 1))
+  kill -0 "$pid" 2>/dev/null && fail "$what: the process is still there"
+  checks=$((checks + 1))
+  screen | grep -q 'Status Window' && fail "$what: the full screen still shows"
+done
+RUN=$plain_run
 
 # A signal while the foreground cannot answer it (a compile of a long
 # source, sparse, so it takes no disk): after the grace of 3 s the host

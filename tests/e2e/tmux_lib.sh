@@ -1,4 +1,4 @@
-# Drives the real program in a tmux pane of 80x25: keys go in with send-keys,
+# Drives the real program in a tmux pane of 80x25 (or 80x24): keys go in with send-keys,
 # the screen comes back with capture-pane. Source after lib.sh.
 command -v tmux >/dev/null || { echo "tmux is missing"; exit 1; }
 TMUX_SOCKET="dezazur-e2e-$$"
@@ -6,9 +6,11 @@ tm() { tmux -L "$TMUX_SOCKET" -f /dev/null "$@"; }
 trap 'tm kill-server 2>/dev/null; rm -rf "$WORK"' EXIT
 LATENCIES=()
 
-# start_pane COMMAND...: runs the command in a new 80x25 pane in $WORK; when it
-# ends, its exit code goes to $WORK/exit.txt and the terminal modes to
-# $WORK/stty.txt, and the pane stays for capture.
+# start_pane COMMAND...: runs the command in a new 80x$PANE_ROWS pane (25
+# unless set) in $WORK, under bash -c: a shell without job control, so the
+# program's process group is orphaned. When it ends, its exit code goes to
+# $WORK/exit.txt and the terminal modes to $WORK/stty.txt, and the pane stays
+# for capture.
 start_pane() {
   tm kill-server 2>/dev/null
   rm -f "$WORK/exit.txt" "$WORK/stty.txt"
@@ -16,7 +18,33 @@ start_pane() {
   # bash escaped, or sh puts its own 0 there.
   local cmd="cd '$WORK' && $*; echo \\\$? > exit.txt; stty -a > stty.txt; sleep 600"
   tm start-server \; set -g default-terminal tmux-256color \; \
-     new-session -d -x 80 -y 25 -s e2e "bash --norc --noprofile -c \"$cmd\""
+     new-session -d -x 80 -y "${PANE_ROWS:-25}" -s e2e "bash --norc --noprofile -c \"$cmd\""
+}
+
+# start_shell_pane COMMAND: an interactive bash (job control on; no line
+# editing, so the shell keeps the terminal's normal modes) in a new 80x25
+# pane in $WORK, given the command as typed keys. A stopped command lets the
+# shell go on, so shell_report writes exit.txt and stty.txt once the program
+# has ended.
+start_shell_pane() {
+  tm kill-server 2>/dev/null
+  rm -f "$WORK/exit.txt" "$WORK/stty.txt"
+  tm start-server \; set -g default-terminal tmux-256color \; \
+     new-session -d -x 80 -y 25 -s e2e -c "$WORK" \
+     "env PS1='$ ' bash --norc --noprofile --noediting -i"
+  tm send-keys -t e2e -l "$*"
+  tm send-keys -t e2e Enter
+}
+shell_report() {
+  # The shell's prompt first: keys typed before the shell has the terminal
+  # back may be flushed with the program's input.
+  local i
+  for i in $(seq 1 250); do
+    [ "$(tm capture-pane -p -t e2e | grep -v '^$' | tail -n 1)" = '$' ] && break
+    sleep 0.02
+  done
+  tm send-keys -t e2e -l 'echo $? > exit.txt; stty -a > stty.txt'
+  tm send-keys -t e2e Enter
 }
 
 screen() { tm capture-pane -p -t e2e; }

@@ -27,12 +27,16 @@ expect_eq "no parameter: nothing on standard error" "" "$("$DEZAZUR" 2>&1 >/dev/
 
 # A run that ends after a source name ends with the block and the reminder,
 # exit code 0 (here the source does not exist, so the compile fails and the
-# end of input answers the key prompt).
+# end of input answers the key prompt). Without a terminal the log and the
+# failure come first, as plain lines.
 cd "$WORK"
 out=$("$DEZAZUR" nosuchtune </dev/null)
 code=$?
 expect_eq "source name: exit code" 0 "$code"
-expect_eq "source name: block and reminder" "$block
+expect_eq "source name: the log, then block and reminder" "- Opening NOSUCHTUNE.MUS
+! ERROR: File NOSUCHTUNE.MUS not found.
+ERRORS in .MUS file. Can't start code. Hit the [ANYKEY] to quit.
+$block
 
 
 $reminder" "$out"
