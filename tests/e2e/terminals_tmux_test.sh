@@ -1,0 +1,97 @@
+# The console on the terminals people have: a terminal of 24 rows, a TERM
+# this host has no entry for, entries that do not name the keys the terminal
+# sends, NO_COLOR, and file names in UTF-8.
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/tmux_lib.sh"
+
+cp "$SRC/examples/demo.mus" "$WORK/demo.mus"
+
+# 80x24: the whole design shows (row 25 is blank in it), and the program's
+# own notice stands on row 18, blank inside the options frame.
+PANE_ROWS=24 start_pane "SDL_AUDIODRIVER=nosuchdriver '$DEZAZUR' demo"
+if wait_for 'Make your choice'; then
+  expect_eq "24 rows: the status window" \
+    "╔═ Status Window ═══════════════════╤═════════════╤═══════════╤════════════════╕" "$(row 1)"
+  expect_eq "24 rows: the notice on row 18, the menu below it" \
+    "║ No sound device: playing silently.                                           │
+║ T)ick (toggle)      B)egin (set)        +)speed             S)ave .PAS file  │" \
+    "$(screen | sed -n 18,19p)"
+  expect_eq "24 rows: the prompt" \
+    "$(printf '║ %-77s│' '(Start/Stop Plima with [ENTER])  -  Make your choice :')" "$(row 23)"
+  expect_eq "24 rows: the bottom edge" \
+    "╙──────────────────────────────────────────────────────────────────────────────┘" "$(row 24)"
+  expect_eq "24 rows: the cursor" "57 22" "$(tm display -p -t e2e '#{cursor_x} #{cursor_y}')"
+  keys q
+  wait_exit && expect_eq "24 rows: exit code" 0 "$(cat "$WORK/exit.txt")"
+fi
+PANE_ROWS=23 start_pane "SDL_AUDIODRIVER=dummy '$DEZAZUR' demo"
+wait_for 'DEZAZUR needs a terminal of at least 80x24 \(now 80x23\)'
+keys q
+wait_exit
+
+# The field editor's keys as xterm, vt220 and the Linux console send them,
+# under entries that know other sequences or none: B, Ctrl-Y, "73", Home,
+# Del ("3"), Ins (insert), "1" ("13"), End, Backspace ("1"), "2": Begin 12;
+# a key that went wrong leaves another number or an editor that refuses it.
+# Then Del in the menu is S (the .PAS written) and PgDn is Q.
+ESC=$'\e'
+keysets=(
+  "xterm|${ESC}[H|${ESC}[F|${ESC}[2~|${ESC}[3~|${ESC}[6~"
+  "xterm application mode|${ESC}OH|${ESC}OF|${ESC}[2~|${ESC}[3~|${ESC}[6~"
+  "vt220 and Linux console|${ESC}[1~|${ESC}[4~|${ESC}[2~|${ESC}[3~|${ESC}[6~"
+)
+terms=(unknown-term vt100 linux tmux-256color)
+for term in "${terms[@]}"; do
+  for set in "${keysets[@]}"; do
+    IFS='|' read -r name home end ins del pgdn <<<"$set"
+    what="TERM=$term, $name keys"
+    rm -f "$WORK/demo.pas"
+    start_pane "TERM=$term SDL_AUDIODRIVER=dummy '$DEZAZUR' demo"
+    wait_for 'Make your choice' || continue
+    keys b C-y 7 3; keys -l "$home"; keys -l "$del"; keys -l "$ins"; keys 1
+    keys -l "$end"; keys BSpace 2 Enter
+    sleep 0.3
+    expect_eq "$what: Begin after the editing keys" "Begin:   12 " \
+      "$(row 2 | grep -o 'Begin: [^│]*')"
+    keys -l "$del"
+    for i in $(seq 1 100); do [ -s "$WORK/demo.pas" ] && break; sleep 0.02; done
+    checks=$((checks + 1))
+    [ -s "$WORK/demo.pas" ] || fail "$what: Del in the menu does not save"
+    keys -l "$pgdn"
+    wait_exit && expect_eq "$what: PgDn quits" 0 "$(cat "$WORK/exit.txt")"
+  done
+done
+
+# Colours: an unknown TERM falls back to an xterm entry with colours;
+# NO_COLOR gives the monochrome display (bold, no colours at all).
+colour_escapes() { screen_attrs | grep -cE $'\e\\[[0-9;]*(3[0-7]|38;5;[0-9]+|4[0-7]|48;5;[0-9]+)m'; }
+for row in "unknown-term||yes" "unknown-term|NO_COLOR=1|no" "tmux-256color|NO_COLOR=1|no"; do
+  IFS='|' read -r term env want <<<"$row"
+  start_pane "TERM=$term $env SDL_AUDIODRIVER=dummy '$DEZAZUR' demo"
+  wait_for 'Make your choice' || continue
+  n=$(colour_escapes)
+  got=no
+  [ "$n" -gt 0 ] && got=yes
+  expect_eq "TERM=$term $env: colours" "$want" "$got"
+  checks=$((checks + 1))
+  screen_attrs | sed -n 2p | grep -q $'\e\\[1m'"Begin:" || \
+    screen_attrs | sed -n 2p | grep -qE $'\e\\[[0-9;]*m'"Begin:" || fail "TERM=$term $env: no high intensity"
+  keys q
+  wait_exit
+done
+
+# A UTF-8 file name: shown through code page 437 (é is 82h, shown as é),
+# "?" for a character the page has not; the file is found by its real name.
+printf '4C 1\r\nENDPLW\r\n' >"$WORK/chanson_été.mus"
+printf '4C 1\r\nENDPLW\r\n' >"$WORK/日本.mus"
+for row in "chanson_été|CHANSON_éTé.MUS" "日本|??.MUS"; do
+  IFS='|' read -r name shown <<<"$row"
+  start_pane "SDL_AUDIODRIVER=dummy '$DEZAZUR' '$name'"
+  wait_for 'Make your choice' || continue
+  expect_eq "$name: the source name" "║ $shown" "$(row 2 | sed 's/ *│.*//')"
+  expect_eq "$name: the log" "║ - Opening $shown" "$(row 7 | sed 's/ *│$//')"
+  keys q
+  wait_exit
+done
+
+finish
