@@ -1,35 +1,52 @@
 # A thin wrapper over CMake that also installs what the build needs.
-#   make run [TUNE=path/to/tune.mus]   set up, build and run the program
+#   make run [TUNE=path/to/tune.mus]   set up, build and run the program: only the
+#                                      packages and the target the program needs
 #   make test                          set up, build and run every test
+# make -jN (or JOBS=N) sets the parallel jobs of every inner build and test
+# run; the targets themselves run one after another.
 BUILD ?= build
 TUNE ?= examples/demo.mus
-JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+JOBS ?= $(or $(patsubst -j%,%,$(filter -j%,$(MAKEFLAGS))),$(shell nproc 2>/dev/null || echo 2))
 CMAKE_FLAGS ?=
 ifeq ($(CI),true)
 CMAKE_FLAGS += -DDEZAZUR_WERROR=ON
 endif
+# The tune as one shell word, whatever blanks or quotes its name holds.
+TUNE_WORD = '$(subst ','\'',$(TUNE))'
 
 PREFIX ?= /usr/local
 
-.PHONY: all deps build run test test-asan test-tsan fuzz clean install
+.PHONY: all deps deps-build build program run install test test-asan test-tsan fuzz clean
+.NOTPARALLEL:
 
 all: build
 
+# The build and run packages only; then those of the tests as well.
+deps-build:
+	@bash tools/install-deps.sh build
 deps:
-	@bash tools/install-deps.sh
+	@bash tools/install-deps.sh test
 
+# A build folder made by `make run` has the tests off, so it needs neither
+# GoogleTest nor Google Benchmark; `make build` and `make test` turn them on.
 $(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) -DDEZAZUR_TESTS=OFF $(CMAKE_FLAGS)
 
-build: deps $(BUILD)/CMakeCache.txt
+program: deps-build $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target dezazur
+
+run: program
+	./$(BUILD)/dezazur -- $(TUNE_WORD)
+
+build: deps
+	cmake -S . -B $(BUILD) -DDEZAZUR_TESTS=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
-	./$(BUILD)/dezazur $(TUNE)
-
 # Installs the program, its man page, the player library libplw with plw.h
-# and plw.pc, and the Pascal unit PLW into PREFIX, below DESTDIR when given.
-install: build
+# and plw.pc, and the Pascal unit PLW into PREFIX, below DESTDIR when given;
+# like `make run` it needs only the build packages.
+install: deps-build $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS)
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 # The whole suite: the unit and end-to-end tests, then the unit tests again
@@ -60,8 +77,9 @@ test-tsan: deps
 	cd build-tsan && TSAN_OPTIONS=halt_on_error=1:exitcode=66:second_deadlock_stack=1 \
 	  setarch -R ctest --output-on-failure -j $(JOBS) -L 'platform|player|console|plw'
 
+# Every build folder the targets make.
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) build-asan build-tsan $(FUZZ_BUILD)
 
 # The fuzz targets (the compiler, the .PLW loader), built with clang under
 # ASan and UBSan.

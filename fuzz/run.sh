@@ -9,7 +9,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 top=$(dirname "$here")
 corpus=$(mktemp -d)
 findings=$(mktemp -d)
-trap 'rm -rf "$corpus"' EXIT
+# The corpus goes; the findings stay only when there are some.
+trap 'rm -rf "$corpus"; rmdir "$findings" 2>/dev/null || true' EXIT
 dict=()
 if [[ $(basename "$fuzzer") == load_* ]]; then
   find "$top/src" -path '*/testdata/*.plw' -exec cp {} "$corpus"/ \;
@@ -23,4 +24,4 @@ fi
 cd "$findings"
 "$fuzzer" -max_total_time="$seconds" "${dict[@]}" -max_len=$max_len -timeout=10 \
   -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" 2>&1 | tail -25
-echo "findings (if any) are in $findings"
+if [ -n "$(ls -A "$findings")" ]; then echo "findings are in $findings"; fi

@@ -1,9 +1,25 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that the build and the tests need, when any is missing.
+# Installs the Debian packages that are missing, for one of two uses:
+#   tools/install-deps.sh build   what building and running dezazur needs
+#   tools/install-deps.sh test    that, and what the tests need as well
+#                                 (the default)
 set -euo pipefail
-packages=(cmake g++ make pkg-config libncurses-dev libsdl2-dev libsndfile1-dev libasound2-dev
-          libgtest-dev libgmock-dev libbenchmark-dev tmux midicsv
-          clang-14 libclang-rt-14-dev fp-compiler)
+# Building and running the program: the compiler and CMake, ncursesw, SDL2,
+# libsndfile and ALSA.
+build_packages=(cmake g++ make pkg-config libncurses-dev libsdl2-dev libsndfile1-dev
+                libasound2-dev)
+# The tests on top: GoogleTest, Google Benchmark, tmux and midicsv for the
+# end-to-end tests, clang for the fuzzers, Free Pascal for the exported
+# programs.
+test_packages=(libgtest-dev libgmock-dev libbenchmark-dev tmux midicsv
+               clang-14 libclang-rt-14-dev fp-compiler)
+case "${1:-test}" in
+  build) packages=("${build_packages[@]}") ;;
+  test) packages=("${build_packages[@]}" "${test_packages[@]}") ;;
+  --list-build) printf '%s\n' "${build_packages[@]}"; exit 0 ;;
+  --list-test) printf '%s\n' "${test_packages[@]}"; exit 0 ;;
+  *) echo "usage: $0 build|test" >&2; exit 2 ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

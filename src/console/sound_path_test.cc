@@ -19,6 +19,7 @@
 #include "platform/sound/sound_device.h"
 #include "platform/sound/synth.h"
 #include "player/player.h"
+#include "testing/scratch_dir.h"
 #include "testing/machine.h"
 #include "testing/samples.h"
 #include "toolkit/toolkit.h"
@@ -43,11 +44,8 @@ double FrequencyOf(const std::vector<int16_t>& v, size_t from, size_t to, int ra
 }
 
 TEST(SoundPathTest, ATuneSoundsItsTonesForTheirTicks) {
-  const fs::path dir =
-      fs::temp_directory_path() /
-      ("dezazur_sound_" +
-       std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-  fs::create_directories(dir);
+  const ScratchDir scratch(ScratchDir::kStay);  // removed on every way out
+  const fs::path& dir = scratch.path();
   const std::string raw = (dir / "out.raw").string();
   std::ofstream(dir / "tune.mus") << "SPEED normal\n4A 4\n5A 4\nENDPLW\n";  // 12 ticks each
 
@@ -78,7 +76,6 @@ TEST(SoundPathTest, ATuneSoundsItsTonesForTheirTicks) {
   unsetenv("SDL_DISKAUDIOFILE");
 
   const std::vector<int16_t> v = testing_support::ReadRawSamples(raw);
-  fs::remove_all(dir);
 
   size_t first = 0;
   while (first < v.size() && v[first] == 0) ++first;
