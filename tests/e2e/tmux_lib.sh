@@ -12,13 +12,25 @@ LATENCIES=()
 # $WORK/exit.txt and the terminal modes to $WORK/stty.txt, and the pane stays
 # for capture.
 start_pane() {
-  tm kill-server 2>/dev/null
   rm -f "$WORK/exit.txt" "$WORK/stty.txt"
   # The pane's command goes through sh -c inside double quotes: $? must reach
   # bash escaped, or sh puts its own 0 there.
   local cmd="cd '$WORK' && $*; echo \\\$? > exit.txt; stty -a > stty.txt; sleep 600"
-  tm start-server \; set -g default-terminal tmux-256color \; \
-     new-session -d -x 80 -y "${PANE_ROWS:-25}" -s e2e "bash --norc --noprofile -c \"$cmd\""
+  new_session -x 80 -y "${PANE_ROWS:-25}" "bash --norc --noprofile -c \"$cmd\""
+}
+
+# new_session TMUX_ARGS... COMMAND: a fresh server with the one session e2e;
+# tried again when the old server was still on its way out.
+new_session() {
+  local try
+  for try in 1 2 3; do
+    tm kill-server 2>/dev/null
+    tm start-server \; set -g default-terminal tmux-256color \; \
+       new-session -d -s e2e "$@" 2>/dev/null && tm has-session -t e2e 2>/dev/null && return 0
+    sleep 0.2
+  done
+  fail "no tmux session"
+  return 1
 }
 
 # start_shell_pane COMMAND: an interactive bash (job control on; no line
@@ -27,11 +39,8 @@ start_pane() {
 # shell go on, so shell_report writes exit.txt and stty.txt once the program
 # has ended.
 start_shell_pane() {
-  tm kill-server 2>/dev/null
   rm -f "$WORK/exit.txt" "$WORK/stty.txt"
-  tm start-server \; set -g default-terminal tmux-256color \; \
-     new-session -d -x 80 -y 25 -s e2e -c "$WORK" \
-     "env PS1='$ ' bash --norc --noprofile --noediting -i"
+  new_session -x 80 -y 25 -c "$WORK" "env PS1='$ ' bash --norc --noprofile --noediting -i"
   tm send-keys -t e2e -l "$*"
   tm send-keys -t e2e Enter
 }
