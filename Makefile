@@ -11,10 +11,10 @@ CMAKE_FLAGS ?=
 ifeq ($(CI),true)
 CMAKE_FLAGS += -DDEZAZUR_WERROR=ON
 endif
+PREFIX ?= /usr/local
+
 # The tune as one shell word, whatever blanks or quotes its name holds.
 TUNE_WORD = '$(subst ','\'',$(TUNE))'
-
-PREFIX ?= /usr/local
 
 .PHONY: all deps deps-build build program run install test test-asan test-tsan fuzz clean
 .NOTPARALLEL:
