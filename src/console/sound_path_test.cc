@@ -19,9 +19,9 @@
 #include "platform/sound/sound_device.h"
 #include "platform/sound/synth.h"
 #include "player/player.h"
-#include "testing/scratch_dir.h"
 #include "testing/machine.h"
 #include "testing/samples.h"
+#include "testing/scratch_dir.h"
 #include "toolkit/toolkit.h"
 
 namespace {

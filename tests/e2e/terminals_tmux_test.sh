@@ -94,4 +94,40 @@ for row in "chanson_été|CHANSON_éTé.MUS" "日本|??.MUS"; do
   wait_exit
 done
 
+# Standard output to a file, standard input the terminal in its normal
+# modes: the keys come a line at a time, and the line feed of Enter is Enter.
+# The file holds the log, every change of the play state, then the final
+# screen; ./demo finds demo.mus.
+rm -f "$WORK/demo.plw"
+start_pane "SDL_AUDIODRIVER=dummy '$DEZAZUR' ./demo > out.txt"
+sleep 0.5
+keys Enter
+sleep 0.3
+keys Enter
+sleep 0.2
+keys q Enter
+if wait_exit; then
+  expect_eq "stdout to a file: exit code" 0 "$(cat "$WORK/exit.txt")"
+  expect_eq "stdout to a file: the plain lines" "- Opening ./DEMO.MUS
+- Pass 1: Building Label Table.
+- Pass 2: Building Code.
+* Saving ./DEMO.PLW
+- Ready.
+Plima: PLAY  Position: 0" "$(sed -n 1,6p "$WORK/out.txt")"
+  checks=$((checks + 1))
+  grep -qE '^Plima: STOP  Position: [0-9]+$' "$WORK/out.txt" || fail "stdout to a file: no STOP line"
+  checks=$((checks + 1))
+  grep -q '^Remember: DEZAZUR Team' "$WORK/out.txt" || fail "stdout to a file: no final screen"
+  checks=$((checks + 1))
+  [ -s "$WORK/demo.plw" ] || fail "./demo: no demo.plw"
+fi
+
+# The tune's own end is a change of the play state too: written once, by
+# the tick that reaches ENDPLW; the STOP of Q that follows changes nothing.
+printf '4C 1\r\nENDPLW\r\n' >"$WORK/short.mus"
+out=$(cd "$WORK" && { printf '\n'; sleep 1; printf 'q'; } |
+  SDL_AUDIODRIVER=dummy "$DEZAZUR" short | grep '^Plima:')
+expect_eq "the tune's end: the play-state lines" "Plima: PLAY  Position: 0
+Plima: STOP  Position: 2" "$out"
+
 finish
