@@ -52,6 +52,10 @@ const char kHelpText[] =
     "  --begin B          the play range's first phase (--trace, --render)\n"
     "  --end E            the play range's last phase (--trace, --render)\n"
     "  -q, --quiet        no log: errors only\n"
+    "  --speaker          play the console run through the kernel's PC speaker\n"
+    "                     (/dev/input/by-path/platform-pcspkr-event-spkr), not the\n"
+    "                     sound device\n"
+    "  --speaker-device PATH  the PC speaker's event device at PATH (implies --speaker)\n"
     "  -h, --help         show this text\n"
     "  -V, --version      show the program's name and version\n";
 
@@ -150,6 +154,14 @@ const OptionRow kOptions[] = {
      }},
     {"--quiet", 'q', RunMode::kConsole, kInBatch, nullptr,
      [](Options* o, const char*) { return o->quiet = true; }},
+    {"--speaker", 0, RunMode::kConsole, kInConsole, nullptr,
+     [](Options* o, const char*) { return o->speaker = true; }},
+    {"--speaker-device", 0, RunMode::kConsole, kInConsole, "a device path",
+     [](Options* o, const char* v) {
+       o->speaker = true;
+       o->speaker_device = v;
+       return !o->speaker_device.empty();
+     }},
 };
 
 const OptionRow* FindOption(std::string_view arg) {

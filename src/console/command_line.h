@@ -33,6 +33,8 @@ struct Options {
   std::string begin;        // --begin B, as given (empty: not given)
   std::string end;          // --end E
   bool quiet = false;       // -q: no log, errors only
+  bool speaker = false;     // --speaker: the console plays through the PC speaker
+  std::string speaker_device;  // --speaker-device PATH (empty: the default)
   int console_first = 1;    // the console run's parameter 1 is argv[console_first]
   std::string error;        // kBadUsage: what is wrong
 };

@@ -13,9 +13,11 @@ void StartModules();
 /// stopped and reset, speed NORMAL.
 void StartPlayer();
 
-/// The machine under the console: the speaker on the sound device and the
-/// timer tick from the real-time clock. Without a device the tune plays on
-/// silently, and row 18, blank inside the options frame, says so.
+/// The machine under the console: the speaker on the sound device, whose
+/// sample clock fires the timer tick, or on the PC speaker's device (opened
+/// before) with the tick from the real-time clock. Without a sound device
+/// the tune plays on silently on the real-time clock, and row 18, blank
+/// inside the options frame, says so.
 void StartMachineClock();
 
 /// For a run without the full-screen view: while a LogLines lives, what the

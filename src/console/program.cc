@@ -1,5 +1,7 @@
 #include "console/program.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "compiler/tune_source.h"
@@ -10,6 +12,7 @@
 #include "platform/host.h"
 #include "platform/pc/cp437.h"
 #include "platform/pc/text_console.h"
+#include "platform/sound/sound_device.h"
 #include "player/player.h"
 #include "toolkit/credits.h"
 #include "toolkit/screen.h"
@@ -44,6 +47,17 @@ void RunPlaybackStage() {
 }
 
 void RunProgram(int argc, char** argv, const Options& options) {
+  // The PC speaker is asked for: without it the run cannot do what was
+  // asked, so it ends before the console starts, saying what is missing.
+  if (options.speaker) {
+    const std::string device =
+        options.speaker_device.empty() ? platform::kDefaultSpeakerDevice : options.speaker_device;
+    std::string why_not;
+    if (!platform::OpenSpeakerDevice(device, &why_not)) {
+      std::fprintf(stderr, "dezazur: cannot play through the PC speaker: %s\n", why_not.c_str());
+      std::exit(1);
+    }
+  }
   // The classic command line: parameter 1 is the source name; after "--"
   // the parameters start later.
   static std::vector<char*> params;

@@ -1,6 +1,8 @@
 // A short tune through the whole live road: the compiler, the player on the
-// real-time tick, the speaker and the sound device (SDL's disk driver, which
-// writes the samples to a file), checked from the recorded samples.
+// tick the device's callback fires, the speaker and the sound device (SDL's
+// disk driver, which writes the samples to a file), checked from the
+// recorded samples. Nothing here waits a fixed time: the end comes when the
+// device has fired ticks past the tune's last change.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -57,7 +59,7 @@ TEST(SoundPathTest, ATuneSoundsItsTonesForTheirTicks) {
   ASSERT_TRUE(platform::OpenSoundDevice(&why_not)) << why_not;
   const int rate = platform::SoundSampleRateHz();
 
-  platform::StartRealTimeTick();
+  ASSERT_TRUE(platform::SoundDeviceDrivesTicks());
   LinkPlima(ON);
   SetPlima(OFF);
   ResetPlima();
@@ -68,9 +70,13 @@ TEST(SoundPathTest, ATuneSoundsItsTonesForTheirTicks) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_FALSE(PlimaPlaying()) << "the end phase never came";
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the latency plays out
+  // The end phase switched the speaker off on the tick just fired: two ticks
+  // more and the switch-off's edge is in the stream.
+  const uint64_t end_tick = platform::TicksFired();
+  while (platform::TicksFired() < end_tick + 2 && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   LinkPlima(OFF);
-  platform::StopRealTimeTick();
   platform::CloseSoundDevice();
   unsetenv("SDL_AUDIODRIVER");
   unsetenv("SDL_DISKAUDIOFILE");
@@ -84,10 +90,10 @@ TEST(SoundPathTest, ATuneSoundsItsTonesForTheirTicks) {
   ASSERT_LT(first, last) << "no tone in " << v.size() << " samples";
   EXPECT_EQ(v.back(), 0) << "the recording ends in silence";
 
-  // 24 ticks of tone in all, within one device buffer; the first 12 ticks at
+  // 24 ticks of tone in all, exact on the device clock; the first 12 ticks at
   // octave 4's A, the next 12 an octave up (FreqTable 878 and 1756 Hz).
   const double tick_frames = double(platform::kPitClocksPerTick) * rate / platform::kPitHz;
-  EXPECT_NEAR(double(last - first), 24 * tick_frames + platform::SquareSynth::kEdgeSamples, 1024.0);
+  EXPECT_NEAR(double(last - first), 24 * tick_frames + platform::SquareSynth::kEdgeSamples, 64.0);
   const size_t middle = first + static_cast<size_t>(12 * tick_frames);
   const double low = FrequencyOf(v, first + 200, middle - 200, rate);
   const double high = FrequencyOf(v, middle + 200, last - 200, rate);

@@ -46,6 +46,7 @@ void ShutDownMachine() {
   StopRealTimeTick();
   SpeakerOff();
   CloseSoundDevice();
+  CloseSpeakerDevice();
   if (host.front_end) host.front_end->Restore();
 }
 
@@ -140,7 +141,9 @@ void StopProcess() {
   if (!GroupCanBeContinued()) return;
   if (host.front_end) host.front_end->Suspend();
   PauseSoundDevice();
+  PauseSpeakerDevice();
   kill(getpid(), SIGSTOP);
+  ResumeSpeakerDevice();
   ResumeSoundDevice();
   if (host.front_end) host.front_end->Resume();
 }

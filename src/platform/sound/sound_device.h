@@ -1,27 +1,25 @@
-// The live sound: the speaker's changes played through the host's audio
-// device.
+// The live sound: the speaker's changes played through a sound device.
 //
-// Opening installs a tone output (speaker.h). Each change is queued with its
-// PIT time; the device's audio callback takes the queue and renders the
-// square wave (synth.h) on the device's own sample clock. The tick thread is
-// the master clock: the first change is placed kSoundLatencyMs ahead of the
-// device's play position and every later one at the same offset from its
-// PIT time, so each tone lasts exactly its ticks. When the two clocks drift
-// apart so far that a change would land in the past, or more than twice the
-// latency ahead, the offset is taken afresh at the next change.
+// The host's audio device (SDL2): its sample clock is the tune's clock. The
+// audio callback fires every tick whose sample falls inside the buffer it
+// renders and synthesises the buffer with the ticks' changes at their
+// samples (tick_clock.h), so the live stream is the render of the tune
+// sample for sample, at any load; a change the foreground makes (a key)
+// sounds from the next buffer on. With no usable device the silent "dummy"
+// driver runs instead, and the wall-clock tick thread drives the tune.
+// SDL_AUDIODRIVER picks the driver as usual ("disk" with SDL_DISKAUDIOFILE
+// writes the raw S16 samples to a file).
 //
-// With no usable device the silent "dummy" driver runs instead, so the
-// program keeps its timing and runs on without sound. SDL_AUDIODRIVER picks
-// the driver as usual ("disk" with SDL_DISKAUDIOFILE writes the raw S16
-// samples to a file).
+// The kernel's PC speaker (the pcspkr evdev device): each change is an
+// EV_SND / SND_TONE event written at once, on the wall-clock tick.
+//
+// The host closes both at Halt and pauses both while the process is stopped.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace platform {
-
-/// How far the sound runs behind the tick: enough for a few device buffers.
-constexpr int kSoundLatencyMs = 70;
 
 /// Opens the audio device (48000 Hz mono S16, or what the device offers) and
 /// installs its tone output. The host closes it at Halt.
@@ -36,11 +34,35 @@ void CloseSoundDevice();
 bool SoundDeviceOpen();
 /// The sample rate of the open device, 0 when none is open.
 int SoundSampleRateHz();
+/// True while the open device's audio callback fires the ticks: a real
+/// device plays. False with none or the dummy: the wall-clock tick thread
+/// must run.
+bool SoundDeviceDrivesTicks();
 
 /// Silences the device while the process is stopped (SIGTSTP): the tone
 /// stops at once, without a click, and the device plays the silence out.
 void PauseSoundDevice();
 /// After SIGCONT: the tone the speaker holds sounds again.
 void ResumeSoundDevice();
+
+/// Where the kernel's PC speaker is found.
+constexpr char kDefaultSpeakerDevice[] = "/dev/input/by-path/platform-pcspkr-event-spkr";
+
+/// Opens the PC speaker's event device at path (a FIFO or a file does for a
+/// test) and installs its tone output. False, with *why_not saying what is
+/// missing and how to get it, when it cannot be opened for writing.
+bool OpenSpeakerDevice(const std::string& path, std::string* why_not);
+/// Silences the speaker, removes its tone output and closes the device.
+/// Nothing happens when it is not open.
+void CloseSpeakerDevice();
+/// True while the PC speaker's device is open.
+bool SpeakerDeviceOpen();
+/// Silent while the process is stopped; the held tone again after SIGCONT.
+void PauseSpeakerDevice();
+void ResumeSpeakerDevice();
+/// The value of an SND_TONE event for a divisor: the kernel divides 1193182
+/// by it, so the value whose quotient is the divisor, or the nearest one;
+/// 0 (silence) for divisor 0.
+int32_t SpeakerToneValue(uint32_t divisor);
 
 }  // namespace platform

@@ -59,13 +59,15 @@ TEST_F(SoundDeviceTest, PlaysTheTicksToneForItsTicks) {
   const int rate = SoundSampleRateHz();
   ASSERT_EQ(rate, 48000);  // the disk driver takes what is asked for
 
+  // The device's callback fires the ticks: once it has fired a few past the
+  // switch-off, the switch-off and its edge are in the stream.
+  ASSERT_TRUE(SoundDeviceDrivesTicks());
   SetTickVector(&TuneVector);
-  StartRealTimeTick();
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (TicksFired() < kOffTick + 6 && std::chrono::steady_clock::now() < give_up) {
+  while (TicksFired() < kOffTick + 2 && std::chrono::steady_clock::now() < give_up) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  StopRealTimeTick();
+  ASSERT_GE(TicksFired(), kOffTick + 2) << "the device's callback fires no ticks";
   CloseSoundDevice();
   EXPECT_FALSE(SoundDeviceOpen());
   EXPECT_EQ(GetToneOutput(), nullptr);
@@ -77,10 +79,10 @@ TEST_F(SoundDeviceTest, PlaysTheTicksToneForItsTicks) {
   while (last > first && v[last - 1] == 0) --last;
   ASSERT_LT(first, last) << "no tone in " << v.size() << " samples";
 
-  // The tone lasts its 18 ticks (the edges add their width), within one
-  // device buffer.
+  // The tone lasts its 18 ticks on the device's clock (the edges add their
+  // width, less the samples too near 0 to count).
   const double want_frames = double(kOffTick - kOnTick) * kPitClocksPerTick * rate / kPitHz;
-  EXPECT_NEAR(double(last - first), want_frames + SquareSynth::kEdgeSamples, 1024.0);
+  EXPECT_NEAR(double(last - first), want_frames + SquareSynth::kEdgeSamples, 64.0);
 
   size_t crossings = 0;
   double t_first = 0, t_last = 0;
@@ -127,6 +129,7 @@ TEST_F(SoundDeviceTest, RunsOnTheDummyWhenNoDeviceOpens) {
   EXPECT_TRUE(SoundDeviceOpen());
   EXPECT_GT(SoundSampleRateHz(), 0);
   EXPECT_NE(GetToneOutput(), nullptr);
+  EXPECT_FALSE(SoundDeviceDrivesTicks()) << "the dummy is no clock: the wall clock drives";
   std::string again;
   EXPECT_FALSE(OpenSoundDevice(&again));  // opened once: the same answer
   EXPECT_EQ(again, why_not);
