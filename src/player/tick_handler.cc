@@ -1,5 +1,9 @@
 #include "player/tick_handler.h"
 
+#include <algorithm>
+#include <iterator>
+#include <optional>
+
 #include "platform/pc/speaker.h"
 #include "player/player.h"
 #include "player/player_tables.h"
@@ -71,14 +75,72 @@ void ControlStep(uint8_t code, uint8_t reg, uint16_t operand) {
   }
 }
 
+// What a control step reads and writes besides the cells: the phase table
+// and the play range stand still during a tick. When this state comes round
+// again, the steps from there repeat it for ever.
+struct ControlState {
+  uint16_t position;
+  uint8_t speed;
+  uint8_t depth;
+  uint8_t registers[kRegisterCount];
+  RepeatFrame stack[kRepeatFrames];
+};
+
+bool operator==(const ControlState& a, const ControlState& b) {
+  auto same_frame = [](const RepeatFrame& x, const RepeatFrame& y) {
+    return x.ReturnPos == y.ReturnPos && x.RepeatsLeft == y.RepeatsLeft;
+  };
+  return a.position == b.position && a.speed == b.speed && a.depth == b.depth &&
+         std::equal(std::begin(a.registers), std::end(a.registers), std::begin(b.registers)) &&
+         std::equal(std::begin(a.stack), std::end(a.stack), std::begin(b.stack), same_frame);
+}
+
+ControlState CurrentControlState() {
+  ControlState s{Position, Speed, RepeatDepth, {}, {}};
+  std::copy(std::begin(Registers), std::end(Registers), s.registers);
+  std::copy(std::begin(RepeatStack), std::end(RepeatStack), s.stack);
+  return s;
+}
+
+// A tune's own control steps are a handful a tick; past this many the tick
+// looks for a cycle of them.
+constexpr uint32_t kCycleCheckFrom = 256;
+
+// Finds the length of a cycle of control steps (Brent's method: the state is
+// kept at every power of two of steps and compared with each state after
+// it), so that the tick can skip the whole rounds of it: the state after
+// them is the state found, and every cell a round writes (the speed name)
+// holds what the round before wrote.
+class CycleFinder {
+ public:
+  // After a control step; returns the cycle's length once it is known, else 0.
+  uint32_t Step() {
+    const ControlState now = CurrentControlState();
+    ++length_;
+    if (now == saved_) return length_;
+    if (length_ == power_) {
+      saved_ = now;
+      power_ *= 2;
+      length_ = 0;
+    }
+    return 0;
+  }
+
+ private:
+  ControlState saved_ = CurrentControlState();
+  uint32_t power_ = 1;
+  uint32_t length_ = 0;
+};
+
 // The phase steps of a tick whose phase has run out, until a phase ends the
 // tick. Returns true when the tick goes on to count that phase's first tick,
 // false when it must leave TicksLeft at 0: after the end phase (so playing on
 // again goes straight to the next phase) and after the step limit.
 bool StepPhases() {
+  std::optional<CycleFinder> cycle;
+  bool skipped = false;
   for (uint32_t control_phases = 0;;) {
     Position = Position >= EndPos ? BeginPos : static_cast<uint16_t>(Position + 1);
-    ShowPosition();
     const PlimaPhase phase = PhaseAt(Position);
     TicksLeft = static_cast<uint16_t>(Speed * phase.Duration);
     if (phase.Octave != 0) {
@@ -107,7 +169,17 @@ bool StepPhases() {
       case kJz:
       case kJnz:
         ControlStep(code, phase.Note >> 4, phase.Duration);
-        if (++control_phases == kMaxControlPhasesPerTick) {
+        ++control_phases;
+        if (!skipped && control_phases >= kCycleCheckFrom) {
+          if (!cycle) {
+            cycle.emplace();
+          } else if (const uint32_t length = cycle->Step(); length != 0) {
+            // The rounds that still fit into the tick's steps change nothing.
+            control_phases += (kMaxControlPhasesPerTick - control_phases) / length * length;
+            skipped = true;
+          }
+        }
+        if (control_phases == kMaxControlPhasesPerTick) {
           TicksLeft = 0;
           return false;
         }
@@ -128,6 +200,9 @@ void TickHandler() {
     if (TicksLeft == 0) {
       platform::SpeakerOff();  // the phase that has just run out ends here
       count = StepPhases();
+      // Once a tick, however many phases it stepped through: the screen
+      // reads the cells only between ticks.
+      ShowPosition();
     }
     if (count) --TicksLeft;
   }

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "player/player_tables.h"
 #include "testing/player_fixture.h"
 
 namespace player_test {
@@ -258,6 +259,71 @@ TEST_F(TickHandlerTest, ACycleOfControlPhasesEndsTheTickAfter65536Steps) {
   EXPECT_EQ(Registers[0], (21846 + 21845) % 256);
   EXPECT_EQ(Registers[1], (21845 + 21846) % 256);
   EXPECT_EQ(chain_log.calls, 3);
+}
+
+// The tick skips whole rounds of a control cycle: what it leaves must be
+// what 65536 single steps leave, whatever the cycle's length, the state it
+// holds (registers, repeat frames, speed) and the steps before it comes round.
+TEST_F(TickHandlerTest, ACycleOfControlPhasesLeavesWhatItsEverySteppedWould) {
+  struct Case {
+    const char* name;
+    std::vector<PlimaPhase> phases;
+    uint16_t position;  // after one tick
+    uint8_t x1, x2;
+    uint8_t speed;
+    uint8_t depth;
+  };
+  const std::vector<Case> cases = {
+      // 65536 = 5 * 13107 + 1.
+      {"five steps with a speed",
+       {Ctl(kInc, 0, 1), Ctl(kInc, 0, 1), Ctl(kInc, 0, 2), Ctl(kSpeed, SLOW), Ctl(kJmp, 1)},
+       1,
+       (2 * 13107 + 1) % 256,
+       13107 % 256,
+       SLOW,
+       0},
+      // A repeat block of 7 steps and 2 more: 65536 = 9 * 7281 + 7.
+      {"a repeat block in the cycle",
+       {Ctl(kRepeat, 2), Ctl(kInc, 0, 1), Ctl(kEndRep), Ctl(kInc, 0, 2), Ctl(kJmp, 1)},
+       3,
+       (3 * 7281 + 3) % 256,
+       7281 % 256,
+       HYPERFAST,
+       0},
+      // 401 steps count X1 down, then INC X2 / JMP: 65135 steps of it.
+      {"a countdown before the cycle",
+       {Ctl(kMov, 200, 1), Ctl(kDec, 0, 1), Ctl(kJnz, 2, 1), Ctl(kInc, 0, 2), Ctl(kJmp, 4)},
+       4,
+       0,
+       32568 % 256,
+       HYPERFAST,
+       0},
+      // REPEAT onto itself: the stack fills to its ten frames, then stays.
+      {"a repeat onto itself",
+       {Ctl(kJmp, 2), Ctl(kRepeat, 3), Ctl(kJmp, 2)},
+       2,
+       0,
+       0,
+       HYPERFAST,
+       10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    Start(c.phases);
+    Tick();
+    EXPECT_EQ(Position, c.position);
+    EXPECT_EQ(Registers[0], c.x1);
+    EXPECT_EQ(Registers[1], c.x2);
+    EXPECT_EQ(Speed, c.speed);
+    EXPECT_EQ(RepeatDepth, c.depth);
+    EXPECT_EQ(TicksLeft, 0);
+    EXPECT_EQ(Text(kSpeedNameColumn, kSpeedNameColumn + kSpeedNameLength - 1, kSpeedNameRow),
+              std::string(SpeedNames[c.speed - 1].data(), kSpeedNameLength));
+    EXPECT_EQ(Text(kPositionColumn, kPositionColumn + 3, kPositionRow),
+              std::string(FourWide(c.position).data()));
+    TearDown();
+  }
 }
 
 TEST_F(TickHandlerTest, FramesLeftOpenByTheWrapStayUpToTen) {
