@@ -24,6 +24,7 @@ void PutText(int column, int row, const char* text, int length, uint8_t attr) {
     *p++ = static_cast<uint8_t>(text[i]);
     *p++ = attr;
   }
+  platform::MarkVideoChanged();
 }
 
 }  // namespace
@@ -50,6 +51,7 @@ void ShowPosition() {
     block[i * 2 + 1] = kPositionAttr;
   }
   std::memcpy(p, block, sizeof block);
+  platform::MarkVideoChanged();
 }
 
 void ShowPlayState() {
@@ -68,5 +70,6 @@ void StepWatch() {
   WatchFrame = (WatchFrame + 1) % kWatchFrames;
   if (uint8_t* p = Cell(kWatchColumn, kWatchRow)) {
     std::memcpy(p, WatchFrameTable[WatchFrame], kWatchWidth * 2);
+    platform::MarkVideoChanged();
   }
 }

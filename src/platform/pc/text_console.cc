@@ -86,6 +86,7 @@ void Window(int x1, int y1, int x2, int y2) {
   con.win_y2 = y2;
   con.cur_x = x1;
   con.cur_y = y1;
+  MarkVideoChanged();
 }
 
 void ClrScr() {
@@ -94,6 +95,7 @@ void ClrScr() {
     FillRow(row, con.win_x1, con.win_x2, con.attr);
   con.cur_x = con.win_x1;
   con.cur_y = con.win_y1;
+  MarkVideoChanged();
 }
 
 void GotoXY(int x, int y) {
@@ -102,6 +104,7 @@ void GotoXY(int x, int y) {
   if (x < 1 || y < 1 || cx > con.win_x2 || cy > con.win_y2) return;
   con.cur_x = cx;
   con.cur_y = cy;
+  MarkVideoChanged();
 }
 
 int WhereX() {
@@ -123,6 +126,7 @@ void Write(std::string_view text) {
   if (con.tap) con.tap(text);
   InterruptsOff gate;
   for (char c : text) PutByte(static_cast<uint8_t>(c));
+  MarkVideoChanged();
 }
 
 void WriteLn(std::string_view text) {
@@ -148,6 +152,7 @@ void ResetTextConsole() {
   InterruptsOff gate;
   con = Console{};
   for (int row = 1; row <= kScreenRows; ++row) FillRow(row, 1, kScreenColumns, 0x07);
+  MarkVideoChanged();
 }
 
 }  // namespace platform

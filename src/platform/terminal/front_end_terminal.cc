@@ -1,17 +1,18 @@
 // The interactive front end: ncursesw on the process's terminal.
 //
 // One terminal thread owns the terminal library once the view runs (ncurses is
-// not thread-safe): about 60 times a second it copies video memory and the
-// console's cursor under the interrupt gate, and when anything changed since
-// the last frame it sends only the changed cells (code page 437 as Unicode, the
-// attribute as colours) and moves the cursor; an unchanged screen costs one
-// 4000-byte compare and sends nothing. Between frames it reads keys with a
-// timeout and turns them into PC key codes (terminal_keys.h). Everything other
-// threads ask of it (the bell) goes through atomics; the lifecycle calls
-// (EnterFullScreen, Suspend, Resume, Restore) stop the thread before they use
-// ncurses themselves.
+// not thread-safe): about 60 times a second it looks at video memory's
+// generation under the interrupt gate (video.h), and only when video memory
+// or the cursor changed since the last frame it copies them and sends the
+// changed cells (code page 437 as Unicode, the attribute as colours) and
+// moves the cursor; an unchanged screen costs one look and sends nothing. Between frames it reads
+// keys with a timeout and turns them into PC key codes (terminal_keys.h). Everything other threads
+// ask of it (the bell) goes through atomics; the lifecycle calls (EnterFullScreen, Suspend, Resume,
+// Restore) stop the thread before they use ncurses themselves.
 #include <langinfo.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -49,9 +50,12 @@ using Clock = std::chrono::steady_clock;
 // rows (the usual default) shows the whole console: rows 1 to 24.
 constexpr int kShownRows = kScreenRows - 1;
 
-// 16 ms a frame: about 60 redraws a second while cells change, so the
-// player's tick-rate (18.2 Hz) cells never wait more than one frame.
+// 16 ms a frame at most: about 60 redraws a second while cells change, so
+// the player's tick-rate (18.2 Hz) cells never wait more than one frame.
 constexpr auto kFramePeriod = std::chrono::milliseconds(16);
+// With nothing to draw and no key, the thread still looks round this often
+// (a resize reaches ncurses as a signal, seen at its next read).
+constexpr auto kIdleWake = std::chrono::milliseconds(250);
 // How long ncurses waits after Esc for the rest of an escape sequence
 // (1000 ms by default, which makes Esc feel dead).
 constexpr int kEscDelayMs = 25;
@@ -121,10 +125,17 @@ struct Snapshot {
   int row = 1;
 };
 
+class TerminalFrontEnd;
+// The front end whose thread runs, for the video-change hook.
+std::atomic<TerminalFrontEnd*> active_front_end{nullptr};
+
 class TerminalFrontEnd final : public FrontEnd {
  public:
   TerminalFrontEnd() : probe_(ProbeTerminal()), stdout_is_tty_(isatty(STDOUT_FILENO) == 1) {}
-  ~TerminalFrontEnd() override { Restore(); }
+  ~TerminalFrontEnd() override {
+    Restore();
+    if (wake_fd_ >= 0) close(wake_fd_);
+  }
 
   uint8_t VideoMode() override { return probe_.colour ? 3 : 7; }
 
@@ -157,6 +168,7 @@ class TerminalFrontEnd final : public FrontEnd {
   void Bell() override {
     if (showing_.load()) {
       bell_pending_.store(true);
+      Wake(/*always=*/true);
     } else if (stdout_is_tty_) {
       if (write(STDOUT_FILENO, "\a", 1) < 0) {
         // Nothing to do: a bell that cannot be rung is not an error.
@@ -238,39 +250,99 @@ class TerminalFrontEnd final : public FrontEnd {
   void StartThread() {
     stop_.store(false);
     shown_valid_ = false;
+    input_dead_ = false;
+    if (wake_fd_ < 0) wake_fd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     showing_.store(true);
+    active_front_end.store(this);
+    SetVideoChangeHook(&VideoChanged);
     thread_ = std::thread([this] { Run(); });
   }
 
   void StopThread() {
     stop_.store(true);
+    Wake(/*always=*/true);
     if (thread_.joinable()) thread_.join();
+    active_front_end.store(nullptr);
     showing_.store(false);
   }
 
-  // The terminal thread.
+  // Wakes the terminal thread: always, or only when it waits for a change
+  // of video memory (armed_), so a burst of writes costs one wake-up.
+  void Wake(bool always) {
+    if ((always || armed_.exchange(false)) && wake_fd_ >= 0) {
+      const uint64_t one = 1;
+      if (write(wake_fd_, &one, sizeof one) < 0) {
+        // Full or gone: the thread is awake already, or not there.
+      }
+    }
+  }
+  static void VideoChanged() {
+    if (TerminalFrontEnd* t = active_front_end.load()) t->Wake(/*always=*/false);
+  }
+
+  // The terminal thread: a frame when video memory or the cursor changed,
+  // at most one every kFramePeriod; in between it sleeps until a key comes
+  // or video memory changes (or kIdleWake passes, for a resize). While the
+  // tune plays that is one wake-up a tick.
   void Run() {
-    auto deadline = Clock::now();
+    auto next_frame = Clock::now();
     while (!stop_.load()) {
       if (bell_pending_.exchange(false)) beep();
-      Draw();
-      deadline = std::max(deadline + kFramePeriod, Clock::now());
-      ReadKeysUntil(deadline);
+      armed_.store(true);
+      if (!Changed() && !stop_.load() && !bell_pending_.load()) {
+        const Woken woken = Wait(static_cast<int>(kIdleWake.count()), /*changes=*/true);
+        if (woken != Woken::kChange) ReadKeys();  // a timeout: a resize may wait there
+      }
+      armed_.store(false);
+      // A change soon after a frame waits for the frame period; keys are
+      // read meanwhile.
+      for (int left = ToMs(next_frame - Clock::now()); left > 0 && !stop_.load();
+           left = ToMs(next_frame - Clock::now())) {
+        if (Wait(left, /*changes=*/false) == Woken::kKey) ReadKeys();
+      }
+      if (Draw()) next_frame = Clock::now() + kFramePeriod;
     }
   }
 
-  void ReadKeysUntil(Clock::time_point deadline) {
-    while (!stop_.load()) {
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-      if (left.count() <= 0) return;
-      wtimeout(stdscr, static_cast<int>(left.count()));
+  static int ToMs(Clock::duration d) {
+    return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(d).count());
+  }
+
+  enum class Woken { kKey, kChange, kTimeout };
+
+  // Sleeps until a key is there, video memory changed or the thread is
+  // woken (when asked), or ms pass.
+  Woken Wait(int ms, bool changes) {
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+    pollfd* first = input_dead_ ? fds + 1 : fds;
+    const nfds_t count = (input_dead_ ? 0 : 1) + (changes || input_dead_ ? 1 : 0);
+    if (count == 0 || poll(first, count, ms) <= 0) return Woken::kTimeout;
+    if (!input_dead_ && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+      input_dead_ = true;  // a terminal that gives nothing any more: never spin
+    }
+    if (fds[1].revents & POLLIN) {
+      uint64_t n;
+      if (read(wake_fd_, &n, sizeof n) < 0) {
+        // Nothing was there after all.
+      }
+    }
+    if (!input_dead_ && (fds[0].revents & POLLIN) != 0) return Woken::kKey;
+    return Woken::kChange;
+  }
+
+  // True when video memory or the cursor changed since the frame shown.
+  bool Changed() {
+    InterruptsOff gate;
+    return !shown_valid_ || VideoGeneration() != shown_generation_;
+  }
+
+  // The keys the terminal has, without waiting.
+  void ReadKeys() {
+    wtimeout(stdscr, 0);
+    for (;;) {
       wint_t key = 0;
       const int status = wget_wch(stdscr, &key);
-      if (status == ERR) {
-        // The timeout, or a terminal that gives nothing any more: never spin.
-        std::this_thread::sleep_until(deadline);
-        return;
-      }
+      if (status == ERR) return;
       const terminal::KeyEvent event = terminal::DecodeKey(status == KEY_CODE_YES, key);
       switch (event.kind) {
         case terminal::KeyEvent::Kind::kNone:
@@ -296,25 +368,33 @@ class TerminalFrontEnd final : public FrontEnd {
     }
   }
 
-  static void TakeSnapshot(Snapshot* s) {
+  // Copies video memory and the cursor when they changed since the copy
+  // drawn last (or when a full repaint is due); false when nothing did.
+  bool TakeSnapshot(Snapshot* s) {
     InterruptsOff gate;
+    const uint64_t generation = VideoGeneration();
+    if (shown_valid_ && generation == shown_generation_) return false;
     std::memcpy(s->cells.data(), VideoPage(kColorVideoSegment), kVideoPageBytes);
     CursorCell(&s->column, &s->row);
+    snapshot_generation_ = generation;
+    return true;
   }
 
-  void Draw() {
-    TakeSnapshot(&next_);
+  // Draws a frame when anything changed; true when it did.
+  bool Draw() {
+    if (!TakeSnapshot(&next_)) return false;
     int height = 0, width = 0;
     getmaxyx(stdscr, height, width);
     const int rows = height > kShownRows ? kScreenRows : kShownRows;
     if (height < kShownRows || width < kScreenColumns) {
       ShowSizeNotice(height, width);
-      return;
+      return true;
     }
     const bool full = !shown_valid_;
     if (!full && next_.cells == shown_.cells && next_.column == shown_.column &&
         next_.row == shown_.row) {
-      return;
+      shown_generation_ = snapshot_generation_;
+      return false;
     }
     if (full) {
       werase(stdscr);
@@ -330,7 +410,9 @@ class TerminalFrontEnd final : public FrontEnd {
     wrefresh(stdscr);
     shown_ = next_;
     shown_valid_ = true;
+    shown_generation_ = snapshot_generation_;
     notice_height_ = notice_width_ = 0;
+    return true;
   }
 
   void PutCell(int cell, uint8_t character, uint8_t attribute) {
@@ -378,12 +460,17 @@ class TerminalFrontEnd final : public FrontEnd {
   std::atomic<bool> stop_{false};
   std::atomic<bool> showing_{false};  // the thread runs: it rings the bell
   std::atomic<bool> bell_pending_{false};
+  std::atomic<bool> armed_{false};  // the thread waits for a change of video memory
+  int wake_fd_ = -1;                // an eventfd that wakes the thread
 
   // The terminal thread's own (set up before it starts).
   std::array<Look, 256> looks_{};
   Snapshot shown_{};
   Snapshot next_{};
-  bool shown_valid_ = false;  // false: the next frame repaints everything
+  bool shown_valid_ = false;          // false: the next frame repaints everything
+  bool input_dead_ = false;           // the terminal gives no more keys
+  uint64_t shown_generation_ = 0;     // video memory's generation in shown_
+  uint64_t snapshot_generation_ = 0;  // and in next_
   int notice_height_ = 0, notice_width_ = 0;
 };
 
