@@ -1,0 +1,113 @@
+# The kernel's PC speaker, without the hardware: `--speaker-device FIFO` in a
+# real terminal writes its evdev events into a FIFO, which the test reads.
+# Every record is a 24-byte input_event of type EV_SND, code SND_TONE, its
+# value the Hz whose quotient 1193182 / value is the timer's divisor; the
+# tones come in the order --trace gives them, silence first and last; the
+# time stamps run forward, and how far they stand from the trace's ticks is
+# printed (real threads: not a check). A device that is missing or may not
+# be written gets its message, naming the device and the fix, and exit 1.
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/tmux_lib.sh"
+
+cat >"$WORK/tune.mus" <<'MUS'
+SPEED normal
+4A 4
+P 2
+5C 4
+4A 2
+4A 2
+ENDPLW
+MUS
+
+# The tones --trace gives, one line per change: the tick it begins on and
+# its value (0 for off); the first line is the silence before the tune.
+(cd "$WORK" && "$DEZAZUR" --trace 60 tune 2>/dev/null) | perl -ne '
+  BEGIN { $last = "off"; print "0 0\n"; }
+  my @f = split; next unless @f == 6;
+  if ($f[5] ne $last) {
+    my $v = 0;
+    if ($f[5] ne "off") {
+      my $d = int(1193182 / $f[5]); $v = int(1193182 / $d);
+      if (int(1193182 / $v) != $d) {
+        my ($over, $under) = (int(1193182 / $v) - $d, $d - int(1193182 / ($v + 1)));
+        $v++ if $under < $over;
+      }
+    }
+    print $f[0] - 1, " $v\n"; $last = $f[5];
+  }' >"$WORK/want.txt"
+
+# The records of a file: time in ms from the first record and value, one a
+# line; a record of another type or code is printed as BAD.
+decode() {
+  perl -e '
+    open(my $in, "<:raw", $ARGV[0]) or die; my ($rec, $t0);
+    while (read($in, $rec, 24) == 24) {
+      my ($sec, $usec, $type, $code, $value) = unpack("q< q< S< S< l<", $rec);
+      if ($type != 0x12 || $code != 0x02) { print "BAD $type $code\n"; next; }
+      my $t = $sec * 1000 + $usec / 1000; $t0 //= $t;
+      printf "%.3f %d\n", $t - $t0, $value;
+    }' "$1"
+}
+
+mkfifo "$WORK/spk"
+# The reader holds the FIFO open for reading and writing, so it is there
+# before the program opens it and never sees an end.
+cat 0<>"$WORK/spk" >"$WORK/events.bin" &
+reader=$!
+for _ in $(seq 100); do
+  [ "$(readlink "/proc/$reader/fd/0" 2>/dev/null)" = "$WORK/spk" ] && break
+  sleep 0.01
+done
+
+start_pane "'$DEZAZUR' --speaker-device spk tune"
+wait_for 'Make your choice'
+checks=$((checks + 1))
+grep -q 'No sound device' <<<"$(screen)" && fail "the speaker run looked for a sound device"
+keys Enter
+wait_for 'Plima: PLAY'
+wait_for 'Plima: STOP' 10
+keys q
+wait_exit
+expect_eq "the exit code" 0 "$(cat "$WORK/exit.txt")"
+sleep 0.2
+kill "$reader" 2>/dev/null
+wait "$reader" 2>/dev/null
+
+decode "$WORK/events.bin" >"$WORK/events.txt"
+checks=$((checks + 1))
+[ "$(( $(stat -c %s "$WORK/events.bin") % 24 ))" -eq 0 ] || fail "the FIFO holds a broken record"
+expect_eq "every record is EV_SND / SND_TONE" "" "$(grep BAD "$WORK/events.txt")"
+# A note after a note switches off and on in one tick, microseconds apart:
+# those pairs are one change. Then runs of one value are one.
+perl -ane '
+  push @e, [@F]; END {
+    for my $i (0 .. $#e) { next if $i < $#e && $e[$i + 1][0] - $e[$i][0] < 5; push @k, $e[$i]; }
+    my $last = -1; for (@k) { print "$$_[0] $$_[1]\n" if $$_[1] != $last; $last = $$_[1]; }
+  }' "$WORK/events.txt" >"$WORK/got.txt"
+expect_eq "the tones, in the order of the trace, silent at both ends" \
+  "$(awk '{print $2}' "$WORK/want.txt")" "$(awk '{print $2}' "$WORK/got.txt")"
+checks=$((checks + 1))
+sort -n -c "$WORK/events.txt" 2>/dev/null || fail "the records' times do not run forward"
+# How far each tone's start stands from its tick (from the first tone on).
+paste "$WORK/want.txt" "$WORK/got.txt" | awk '
+  NR == 2 { t0 = $3; k0 = $1 }
+  NR >= 2 && NF == 4 { d = ($3 - t0) - ($1 - k0) * 65536000 / 1193182; if (d < 0) d = -d; if (d > w) w = d }
+  END { printf "speaker events against the trace: worst %.1f ms off the ticks\n", w }'
+
+# No device, and a device that may not be written.
+out=$(cd "$WORK" && "$DEZAZUR" --speaker-device "$WORK/none" tune 2>&1 </dev/null)
+expect_eq "a missing device: exit 1" 1 "$?"
+checks=$((checks + 1))
+grep -q "no PC speaker at $WORK/none" <<<"$out" && grep -q 'modprobe pcspkr' <<<"$out" ||
+  fail "a missing device is not named with its fix: $out"
+if [ "$(id -u)" -ne 0 ]; then
+  : >"$WORK/locked"
+  chmod 0 "$WORK/locked"
+  out=$(cd "$WORK" && "$DEZAZUR" --speaker-device "$WORK/locked" tune 2>&1 </dev/null)
+  checks=$((checks + 1))
+  grep -q "no permission to write $WORK/locked" <<<"$out" && grep -q 'udev rule' <<<"$out" ||
+    fail "a device without permission is not named with its fix: $out"
+fi
+out=$(cd "$WORK" && "$DEZAZUR" --speaker --trace 5 tune 2>&1)
+expect_eq "--speaker with a batch mode is a usage error" 2 "$?"
+finish
