@@ -87,6 +87,8 @@ TEST(ProgramTest, Options) {
        RunMode::kBadUsage,
        ""},  // named: its extension
       {{"--format", "wav", "--trace", "5", "tune"}, RunMode::kBadUsage, ""},
+      {{"--speaker", "--trace", "5", "tune"}, RunMode::kBadUsage, ""},
+      {{"--speaker-device"}, RunMode::kBadUsage, ""},
   };
   for (const auto& c : cases) {
     std::vector<char*> argv = {const_cast<char*>("dezazur")};
@@ -100,6 +102,25 @@ TEST(ProgramTest, Options) {
   std::vector<const char*> dashdash = {"dezazur", "--", "--odd", "x"};
   const Options o = ParseOptions(4, const_cast<char**>(dashdash.data()));
   EXPECT_EQ(o.console_first, 2);
+
+  // The speaker's options choose the console run on the name after them.
+  struct SpeakerCase {
+    std::vector<const char*> argv;
+    int console_first;
+    std::string device;
+  } speaker_cases[] = {
+      {{"dezazur", "--speaker", "tune"}, 2, ""},
+      {{"dezazur", "--speaker-device", "/tmp/f", "tune"}, 3, "/tmp/f"},
+      {{"dezazur", "--speaker", "--", "--odd"}, 3, ""},
+  };
+  for (auto& c : speaker_cases) {
+    const Options s =
+        ParseOptions(static_cast<int>(c.argv.size()), const_cast<char**>(c.argv.data()));
+    EXPECT_EQ(s.mode, RunMode::kConsole) << c.argv[1];
+    EXPECT_TRUE(s.speaker) << c.argv[1];
+    EXPECT_EQ(s.console_first, c.console_first) << c.argv[1];
+    EXPECT_EQ(s.speaker_device, c.device) << c.argv[1];
+  }
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 // 65536 / 1193182 s = 54.9254 ms, 18.2065 times a second. Time in this layer
 // is counted in timer-chip clocks ("PIT time"): tick n is due at PIT time
 // n * 65536. A tick source fires the installed vector with the interrupt gate
-// held; the real-time source does it from a thread on absolute deadlines, the
+// held; the real-time source does it from a thread on absolute deadlines, a
+// playing sound device from its audio callback at each tick's sample, the
 // manual source (FireTick from a test or a virtual clock) one tick at a time.
 #pragma once
 
@@ -23,7 +24,8 @@ void SetTickVector(TickVector vector);
 
 /// Fires the next tick now: takes the gate, runs the installed vector, releases
 /// the gate. Speaker changes made inside are stamped with the tick's PIT time.
-/// This is the manual tick source; the real-time thread calls it too.
+/// This is the manual tick source; the real-time thread and the sound
+/// device's callback call it too.
 void FireTick();
 /// Ticks fired so far.
 uint64_t TicksFired();

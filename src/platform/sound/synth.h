@@ -16,8 +16,8 @@
 // Time is the caller's: a change stamped with PIT time t lands on sample
 // floor(t * rate / 1193182) + latency, and Render produces the next samples
 // in order. A file render drives it from a virtual clock with latency 0; the
-// live device maps the ticks onto its own sample clock. Not thread-safe: one
-// thread drives it (the live device hands it changes through a queue).
+// live device's TickClock (tick_clock.h) fires the ticks at their samples of
+// its own stream. Not thread-safe: one thread drives it.
 #pragma once
 
 #include <array>
