@@ -90,7 +90,7 @@ class LiveRoadTest : public ::testing::Test {
   void StartTune() {
     testing_support::ResetMachine();
     ASSERT_TRUE(CompileLoggingTo(stderr_sink(), tune_path_));
-    ASSERT_TRUE(StartBatchPlayer(-1, -1));
+    ASSERT_TRUE(StartBatchPlayer("", ""));
   }
 
   static FILE* stderr_sink() {
