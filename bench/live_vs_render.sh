@@ -5,7 +5,7 @@
 # first, Q at the end), through SDL's disk driver, which records the stream
 # it plays (SDL_AUDIODRIVER=disk, SDL_DISKAUDIOFILE). The recording is split
 # into tones and compared with `--render` of the same tune (bench/
-# tone_compare.cc): every tone's length within 3 ms, no tone lost or added,
+# tests/tools/tone_compare.cc): every tone's length within 3 ms, no tone lost or added,
 # and the drift of the tones' starts. LOAD "loaded" runs one busy loop per
 # core for the whole run; "quiet" (the default) nothing.
 #

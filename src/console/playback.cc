@@ -70,14 +70,15 @@ void StartMachineClock() {
   // The PC speaker, opened before the console started, takes the changes
   // at the wall-clock tick; else a sound device plays, and its callback
   // fires the ticks unless the silent dummy stands in for it.
-  if (!platform::SpeakerDeviceOpen()) {
-    std::string why_not;
-    if (!platform::OpenSoundDevice(&why_not)) {
-      // The one text of the program's own: row 18 is blank inside the
-      // options frame, and row 25 is not shown on a terminal of 24 rows.
-      WriteAt(3, 18, "No sound device: playing silently.");
-      platform::PlainLine("No sound device: playing silently.");
-    }
+  if (platform::SpeakerDeviceOpen()) {
+    platform::StartRealTimeTick();
+    return;
   }
-  if (!platform::SoundDeviceDrivesTicks()) platform::StartRealTimeTick();
+  std::string why_not;
+  if (!platform::StartSoundAndClock(&why_not)) {
+    // The one text of the program's own: row 18 is blank inside the
+    // options frame, and row 25 is not shown on a terminal of 24 rows.
+    WriteAt(3, 18, "No sound device: playing silently.");
+    platform::PlainLine("No sound device: playing silently.");
+  }
 }

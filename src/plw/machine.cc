@@ -50,8 +50,7 @@ void LoadPhases(uint16_t count, const uint8_t* records, bool with_end) {
 bool Link(std::string* why_not) {
   if (!machine_running) {
     device_why_not.clear();
-    device_plays = platform::OpenSoundDevice(&device_why_not);
-    platform::StartRealTimeTick();
+    device_plays = platform::StartSoundAndClock(&device_why_not);
     machine_running = true;
   }
   LinkPlima(ON);

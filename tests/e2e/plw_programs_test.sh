@@ -40,7 +40,7 @@ SDL_DISKAUDIOFILE='$WORK/$name.raw' $*)"
   expect_eq "$name: the recording ends in silence" "$(printf '0%.0s' $(seq 1 400))" \
     "$(tail -c 200 "$WORK/$name.raw" | od -An -tx1 -v | tr -d ' \n' | tr -c '0' 'x')"
   checks=$((checks + 1))
-  if ! out=$("$BUILD/tone_compare" "$WORK/$tune.wav" "$WORK/$name.raw" "$RATE" 4); then
+  if ! out=$("$BUILD/tone_compare" "$WORK/$name.raw" "$WORK/$tune.wav" "$RATE" 4); then
     fail "$name: the recorded tones differ from the render"
     printf '%s\n' "$out"
   else

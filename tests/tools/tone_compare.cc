@@ -1,165 +1,218 @@
-// tone_compare RENDER.wav RECORDED.raw RATE MIN_TONES: cuts both sounds into
-// their tones (a stretch of square wave of one pitch, up to a silence or a
-// change of pitch) and checks that the recording, the live sound of a run
-// that was stopped by a key, holds the render's tones from its start, in the
-// same order: each tone's pitch within 1 %, its length and the time from
-// the tone before it within 3 ms. The recording's last tone may be cut short
-// by the stop, and is checked for its pitch alone. Prints the tones side by
-// side and the largest differences; exit 0 when all hold and there are at
-// least MIN_TONES tones to compare.
-#include <algorithm>
+// Splits two recordings of one tune into tones and compares them tone by
+// tone: the live recording (raw S16LE mono, as SDL's disk driver writes it)
+// against the render (a 16-bit mono WAV from --render).
+//
+//   tone_compare LIVE.raw RENDER.wav [RATE [MIN_TONES]]     (RATE: 48000)
+//
+// The bench of the live sound and the end-to-end tests of the player
+// library use it alike; MIN_TONES (default 1) is the fewest tones that must
+// be compared.
+//
+// A tone is a stretch of one pitch or of silence. Silence is a run of at
+// least 2 ms of samples within +-1 of 0 (the synthesiser's silence is exact
+// 0 once an edge has died away); a sounding stretch is split where the
+// half-periods between zero crossings change by more than 1.5 %, the tone
+// then beginning at the first crossing of its own pitch. Equal notes in a
+// row sound as one tone, in both recordings alike.
+//
+// The live recording starts with the silence before the tune was started
+// and ends where the run was quit: both are left out (the first tone
+// compared is the first sounding one, the last tone of the recording is
+// cut). Prints the tones compared, the lost or added ones (a pitch that
+// differs by more than 0.5 %, or a recording with more tones than the
+// render), the worst difference of a tone's length in ms, and the drift:
+// where each tone starts, from the first one, against the render (the
+// worst, and at the last tone). Exit 0 when every tone is within 3 ms and
+// none is lost or added, 1 otherwise, 2 for a file that cannot be read.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
-#include "platform/sound/synth.h"
 #include "testing/audio_reader.h"
 #include "testing/samples.h"
 
 namespace {
 
+constexpr double kRingingHz = 8000;
+
 struct Tone {
-  double start;   // samples
-  double length;  // samples
-  double hz;
+  double start = 0;  // in samples
+  double hz = 0;     // 0: silence
 };
 
-// A level above half the wave's amplitude counts as the wave's high or low
-// half; a stretch of this many samples between them is silence.
-constexpr float kThreshold = platform::SquareSynth::kAmplitude / 2;
-constexpr int kSilentSamples = 48;
-// Two half-cycles within this share of each other belong to one tone.
-constexpr double kSameHalf = 0.03;
-
-std::vector<Tone> TonesOf(const std::vector<int16_t>& v, int rate) {
+std::vector<Tone> Split(const std::vector<int16_t>& v, int rate) {
   std::vector<Tone> tones;
+  const size_t quiet_run = static_cast<size_t>(rate / 500);  // 2 ms
   size_t i = 0;
   const size_t n = v.size();
-  auto level = [&](size_t k) { return v[k] > kThreshold ? 1 : (v[k] < -kThreshold ? -1 : 0); };
+  auto quiet = [&](size_t k) { return std::abs(int{v[k]}) <= 1; };
   while (i < n) {
-    while (i < n && level(i) == 0) ++i;
-    if (i >= n) break;
-    // A burst of sound: its flips of level until a silence.
-    const double onset = static_cast<double>(i);
-    std::vector<double> edges{onset};
-    int sign = level(i);
-    size_t last_loud = i, quiet = 0;
-    for (++i; i < n; ++i) {
-      const int l = level(i);
-      if (l == 0) {
-        if (++quiet >= kSilentSamples) break;
+    // Silence from i while the run is long enough.
+    size_t j = i;
+    while (j < n && quiet(j)) ++j;
+    if (j - i >= quiet_run || i == 0 || j == n) {
+      if (tones.empty() || tones.back().hz != 0) tones.push_back({double(i), 0});
+      i = j;
+      if (i == n) break;
+    }
+    // A sounding stretch up to the next silence.
+    size_t end = i;
+    for (size_t run = 0; end < n; ++end) {
+      run = quiet(end) ? run + 1 : 0;
+      if (run >= quiet_run) {
+        end -= run - 1;
+        break;
+      }
+    }
+    std::vector<double> cross;
+    for (size_t k = i + 1; k < end; ++k) {
+      const int a = v[k - 1], b = v[k];
+      if ((a < 0) != (b < 0)) cross.push_back(double(k - 1) + double(a) / (a - b));
+    }
+    tones.push_back({double(i), 0});
+    double ref = 0;
+    size_t tone_first = 0;
+    for (size_t c = 1; c < cross.size(); ++c) {
+      const double h = cross[c] - cross[c - 1];
+      if (ref == 0) {
+        ref = h;
+        tone_first = c;
         continue;
       }
-      quiet = 0;
-      if (l != sign) {
-        // The zero crossing between the last sample of the old half and
-        // this one, linearly interpolated.
-        size_t a = last_loud;
-        while (a + 1 < i && (v[a + 1] > 0) == (sign > 0)) ++a;
-        const double x0 = v[a], x1 = v[a + 1];
-        edges.push_back(a + (x0 == x1 ? 0.5 : x0 / (x0 - x1)));
-        sign = l;
+      if (std::abs(h - ref) > 0.015 * ref) {
+        // A new pitch, if the next half-period agrees with this one (the
+        // half-period across a change is a mix of both).
+        if (c + 1 < cross.size()) {
+          const double h2 = cross[c + 1] - cross[c];
+          if (std::abs(h2 - h) <= 0.015 * h) {
+            tones.back().hz = rate / (2 * ref);
+            tones.push_back({cross[c - 1], 0});
+            ref = h;
+            tone_first = c;
+            continue;
+          }
+        }
+        continue;  // the mixed half-period
       }
-      last_loud = i;
+      // The pitch, from all its half-periods so far.
+      ref = (cross[c] - cross[tone_first - 1]) / double(c - tone_first + 1);
     }
-    const double offset = static_cast<double>(last_loud) + 1;
-    // Half-cycles into tones: a new tone where the half-cycle changes; a
-    // group of fewer than 3 half-cycles (the one across a change) joins the
-    // tone that follows.
-    std::vector<size_t> starts{0};
-    for (size_t k = 2; k < edges.size(); ++k) {
-      const double h0 = edges[k - 1] - edges[k - 2], h1 = edges[k] - edges[k - 1];
-      if (std::fabs(h1 - h0) > kSameHalf * h0) starts.push_back(k - 1);
-    }
-    std::vector<size_t> merged;
-    size_t joining = SIZE_MAX;  // the start of small groups waiting for the next one
-    for (size_t g = 0; g < starts.size(); ++g) {
-      const size_t end = g + 1 < starts.size() ? starts[g + 1] : edges.size() - 1;
-      if (end - starts[g] < 3 && g + 1 < starts.size()) {
-        if (joining == SIZE_MAX) joining = starts[g];
-        continue;
-      }
-      merged.push_back(joining != SIZE_MAX ? joining : starts[g]);
-      joining = SIZE_MAX;
-    }
-    for (size_t g = 0; g < merged.size(); ++g) {
-      const size_t from = merged[g];
-      const size_t to = g + 1 < merged.size() ? merged[g + 1] : edges.size() - 1;
-      std::vector<double> halves;
-      for (size_t k = from + 1; k <= to; ++k) halves.push_back(edges[k] - edges[k - 1]);
-      double hz = 0;
-      if (halves.size() > 1) {
-        std::sort(halves.begin(), halves.end());
-        hz = rate / (2 * halves[halves.size() / 2]);
-      }
-      const double start = edges[from];
-      const double end = g + 1 < merged.size() ? edges[to] : offset;
-      tones.push_back({start, end - start, hz});
-    }
+    tones.back().hz = ref > 0 ? rate / (2 * ref) : 0;
+    i = end;
   }
-  return tones;
+  // The ringing of a band-limited edge into or out of silence reads as a
+  // few half-periods of a very high pitch, far above the player's top note
+  // (3942 Hz): it belongs to the tone it starts or ends.
+  std::vector<Tone> kept;
+  bool onset = false;  // the last ringing dropped starts the next tone
+  double onset_start = 0;
+  for (const Tone& t : tones) {
+    if (t.hz > kRingingHz) {
+      if (!onset && (kept.empty() || kept.back().hz == 0)) {
+        onset = true;
+        onset_start = t.start;
+      }
+      continue;
+    }
+    kept.push_back(t);
+    if (onset) {
+      if (t.hz != 0) kept.back().start = onset_start;
+      onset = false;
+    }
+    // Two silences in a row (the ringing between them dropped) are one.
+    if (kept.size() >= 2 && kept.back().hz == 0 && kept[kept.size() - 2].hz == 0) kept.pop_back();
+  }
+  return kept;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::fprintf(stderr, "usage: tone_compare RENDER.wav RECORDED.raw RATE MIN_TONES\n");
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: %s LIVE.raw RENDER.wav [RATE [MIN_TONES]]\n", argv[0]);
     return 2;
   }
-  platform::AudioData render;
+  const int rate = argc > 3 ? std::atoi(argv[3]) : 48000;
+  const size_t min_tones = argc > 4 ? static_cast<size_t>(std::atoi(argv[4])) : 1;
+  const std::vector<int16_t> live = testing_support::ReadRawSamples(argv[1]);
+  platform::AudioData data;
   std::string error;
-  if (!platform::ReadAudioFile(argv[1], &render, &error)) {
-    std::fprintf(stderr, "tone_compare: %s: %s\n", argv[1], error.c_str());
+  if (live.empty()) {
+    std::fprintf(stderr, "cannot read %s, or it holds no samples\n", argv[1]);
     return 2;
   }
-  const std::vector<int16_t> recorded = testing_support::ReadRawSamples(argv[2]);
-  const int rate = std::atoi(argv[3]);
-  const size_t min_tones = static_cast<size_t>(std::atoi(argv[4]));
-  if (render.sample_rate_hz != rate) {
-    std::fprintf(stderr, "tone_compare: the render runs at %d Hz, the recording at %d\n",
-                 render.sample_rate_hz, rate);
+  if (!platform::ReadAudioFile(argv[2], &data, &error) || data.channels != 1) {
+    std::fprintf(stderr, "cannot read %s as a mono audio file: %s\n", argv[2], error.c_str());
     return 2;
   }
-  const std::vector<Tone> want = TonesOf(render.samples, rate);
-  const std::vector<Tone> got = TonesOf(recorded, rate);
-  const double ms = 1000.0 / rate;
+  const std::vector<int16_t>& render = data.samples;
+  std::vector<Tone> a = Split(live, rate);
+  std::vector<Tone> b = Split(render, rate);
+  // Both from their first sounding tone; the live one's last tone is cut.
+  auto from_sound = [](std::vector<Tone>* t) {
+    size_t k = 0;
+    while (k < t->size() && (*t)[k].hz == 0) ++k;
+    t->erase(t->begin(), t->begin() + static_cast<long>(k));
+  };
+  from_sound(&a);
+  from_sound(&b);
+  if (std::getenv("TONE_DUMP")) {
+    for (size_t k = 0; k < a.size() || k < b.size(); ++k) {
+      std::printf("%zu: live %.1f %.1f Hz, render %.1f %.1f Hz\n", k,
+                  k < a.size() ? a[k].start : -1, k < a.size() ? a[k].hz : 0,
+                  k < b.size() ? b[k].start : -1, k < b.size() ? b[k].hz : 0);
+    }
+  }
+  if (a.size() < 3) {
+    std::fprintf(stderr, "the live recording holds no tune (%zu tones)\n", a.size());
+    return 1;
+  }
+  // The last tone is the silence after the quit, the one before it cut by
+  // the quit; each tone compared needs the next one's start.
+  while (!a.empty() && a.back().hz == 0) a.pop_back();
+  const size_t compared = a.size() - 1;
   int bad = 0;
-  double worst_length_ms = 0, worst_gap_ms = 0, worst_pitch = 0;
-  const size_t n = std::min(got.size(), want.size());
-  std::printf("tone  render: start_ms length_ms hz  |  recorded: start_ms length_ms hz\n");
-  for (size_t i = 0; i < n; ++i) {
-    const Tone &w = want[i], &g = got[i];
-    const bool last = i + 1 == got.size() && got.size() < want.size() + 1;
-    const double pitch = w.hz > 0 ? std::fabs(g.hz - w.hz) / w.hz : 1;
-    const double dlen = std::fabs(g.length - w.length) * ms;
-    const double dgap =
-        i == 0 ? 0 : std::fabs((g.start - got[i - 1].start) - (w.start - want[i - 1].start)) * ms;
-    const bool cut = last && got.size() <= want.size() && g.length < w.length;
-    bool ok = pitch <= 0.01 && dgap <= 3.0;
-    if (!cut) ok = ok && dlen <= 3.0;
-    worst_pitch = std::max(worst_pitch, pitch);
-    worst_gap_ms = std::max(worst_gap_ms, dgap);
-    if (!cut) worst_length_ms = std::max(worst_length_ms, dlen);
-    std::printf("%4zu  %9.1f %9.1f %7.1f  |  %9.1f %9.1f %7.1f%s%s\n", i + 1, w.start * ms,
-                w.length * ms, w.hz, (g.start - got[0].start) * ms, g.length * ms, g.hz,
-                cut ? "  (cut by the stop)" : "", ok ? "" : "  <-- differs");
-    bad += !ok;
+  if (compared + 1 > b.size()) {
+    std::printf("the live recording has %zu tones, the render only %zu\n", a.size(), b.size());
+    return 1;
   }
-  if (got.size() > want.size()) {
-    std::printf("the recording holds %zu tones more than the render\n", got.size() - want.size());
-    ++bad;
+  double worst_ms = 0, worst_drift_ms = 0;
+  size_t worst_at = 0;
+  for (size_t k = 0; k < compared; ++k) {
+    const bool pitch_ok = (a[k].hz == 0) == (b[k].hz == 0) &&
+                          (a[k].hz == 0 || std::abs(a[k].hz - b[k].hz) <= 0.005 * b[k].hz);
+    if (!pitch_ok) {
+      if (bad++ < 10) {
+        std::printf("tone %zu: %.1f Hz live, %.1f Hz rendered: a tone lost or added\n", k, a[k].hz,
+                    b[k].hz);
+      }
+      continue;
+    }
+    const double len_a = a[k + 1].start - a[k].start, len_b = b[k + 1].start - b[k].start;
+    const double diff_ms = std::abs(len_a - len_b) * 1000 / rate;
+    if (diff_ms > worst_ms) {
+      worst_ms = diff_ms;
+      worst_at = k;
+    }
+    const double drift_ms = ((a[k].start - a[0].start) - (b[k].start - b[0].start)) * 1000 / rate;
+    if (std::abs(drift_ms) > std::abs(worst_drift_ms)) worst_drift_ms = drift_ms;
   }
-  std::printf(
-      "%zu tones compared: largest differences: pitch %.3f %%, length %.2f ms, "
-      "start after the tone before %.2f ms\n",
-      n, 100 * worst_pitch, worst_length_ms, worst_gap_ms);
-  if (n < min_tones) {
-    std::printf("fewer than %zu tones\n", min_tones);
-    ++bad;
+  const double end_drift_ms =
+      ((a[compared].start - a[0].start) - (b[compared].start - b[0].start)) * 1000 / rate;
+  std::printf("tones compared: %zu (%.1f s of tune)\n", compared,
+              (a[compared].start - a[0].start) / rate);
+  std::printf("tones lost or added: %d\n", bad);
+  std::printf("worst difference of a tone's length: %.3f ms (tone %zu)\n", worst_ms, worst_at);
+  std::printf("drift: worst %.3f ms, at the last tone %.3f ms\n", worst_drift_ms, end_drift_ms);
+  if (compared < min_tones) {
+    std::printf("only %zu tones compared, %zu wanted\n", compared, min_tones);
+    return 1;
   }
-  return bad == 0 ? 0 : 1;
+  return bad == 0 && worst_ms <= 3.0 ? 0 : 1;
 }

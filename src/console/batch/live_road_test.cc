@@ -89,7 +89,7 @@ class LiveRoadTest : public ::testing::Test {
 
   void StartTune() {
     testing_support::ResetMachine();
-    ASSERT_TRUE(CompileLoggingTo(stderr_sink(), tune_path_));
+    ASSERT_TRUE(CompileLoggingTo(stderr_sink(), tune_path_, {.save = false, .path = ""}));
     ASSERT_TRUE(StartBatchPlayer("", ""));
   }
 

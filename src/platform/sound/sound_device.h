@@ -39,6 +39,11 @@ int SoundSampleRateHz();
 /// must run.
 bool SoundDeviceDrivesTicks();
 
+/// The sound and the clock under a player: opens the sound device
+/// (OpenSoundDevice's answer, *why_not when false), then starts the
+/// wall-clock tick thread unless the device's callback fires the ticks.
+bool StartSoundAndClock(std::string* why_not);
+
 /// Silences the device while the process is stopped (SIGTSTP): the tone
 /// stops at once, without a click, and the device plays the silence out.
 void PauseSoundDevice();

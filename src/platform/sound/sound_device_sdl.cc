@@ -223,4 +223,10 @@ int SoundSampleRateHz() { return device.open_rate_hz.load(); }
 
 bool SoundDeviceDrivesTicks() { return device.drives_ticks.load(); }
 
+bool StartSoundAndClock(std::string* why_not) {
+  const bool real = OpenSoundDevice(why_not);
+  if (!SoundDeviceDrivesTicks()) StartRealTimeTick();
+  return real;
+}
+
 }  // namespace platform
