@@ -25,9 +25,7 @@ int HexDigit(char c) {
 
 std::string UpperStr(std::string_view text) {
   std::string s(text);
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : s) c = platform::AsciiUpper(c);
   return s;
 }
 
