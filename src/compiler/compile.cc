@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <string_view>
 
+#include "compiler/diagnostics.h"
 #include "compiler/music_file.h"
+#include "compiler/phase_lines.h"
+#include "compiler/source_checks.h"
 #include "compiler/source_lines.h"
 #include "platform/files/dos_path.h"
 #include "platform/files/output_file.h"
@@ -29,6 +32,11 @@ uint32_t NextPhase = 1;
 // right line in a message.
 uint32_t LineNumber = 0;
 bool stdin_plw_to_output = false;
+// The line being compiled, as read, for the diagnostics' columns.
+std::string_view CurrentLine;
+// Where the phases go: PhaseTable and PhaseCount, or a scratch table that a
+// running player does not read.
+PlimaPhase* Target = nullptr;
 
 enum class Statement : uint8_t {
   kNone,  // not a statement: the line is skipped without a message
@@ -123,6 +131,22 @@ bool Fail(std::string_view text) {
   return false;
 }
 
+// An error of the current line: the log's line, and the diagnostic at word k.
+bool FailAt(std::string_view text, int k, const std::string& diagnostic) {
+  if (Diagnosing()) {
+    Diagnose(DiagnosticKind::kError, LineNumber, WordColumn(CurrentLine, k), diagnostic);
+  }
+  return Fail(text);
+}
+
+// An error about the file as a whole.
+bool FailFile(std::string_view text, const std::string& diagnostic) {
+  if (Diagnosing()) Diagnose(DiagnosticKind::kError, 0, 0, diagnostic);
+  return Fail(text);
+}
+
+std::string Quoted(std::string_view word) { return "'" + std::string(word) + "'"; }
+
 std::string InLine() { return " in line " + std::to_string(LineNumber); }
 
 // A Duration operand: a number of 0..65535; text that is not a number reads
@@ -140,7 +164,8 @@ bool ReadDuration(const std::string& word, uint16_t* duration) {
 bool EmitPhase(uint8_t octave, uint8_t note, uint16_t duration, bool zero_becomes_one) {
   if (NextPhase > kMaxPhases) return false;
   if (zero_becomes_one && duration == 0) duration = 1;
-  PhaseTable[NextPhase] = PlimaPhase{octave, note, duration};
+  Target[NextPhase] = PlimaPhase{octave, note, duration};
+  PhaseLine[NextPhase] = LineNumber;
   ++NextPhase;
   return true;
 }
@@ -150,12 +175,17 @@ bool CollectLabel() {
   const std::string& word = LineWords[1];
   const Statement statement = StatementOf(word);
   if (statement == Statement::kLabel) {
-    if (LabelValue(word) != 0) return Fail("! ERROR: Label " + word + " redefined" + InLine());
+    if (LabelValue(word) != 0) {
+      return FailAt("! ERROR: Label " + word + " redefined" + InLine(), 1,
+                    "label " + Quoted(word) + " defined twice");
+    }
+    if (Diagnosing()) CheckLabelDefinition(CurrentLine, LineNumber, word);
     // Past 65535 phases the value stays at its top (never 0, which would read
     // as "undefined"); pass 2 stops at the 2001st phase in any case.
     const auto value = static_cast<uint16_t>(std::min<uint32_t>(NextPhase, UINT16_MAX));
     if (!DefineLabel(word, value)) {
-      return Fail("! ERROR: Too many labels (more than 255)" + InLine());
+      return FailAt("! ERROR: Too many labels (more than 255)" + InLine(), 1,
+                    "more than 255 labels");
     }
   } else if (statement != Statement::kNone) {
     ++NextPhase;
@@ -177,6 +207,7 @@ bool CompileStatement() {
   switch (statement) {
     case Statement::kNone:
     case Statement::kLabel:
+      if (Diagnosing()) CheckSkippedLine(CurrentLine, LineNumber);
       return true;
     case Statement::kPause:
       note = kPause;
@@ -196,7 +227,11 @@ bool CompileStatement() {
       break;
     case Statement::kJmp:
       duration = LabelValue(w2);
-      if (duration == 0) return Fail("! ERROR: Invalid Label " + w2 + InLine());
+      if (duration == 0) {
+        return FailAt("! ERROR: Invalid Label " + w2 + InLine(), 2,
+                      w2.empty() ? std::string("JMP without a label")
+                                 : "label " + Quoted(w2) + " is not defined");
+      }
       note = kJmp;
       break;
     case Statement::kSpeed:
@@ -207,7 +242,11 @@ bool CompileStatement() {
     case Statement::kInc:
     case Statement::kDec: {
       const uint8_t reg = RegisterNibble(w2);
-      if (reg == 0) return Fail("! ERROR: Invalid register " + w2 + InLine());
+      if (reg == 0) {
+        return FailAt(
+            "! ERROR: Invalid register " + w2 + InLine(), 2,
+            w2.empty() ? w1 + " without a register" : Quoted(w2) + " is not a register X1..X15");
+      }
       note = reg + (statement == Statement::kMov   ? kMov
                     : statement == Statement::kInc ? kInc
                                                    : kDec);
@@ -220,7 +259,11 @@ bool CompileStatement() {
       const uint8_t reg = RegisterNibble(w2);
       duration = LabelValue(w3);
       if (reg == 0 || duration == 0) {
-        return Fail("! ERROR: Syntax Error or Invalid Label" + InLine());
+        const std::string what = reg == 0     ? (w2.empty() ? w1 + " without a register"
+                                                            : Quoted(w2) + " is not a register X1..X15")
+                                 : w3.empty() ? w1 + " without a label"
+                                              : "label " + Quoted(w3) + " is not defined";
+        return FailAt("! ERROR: Syntax Error or Invalid Label" + InLine(), reg == 0 ? 2 : 3, what);
       }
       note = reg + (statement == Statement::kJz ? kJz : kJnz);
       break;
@@ -237,9 +280,18 @@ bool CompileStatement() {
       break;
     }
   }
-  if (!in_range) return Fail("! ERROR: Number out of range" + InLine());
+  if (!in_range) {
+    const int k = statement == Statement::kMov ? 3 : 2;
+    return FailAt("! ERROR: Number out of range" + InLine(), k,
+                  "number " + Quoted(LineWords[k]) + " is outside 0..65535");
+  }
   if (!EmitPhase(octave, note, duration, zero_becomes_one)) {
-    return Fail("! ERROR: Too many phases (more than 2000)" + InLine());
+    return FailAt("! ERROR: Too many phases (more than 2000)" + InLine(), 1,
+                  "more than 2000 phases: the tune does not fit the table");
+  }
+  if (Diagnosing()) {
+    CheckStatement(CurrentLine, LineNumber, static_cast<uint16_t>(NextPhase - 1),
+                   Target[NextPhase - 1]);
   }
   return true;
 }
@@ -248,21 +300,30 @@ bool CompileStatement() {
 // each line with words to the pass. Lines are numbered from 1, blank and
 // comment lines included.
 bool RunPass(bool (*handle_line)()) {
+  // Pass 2 shows the checks the lines it skips, too.
+  const bool check_skipped = handle_line == CompileStatement && Diagnosing();
   NextPhase = 1;
   LineNumber = 0;
   // The rest of a line longer than 255 characters is skipped; a line cut
   // short by a read error is not compiled.
   bool ok = true;
-  source.ForEachLine(kShortStringMax, [&ok, handle_line](std::string_view text) {
+  source.ForEachLine(kShortStringMax, [&ok, handle_line, check_skipped](std::string_view text) {
     ++LineNumber;
+    CurrentLine = text;
     // Only a line with a statement is split whole.
-    if (!MayHoldStatement(text) || StatementOf(FirstWord(text)) == Statement::kNone) return true;
+    if (!MayHoldStatement(text) || StatementOf(FirstWord(text)) == Statement::kNone) {
+      if (check_skipped) CheckSkippedLine(text, LineNumber);
+      return true;
+    }
     SplitLine(text);
     ok = handle_line();
     return ok;
   });
   if (!ok) return false;
-  if (source.ReadError()) return Fail("! ERROR: Cannot read File " + platform::ShownName(name));
+  if (source.ReadError()) {
+    return FailFile("! ERROR: Cannot read File " + platform::ShownName(name),
+                    "cannot read the file");
+  }
   return true;
 }
 
@@ -271,6 +332,7 @@ bool RunPass(bool (*handle_line)()) {
 struct CompileScope {
   ~CompileScope() {
     source.Close();
+    CurrentLine = {};
     platform::Window(1, 1, platform::kScreenColumns, platform::kScreenRows);
   }
 };
@@ -292,9 +354,15 @@ void SetStandardInputPlwToOutput(bool on) { stdin_plw_to_output = on; }
 
 bool CompileSource(std::string source_name) { return CompileMusic(std::move(source_name), {}); }
 
-bool CompileMusic(std::string source_name, const MusicOutput& music_output) {
-  if (PhaseTable == nullptr) AllocatePhaseTable();
+namespace {
+
+// The compile into a table and count of the caller's, its .PLW where
+// music_output says.
+bool CompileInto(std::string source_name, const MusicOutput& music_output, PlimaPhase* table,
+                 uint16_t* count) {
   CompileScope scope;
+  Target = table;
+  ResetDiagnosticCounts();
   const bool from_stdin = platform::IsStandardInput(source_name);
   name = from_stdin ? std::string(platform::kStandardInputShown)
                     : WithDefaultExtension(std::move(source_name));
@@ -306,47 +374,76 @@ bool CompileMusic(std::string source_name, const MusicOutput& music_output) {
   std::string like_host;
   if (from_stdin) {
     // Read whole once; both passes read it from memory.
-    if (!platform::LoadStandardInput()) return Fail("! ERROR: Cannot read File " + name);
+    if (!platform::LoadStandardInput()) {
+      return FailFile("! ERROR: Cannot read File " + name, "cannot read standard input");
+    }
     source.OpenMemory(platform::StandardInputBytes());
     if (stdin_plw_to_output) output = "STDOUT";
     if (!music_output.path.empty()) output = music_output.path;
     like_host = output;
   } else {
     if (!FileExists(name)) {
-      return Fail("! ERROR: File " + platform::ShownName(name) + " not found.");
+      return FailFile("! ERROR: File " + platform::ShownName(name) + " not found.",
+                      "file not found");
     }
     if (source.Open(name) != 0) {
-      return Fail("! ERROR: Cannot open File " + platform::ShownName(name));
+      return FailFile("! ERROR: Cannot open File " + platform::ShownName(name),
+                      "cannot open the file");
     }
     // A path of the user's own keeps its spelling: it is its own case model.
     source_host = platform::HostPath(name);
     output = music_output.path.empty() ? MusicFileName(name) : music_output.path;
     like_host = music_output.path.empty() ? source_host : music_output.path;
     if (music_output.save && platform::WouldOverwriteSource(output, name)) {
-      return Fail("! ERROR: File " + platform::ShownName(output) +
-                  " would overwrite its own source");
+      return FailFile(
+          "! ERROR: File " + platform::ShownName(output) + " would overwrite its own source",
+          "the compiled file " + platform::ShownName(output) + " would overwrite its own source");
     }
   }
 
   Say("- Pass 1: Building Label Table.");
   LabelCount = 0;
+  if (Diagnosing()) BeginChecks();
   if (!RunPass(CollectLabel)) return false;
 
   Say("- Pass 2: Building Code.");
-  if (source.Reset() != 0) return Fail("! ERROR: Cannot read File " + platform::ShownName(name));
+  if (source.Reset() != 0) {
+    return FailFile("! ERROR: Cannot read File " + platform::ShownName(name),
+                    "cannot read the file");
+  }
   if (!RunPass(CompileStatement)) return false;
   source.Close();
+  const auto compiled = static_cast<uint16_t>(NextPhase - 1);
+  std::fill(PhaseLine + compiled + 1, PhaseLine + kPhaseTableSize, 0);
+  if (Diagnosing()) FinishChecks(Target, compiled);
+  if (WarningsAreErrors() && WarningCount() > 0) {
+    return FailFile("! ERROR: Warnings treated as errors", "warnings treated as errors (-Werror)");
+  }
 
-  const uint16_t old_count = PhaseCount;
-  PhaseCount = static_cast<uint16_t>(NextPhase - 1);
+  const uint16_t old_count = *count;
+  *count = compiled;
   // Standard input without -o: nowhere to save beside.
   if (!music_output.save || output.empty()) return Say("- Ready.");
   Say("* Saving " + platform::ShownName(output));
+  // Standard input compiles into PhaseTable only (nothing watches it), so
+  // its bytes are the table's.
   const bool to_stdout = from_stdin && music_output.path.empty();
   if (to_stdout ? !platform::WriteStandardOutput(MusicFileBytes())
-                : !SaveMusicFile(output, like_host)) {
-    PhaseCount = old_count;
-    return Fail("! ERROR: Cannot write File " + platform::ShownName(output));
+                : !SaveMusicFile(output, like_host, Target, compiled)) {
+    *count = old_count;
+    return FailFile("! ERROR: Cannot write File " + platform::ShownName(output),
+                    "cannot write " + platform::ShownName(output));
   }
   return Say("- Ready.");
+}
+
+}  // namespace
+
+bool CompileMusic(std::string source_name, const MusicOutput& music_output) {
+  if (PhaseTable == nullptr) AllocatePhaseTable();
+  return CompileInto(std::move(source_name), music_output, PhaseTable, &PhaseCount);
+}
+
+bool CompileSourceInto(std::string source_name, PlimaPhase* table, uint16_t* count) {
+  return CompileInto(std::move(source_name), {}, table, count);
 }

@@ -10,7 +10,10 @@
 // first error.
 #pragma once
 
+#include <cstdint>
 #include <string>
+
+#include "player/phase.h"
 
 /// The log window of the console screen, inside the log frame: columns 3..78,
 /// rows 7..15. The compile writes its lines there, and so does the export's
@@ -45,6 +48,14 @@ struct MusicOutput {
 /// CompileSource with the ".PLW" file where `output` says; without a save
 /// the log has no "* Saving" line.
 bool CompileMusic(std::string source_name, const MusicOutput& output);
+
+/// CompileSource into another table: the phases go to table (entries
+/// 1..count; the caller zeroes it first when the entries above must be 0),
+/// the count to *count, and the ".PLW" file is saved from there, beside the
+/// source. PhaseTable and PhaseCount are not touched, so a player may play
+/// on meanwhile (the recompile on save). PhaseLine and the label table are
+/// the new compile's.
+bool CompileSourceInto(std::string source_name, PlimaPhase* table, uint16_t* count);
 
 /// The default-extension rule: ".MUS" after a name whose last part (after
 /// the last \, / or :) has no dot, so ..\SONG and ./SONG become SONG.MUS in

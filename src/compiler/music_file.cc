@@ -30,15 +30,20 @@ std::string MusicFileName(std::string_view source_name) {
 }
 
 bool SaveMusicFile(std::string_view dos_name, std::string_view like_host_path) {
+  return SaveMusicFile(dos_name, like_host_path, PhaseTable, PhaseCount);
+}
+
+bool SaveMusicFile(std::string_view dos_name, std::string_view like_host_path,
+                   const PlimaPhase* table, uint16_t count) {
   MusicFileHeader.MagicLength = sizeof kMagic - 1;
   std::memcpy(MusicFileHeader.Magic, kMagic, sizeof kMagic - 1);
   MusicFileHeader.VersionLength = sizeof kVersion - 1;
   std::memcpy(MusicFileHeader.Version, kVersion, sizeof kVersion - 1);
 
   // Entry 0 is saved too, so a reader finds the count as (size - 15) / 4 - 1.
-  const size_t entries = std::min<size_t>(PhaseCount, kMaxPhases) + 1;
+  const size_t entries = std::min<size_t>(count, kMaxPhases) + 1;
   for (size_t i = 0; i < entries; ++i) {
-    const PlimaPhase& p = PhaseTable[i];
+    const PlimaPhase& p = table[i];
     uint8_t* out = file_phases + i * kPhaseBytes;
     out[0] = p.Octave;
     out[1] = p.Note;

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "player/phase.h"
+
 /// The name of the compiled file for a source name: directory part + base
 /// name (up to the first dot of the file name) + ".PLW"; SONG.TXT gives
 /// SONG.PLW, C:\TUNES\SONG.MUS gives C:\TUNES\SONG.PLW.
@@ -17,6 +19,9 @@ std::string MusicFileName(std::string_view source_name);
 /// like_host_path (the source's host path). False when it could not be
 /// written; no partial file is left then.
 bool SaveMusicFile(std::string_view dos_name, std::string_view like_host_path);
+/// The same from another table and count.
+bool SaveMusicFile(std::string_view dos_name, std::string_view like_host_path,
+                   const PlimaPhase* table, uint16_t count);
 
 /// The bytes SaveMusicFile writes for the table as it stands.
 std::string MusicFileBytes();

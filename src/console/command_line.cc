@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "compiler/compile.h"
+#include "console/play_range.h"
 #include "platform/files/standard_input.h"
 #include "toolkit/text.h"
 
@@ -33,7 +34,8 @@ const char kHelpText[] =
     "                     exit code 0 on success, 1 when the compile failed\n"
     "  --pas              compile, then write the example Pascal program (.PAS)\n"
     "  --trace N          compile, then play N ticks on a virtual clock and print one line\n"
-    "                     per tick: tick position ticks_left playing speed tone (no .PLW)\n"
+    "                     per tick: tick position ticks_left playing speed tone line\n"
+    "                     (no .PLW)\n"
     "  --render OUT       compile, then render the tune to the audio file OUT\n"
     "                     (.wav 16-bit PCM, .flac or .ogg), faster than real time, or\n"
     "                     to the Standard MIDI File OUT (.mid); OUT - is standard output;\n"
@@ -47,17 +49,25 @@ const char kHelpText[] =
     "  -o, --output FILE  where --compile writes the .PLW file, --pas the .PAS file\n"
     "                     (default: beside the source)\n"
     "  --format F         the format of --render -: wav, flac, ogg or mid\n"
+    "  --watch            (console) recompile on every save of SOURCE and play the new\n"
+    "                     tune on; a failed compile keeps the old one playing\n"
+    "  --map              (--compile) print the phase table: phase line statement\n"
     "  --seconds S        the longest render in seconds (default 600)\n"
     "  --rate HZ          the render's sample rate, 8000 to 192000 (default 48000)\n"
-    "  --begin B          the play range's first phase (--trace, --render)\n"
-    "  --end E            the play range's last phase (--trace, --render)\n"
-    "  -q, --quiet        no log: errors only\n"
+    "  --begin B          the play range's first phase (--trace, --render, the console):\n"
+    "                     a phase number, :LABEL or @LINE (the first phase from that line)\n"
+    "  --end E            the play range's last phase, as --begin\n"
+    "  -q, --quiet        (batch modes) no log and no warnings: errors only\n"
+    "  -Werror            (batch modes) a warning fails the compile (exit code 1)\n"
     "  --speaker          play the console run through the kernel's PC speaker\n"
     "                     (/dev/input/by-path/platform-pcspkr-event-spkr), not the\n"
     "                     sound device\n"
     "  --speaker-device PATH  the PC speaker's event device at PATH (implies --speaker)\n"
     "  -h, --help         show this text\n"
-    "  -V, --version      show the program's name and version\n";
+    "  -V, --version      show the program's name and version\n"
+    "\n"
+    "The batch modes write the compile's errors and warnings on standard error as\n"
+    "FILE:LINE:COLUMN: error|warning|note: TEXT.\n";
 
 const char kVersionText[] = "dezazur " DEZAZUR_VERSION " (the Plima_List_Compiler)\n";
 
@@ -86,6 +96,14 @@ bool ParseSeconds(const char* text, double* value) {
 }
 
 constexpr int64_t kMaxInt = std::numeric_limits<int64_t>::max();
+
+// A play-range bound: a phase number in the full range, or a label or line,
+// resolved after the compile.
+bool TakeRangeBound(const char* text) {
+  int64_t phase;
+  if (text[0] == ':' || text[0] == '@') return IsRangeBound(text);
+  return ParseInt(text, 0, kMaxInt, &phase);
+}
 
 // Where an option may be used: in the console run, in the batch modes (each
 // a bit).
@@ -135,17 +153,17 @@ const OptionRow kOptions[] = {
      [](Options* o, const char* v) { return ParseSeconds(v, &o->seconds); }},
     {"--rate", 0, RunMode::kConsole, kInRender, "a sample rate from 8000 to 192000",
      [](Options* o, const char* v) { return ParseInt(v, 8000, 192000, &o->rate_hz); }},
-    {"--begin", 0, RunMode::kConsole, kInTrace | kInRender, "a phase number",
+    {"--begin", 0, RunMode::kConsole, kInConsole | kInTrace | kInRender,
+     "a phase number, :LABEL or @LINE",
      [](Options* o, const char* v) {
-       int64_t phase;
        o->begin = v;
-       return ParseInt(v, 0, kMaxInt, &phase);
+       return TakeRangeBound(v);
      }},
-    {"--end", 0, RunMode::kConsole, kInTrace | kInRender, "a phase number",
+    {"--end", 0, RunMode::kConsole, kInConsole | kInTrace | kInRender,
+     "a phase number, :LABEL or @LINE",
      [](Options* o, const char* v) {
-       int64_t phase;
        o->end = v;
-       return ParseInt(v, 0, kMaxInt, &phase);
+       return TakeRangeBound(v);
      }},
     {"--output", 'o', RunMode::kConsole, kInCompile | kInPas, "an output file",
      [](Options* o, const char* v) {
@@ -162,6 +180,12 @@ const OptionRow kOptions[] = {
        o->speaker_device = v;
        return !o->speaker_device.empty();
      }},
+    {"-Werror", 0, RunMode::kConsole, kInBatch, nullptr,
+     [](Options* o, const char*) { return o->werror = true; }},
+    {"--map", 0, RunMode::kConsole, kInCompile, nullptr,
+     [](Options* o, const char*) { return o->map = true; }},
+    {"--watch", 0, RunMode::kConsole, kInConsole, nullptr,
+     [](Options* o, const char*) { return o->watch = true; }},
 };
 
 const OptionRow* FindOption(std::string_view arg) {

@@ -24,19 +24,22 @@ enum class RunMode { kConsole, kCompile, kPas, kTrace, kRender, kList, kHelp, kV
 
 struct Options {
   RunMode mode = RunMode::kConsole;
-  std::string source;       // the source name as given
-  std::string output;       // --render OUT ("-": standard output), or -o FILE
-  std::string format;       // --format wav|flac|ogg|mid (for --render -)
-  int64_t trace_ticks = 0;  // --trace N
-  double seconds = 600;     // --seconds S
-  int64_t rate_hz = 48000;  // --rate HZ
-  std::string begin;        // --begin B, as given (empty: not given)
-  std::string end;          // --end E
-  bool quiet = false;       // -q: no log, errors only
-  bool speaker = false;     // --speaker: the console plays through the PC speaker
+  std::string source;          // the source name as given
+  std::string output;          // --render OUT ("-": standard output), or -o FILE
+  std::string format;          // --format wav|flac|ogg|mid (for --render -)
+  int64_t trace_ticks = 0;     // --trace N
+  double seconds = 600;        // --seconds S
+  int64_t rate_hz = 48000;     // --rate HZ
+  std::string begin;           // --begin B (N, :LABEL or @LINE), as given; empty: not given
+  std::string end;             // --end E
+  bool quiet = false;          // -q: no log and no warnings, errors only
+  bool werror = false;         // -Werror: a warning fails the compile
+  bool map = false;            // --compile --map: the phase-to-line table
+  bool watch = false;          // --watch: recompile on every save (the console)
+  bool speaker = false;        // --speaker: the console plays through the PC speaker
   std::string speaker_device;  // --speaker-device PATH (empty: the default)
-  int console_first = 1;    // the console run's parameter 1 is argv[console_first]
-  std::string error;        // kBadUsage: what is wrong
+  int console_first = 1;       // the console run's parameter 1 is argv[console_first]
+  std::string error;           // kBadUsage: what is wrong
 };
 
 /// Reads the options; never fails, kBadUsage carries the reason.

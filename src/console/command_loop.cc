@@ -4,6 +4,7 @@
 #include "console/playback.h"
 #include "console/range_edit.h"
 #include "console/screen_layout.h"
+#include "console/watch.h"
 #include "export/pascal_writer.h"
 #include "platform/pc/keyboard.h"
 #include "player/player.h"
@@ -59,6 +60,13 @@ void DoCommand(uint8_t key) {
 void CommandLoop() {
   do {
     ShowOptionsMenu();
+    // While watching, a save wakes the loop between two keys: the recompile
+    // runs, and the turn begins again with the menu.
+    if (Watching() && !platform::WaitKeyOrWake()) {
+      if (TakeSave()) RecompileWhilePlaying();
+      LastKey = 0;
+      continue;
+    }
     // The 0 of a key without a character is a turn of its own; its scan code
     // comes in the next turn and is looked up like a character.
     LastKey = Upper(platform::ReadKey());

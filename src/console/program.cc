@@ -6,11 +6,14 @@
 
 #include "compiler/tune_source.h"
 #include "console/command_loop.h"
+#include "console/play_range.h"
 #include "console/playback.h"
 #include "console/screen_layout.h"
+#include "console/watch.h"
 #include "platform/files/standard_input.h"
 #include "platform/host.h"
 #include "platform/pc/cp437.h"
+#include "platform/pc/keyboard.h"
 #include "platform/pc/text_console.h"
 #include "platform/sound/sound_device.h"
 #include "player/player.h"
@@ -38,13 +41,39 @@ void UsageError(const std::string& message) {
   ExitProgram(1);
 }
 
-void RunPlaybackStage() {
+void RunPlaybackStage(const std::string& begin, const std::string& end) {
   StartMachineClock();
   StartPlayer();
-  CommandLoop();
+  std::string why;
+  if (ApplyPlayRange(begin, end, &why)) {
+    CommandLoop();
+  } else {
+    WriteHiAt(3, 23, PadStr(why + ". Hit the [ANYKEY] to quit.", 75));
+    WaitKey();
+  }
   SetPlima(OFF);
   LinkPlima(OFF);
 }
+
+namespace {
+
+constexpr char kCompileFailed[] =
+    "ERRORS in .MUS file. Can't start code. Hit the [ANYKEY] to quit.";
+
+// --watch after a failed first compile: the failure stays shown until a key
+// ends the run or a save compiles.
+bool WaitForAGoodSave() {
+  for (;;) {
+    WriteHiAt(3, 23, kCompileFailed);
+    if (platform::WaitKeyOrWake()) {
+      WaitKey();
+      return false;
+    }
+    if (TakeSave() && RecompileBeforePlaying()) return true;
+  }
+}
+
+}  // namespace
 
 void RunProgram(int argc, char** argv, const Options& options) {
   // The PC speaker is asked for: without it the run cannot do what was
@@ -87,15 +116,15 @@ void RunProgram(int argc, char** argv, const Options& options) {
   {
     LogLines log;
     compiled = LoadTune(SourceName);
-    if (!compiled) {
-      WriteHiAt(3, 23, "ERRORS in .MUS file. Can't start code. Hit the [ANYKEY] to quit.");
-    }
+    if (!compiled) WriteHiAt(3, 23, kCompileFailed);
   }
-  if (compiled) {
-    RunPlaybackStage();
-  } else {
+  const bool watching = options.watch && StartWatch(compiled);
+  if (compiled || (watching && WaitForAGoodSave())) {
+    RunPlaybackStage(options.begin, options.end);
+  } else if (!watching) {
     WaitKey();
   }
+  if (watching) StopWatch();
   ShowCredits();
   ExitProgram(0);
 }

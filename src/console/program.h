@@ -7,8 +7,11 @@
 #include "console/command_line.h"
 
 /// After a successful compile: the tick hooked, the player stopped and reset,
-/// the command loop until "Q", then playing off and the tick unhooked.
-void RunPlaybackStage();
+/// the play range of the command line (--begin, --end; empty: the whole
+/// tune), the command loop until "Q", then playing off and the tick
+/// unhooked. A range that names no phase of the tune is shown on row 23
+/// and ends the stage after a key, as a failed compile does.
+void RunPlaybackStage(const std::string& begin = "", const std::string& end = "");
 
 /// The console run of the program on the command line the options left it
 /// (parameter 1 the source name); ends through ExitProgram.

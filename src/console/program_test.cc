@@ -89,6 +89,20 @@ TEST(ProgramTest, Options) {
       {{"--format", "wav", "--trace", "5", "tune"}, RunMode::kBadUsage, ""},
       {{"--speaker", "--trace", "5", "tune"}, RunMode::kBadUsage, ""},
       {{"--speaker-device"}, RunMode::kBadUsage, ""},
+      // Play-range bounds: a number, :LABEL or @LINE; in the console run too.
+      {{"--trace", "5", "--begin", ":top", "--end", "@12", "tune"}, RunMode::kTrace, "tune"},
+      {{"--begin", ":TOP", "--end", "@3", "tune"}, RunMode::kConsole, ""},
+      {{"--trace", "5", "--begin", ":", "tune"}, RunMode::kBadUsage, ""},
+      {{"--trace", "5", "--begin", "@0", "tune"}, RunMode::kBadUsage, ""},
+      {{"--trace", "5", "--end", "@x", "tune"}, RunMode::kBadUsage, ""},
+      {{"--compile", "--begin", ":TOP", "tune"}, RunMode::kBadUsage, ""},
+      // The watch is the console's, the map --compile's, -Werror the batch modes'.
+      {{"--watch", "tune"}, RunMode::kConsole, ""},
+      {{"--watch", "--compile", "tune"}, RunMode::kBadUsage, ""},
+      {{"--compile", "--map", "tune"}, RunMode::kCompile, "tune"},
+      {{"--trace", "5", "--map", "tune"}, RunMode::kBadUsage, ""},
+      {{"-Werror", "--render", "x.wav", "tune"}, RunMode::kRender, "tune"},
+      {{"-Werror", "tune"}, RunMode::kBadUsage, ""},
   };
   for (const auto& c : cases) {
     std::vector<char*> argv = {const_cast<char*>("dezazur")};

@@ -115,8 +115,18 @@ for i in "${!whats[@]}"; do
   run "$dir" --compile "${args[$i]}"
   new=$(comm -13 <(printf '%s\n' "$before") <(listing "$dir"))
   expect_eq "$what: exit code" "${codes[$i]}" "$code"
-  expect_eq "$what: the last line" "${lines[$i]}" "$(printf '%s\n' "$err" | tail -n 1)"
+  # The log and the compile's diagnostics ("FILE:LINE:COLUMN: KIND: TEXT",
+  # after the log) share standard error; a failed compile ends the
+  # diagnostics with its error.
+  expect_eq "$what: the last line" "${lines[$i]}" \
+    "$(grep -avE '^[^ ]+: (error|warning|note): ' <<<"$err" | tail -n 1)"
   expect_eq "$what: standard output" "" "$out"
+  if [ "${codes[$i]}" -ne 0 ]; then
+    case "$(tail -n 1 <<<"$err")" in
+      *": error: "*) ;;
+      *) fail "$what: no error diagnostic for the failed compile" ;;
+    esac
+  fi
   if [ "${codes[$i]}" -ne 0 ]; then
     expect_eq "$what: no new file" "" "$new"
   elif [ "$(printf '%s\n' "$new" | grep -c .)" -ne 1 ] || [[ $new != *.plw ]]; then
@@ -168,16 +178,22 @@ if [ -z "$base_kb" ] || [ -z "$huge_kb" ] || [ "$huge_kb" -gt $((base_kb + 1024)
   fail "the 1 GB line took ${huge_kb} kB at its peak, one of 256 kB ${base_kb} kB"
 fi
 
+# The log's lines of a standard error that holds the diagnostics too.
+log_lines() { grep -avE '^[^ ]+: (error|warning|note): ' "$1"; }
+expect_eq "nested: the block too deep" \
+  "nested.mus:11:1: warning: REPEAT nested deeper than 10 blocks: passed over when played" \
+  "$("$DEZAZUR" --compile nested 2>&1 >/dev/null | grep -m 1 ': warning: ')"
+
 # The player on the bad tunes it accepted: 50 nested blocks keep 10 frames,
 # so the note plays 2^10 times and the end phase stops the tune.
 trace=$(timeout 60 "$DEZAZUR" --trace 4000 nested 2>"$WORK/stderr.txt")
 expect_eq "nested: trace exit code" 0 "$?"
 expect_eq "nested: the note's starts" 1024 "$(awk '$2 == 51 && $3 == 2' <<<"$trace" | wc -l)"
-expect_eq "nested: the end" "4000 102 0 0 3 off" "$(tail -n 1 <<<"$trace")"
-expect_eq "nested: the log on standard error" "- Ready." "$(tail -n 1 "$WORK/stderr.txt")"
+expect_eq "nested: the end" "4000 102 0 0 3 off 102" "$(tail -n 1 <<<"$trace")"
+expect_eq "nested: the log on standard error" "- Ready." "$(log_lines "$WORK/stderr.txt" | tail -n 1)"
 timeout 60 "$DEZAZUR" --trace 4000 random_all >/dev/null 2>"$WORK/stderr.txt"
 expect_eq "random bytes: trace exit code" 0 "$?"
-expect_eq "random bytes: the log on standard error" "- Ready." "$(tail -n 1 "$WORK/stderr.txt")"
+expect_eq "random bytes: the log on standard error" "- Ready." "$(log_lines "$WORK/stderr.txt" | tail -n 1)"
 
 rm -f huge.mus blank.mus
 finish

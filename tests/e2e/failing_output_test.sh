@@ -95,7 +95,10 @@ for row in "${rows[@]}"; do
   esac
   cd "$WORK" || exit 1
   expect_eq "$what: exit code" 1 "$code"
-  expect_eq "$what: the last line" "$line" "$(printf '%s\n' "$out" | tail -n 1)"
+  # The last line of the log; the compile's diagnostics on standard error
+  # ("FILE:LINE:COLUMN: KIND: TEXT") come after it.
+  expect_eq "$what: the last line" "$line" \
+    "$(printf '%s\n' "$out" | grep -avE '^[^!*-][^ ]*: (error|warning|note): ' | tail -n 1)"
   if [ "$cause" = full1 ]; then
     # The .PLW was written (it fitted); the .PAS is the old one.
     before=$(sed "s/^tune.plw .*/tune.plw $(md5sum <"$SRC/src/compiler/testdata/demo.plw" | cut -c1-32)/" <<<"$before")

@@ -14,13 +14,19 @@ listing() { ls -A "${1:-.}" | LC_ALL=C sort; }
 # ---- the log on standard error, data on standard output ----
 out=$("$DEZAZUR" --compile demo.mus 2>"$WORK/err.txt")
 expect_eq "--compile: nothing on standard output" "" "$out"
-expect_eq "--compile: the log on standard error" "- Ready." "$(tail -n 1 err.txt)"
+# The compile's diagnostics ("FILE:LINE:COLUMN: KIND: TEXT") follow the log.
+expect_eq "--compile: the log on standard error" "- Ready." \
+  "$(grep -vE '^[^ ]+: (error|warning|note): ' err.txt | tail -n 1)"
 
 # ---- a .PLW as the source of every mode ----
 for tune in *.mus; do "$DEZAZUR" -q --compile "$tune" || fail "$tune does not compile"; done
 for tune in demo frere_jacques greensleeves_forever; do
+  # The same but for the last column, the source line: a .PLW has none (0).
   expect_eq "$tune.plw: the same trace as the source" \
-    "$("$DEZAZUR" --trace 3000 "$tune.mus" 2>/dev/null)" "$("$DEZAZUR" --trace 3000 "$tune.plw" 2>/dev/null)"
+    "$("$DEZAZUR" --trace 3000 "$tune.mus" 2>/dev/null | cut -d' ' -f1-6)" \
+    "$("$DEZAZUR" --trace 3000 "$tune.plw" 2>/dev/null | cut -d' ' -f1-6)"
+  expect_eq "$tune.plw: no source lines" 0 \
+    "$("$DEZAZUR" --trace 3000 "$tune.plw" 2>/dev/null | awk '$7 != 0' | wc -l)"
   "$DEZAZUR" -q --render "$tune-mus.wav" --seconds 20 "$tune.mus"
   "$DEZAZUR" -q --render "$tune-plw.wav" --seconds 20 "$tune.plw"
   checks=$((checks + 1))

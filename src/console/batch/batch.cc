@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "compiler/compile.h"
+#include "compiler/diagnostics.h"
+#include "compiler/phase_lines.h"
 #include "console/batch/batch_start.h"
 #include "console/batch/render.h"
 #include "console/batch/trace.h"
@@ -11,7 +13,11 @@
 #include "export/music_lister.h"
 #include "export/pascal_writer.h"
 #include "platform/files/standard_input.h"
+#include "platform/files/text_file.h"
 #include "platform/host.h"
+#include "platform/pc/cp437.h"
+#include "player/phase.h"
+#include "toolkit/text.h"
 
 namespace {
 
@@ -23,14 +29,53 @@ std::string ShownName() {
 
 }  // namespace
 
-int RunCompile(const std::string& source, const std::string& output) {
+int RunCompile(const std::string& source, const std::string& output, bool map) {
   if (!output.empty() && !OutputWritable(output)) return 1;
   // A tune piped in has no folder for its .PLW: without -o it goes to
-  // standard output.
-  SetStandardInputPlwToOutput(true);
+  // standard output, unless the map goes there.
+  SetStandardInputPlwToOutput(!map);
   const bool compiled = CompileLoggingTo(stderr, source, {true, output});
   SetStandardInputPlwToOutput(false);
-  return compiled ? 0 : 1;
+  if (!compiled) return 1;
+  return map && !PrintPhaseMap(stdout) ? 1 : 0;
+}
+
+bool PrintPhaseMap(FILE* out) {
+  // A .PLW file holds no lines: only a compile makes the map.
+  if (PhaseCount > 0 && PhaseLine[1] == 0) {
+    std::fprintf(stderr, "dezazur: %s: a .PLW file has no source lines to map\n",
+                 ShownName().c_str());
+    return false;
+  }
+  // The statements are read back from the source, line by line as the
+  // compile read them: the map holds only line numbers.
+  platform::TextFile file;
+  const int opened = platform::IsStandardInput(SourceName)
+                         ? file.OpenMemory(platform::StandardInputBytes())
+                         : file.Open(SourceName);
+  if (opened != 0) {
+    std::fprintf(stderr, "dezazur: %s: cannot read the source again\n", ShownName().c_str());
+    return false;
+  }
+  uint32_t line = 0;
+  uint32_t phase = 1;
+  file.ForEachLine(kShortStringMax, [&](std::string_view text) {
+    ++line;
+    for (; phase <= PhaseCount && PhaseLine[phase] == line; ++phase) {
+      size_t start = 0, end = text.size();
+      while (start < end && (text[start] == ' ' || text[start] == '\t')) ++start;
+      while (end > start && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
+      std::fprintf(out, "%u %u %s\n", phase, line,
+                   platform::Cp437ToUtf8(text.substr(start, end - start)).c_str());
+    }
+    return phase <= PhaseCount;
+  });
+  std::fflush(out);
+  if (phase <= PhaseCount) {
+    std::fprintf(stderr, "dezazur: %s changed while it was read\n", ShownName().c_str());
+    return false;
+  }
+  return !std::ferror(out);
 }
 
 int RunPas(const std::string& source, const std::string& output) {
@@ -62,9 +107,10 @@ int RunList(const std::string& source) {
 
 int RunBatch(const Options& options) {
   SetBatchQuiet(options.quiet);
+  SetWarningsAreErrors(options.werror);
   switch (options.mode) {
     case RunMode::kCompile:
-      return RunCompile(options.source, options.output);
+      return RunCompile(options.source, options.output, options.map);
     case RunMode::kPas:
       return RunPas(options.source, options.output);
     case RunMode::kList:

@@ -3,15 +3,22 @@
 // window; nothing is drawn.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "console/command_line.h"
 
 /// Compiles the source as the console would, the log on standard error, the
 /// ".PLW" file at `output` (empty: beside the source, or standard output for
-/// a source from standard input; its folder checked first). Returns the exit
-/// code: 0 compiled, 1 failed.
-int RunCompile(const std::string& source, const std::string& output = "");
+/// a source from standard input without map; its folder checked first); with
+/// map, the phase table on standard output after it. Returns the exit code:
+/// 0 compiled, 1 failed.
+int RunCompile(const std::string& source, const std::string& output = "", bool map = false);
+/// The phase-to-line table of the tune compiled last, one line a phase:
+/// "PHASE LINE STATEMENT", the statement as written (blanks at its ends
+/// dropped). False when the source cannot be read again, or the tune came
+/// from a ".PLW" file.
+bool PrintPhaseMap(FILE* out);
 /// Compiles as the console would (the ".PLW" beside the source), then writes
 /// the ".PAS" example program at `output` (empty: beside the source, or
 /// standard output for a source from standard input).

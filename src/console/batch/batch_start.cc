@@ -1,15 +1,24 @@
 #include "console/batch/batch_start.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
+#include "compiler/compile.h"
+#include "compiler/diagnostics.h"
 #include "compiler/tune_source.h"
 #include "console/command_line.h"
+#include "console/play_range.h"
 #include "console/playback.h"
+#include "platform/files/dos_path.h"
 #include "platform/files/output_file.h"
+#include "platform/files/standard_input.h"
 #include "platform/pc/cp437.h"
 #include "platform/pc/text_console.h"
 #include "player/player.h"
+#include "toolkit/text.h"
 
 namespace {
 
@@ -36,12 +45,44 @@ void Tap(std::string_view bytes) {
   }
 }
 
+std::string diagnostic_file;
+
+// A compile's diagnostics, kept until it ends and then shown in the order of
+// their lines (pass 1 finds the labels' before pass 2 the statements'); those
+// about the whole file last.
+struct Held {
+  DiagnosticKind kind;
+  uint32_t line, column;
+  std::string text;
+};
+std::vector<Held> held;
+
+void HoldDiagnostic(const Diagnostic& d) {
+  // -q keeps only the errors, and the warnings when they are errors.
+  if (quiet && d.kind != DiagnosticKind::kError &&
+      !(d.kind == DiagnosticKind::kWarning && WarningsAreErrors())) {
+    return;
+  }
+  held.push_back({d.kind, d.line, d.column, platform::Cp437ToUtf8(d.text)});
+}
+
+// On standard error, one line each.
+void PrintHeldDiagnostics() {
+  auto order = [](const Held& h) { return h.line == 0 ? UINT32_MAX : h.line; };
+  std::stable_sort(held.begin(), held.end(),
+                   [&](const Held& a, const Held& b) { return order(a) < order(b); });
+  std::fflush(stdout);  // the log's lines first, when both go to one place
+  for (const Held& h : held) {
+    const Diagnostic d{h.kind, h.line, h.column, h.text};
+    std::fprintf(stderr, "%s\n", FormatDiagnostic(diagnostic_file, d).c_str());
+  }
+  std::fflush(stderr);
+  held.clear();
+}
+
 }  // namespace
 
-// A phase number of the command line, already checked to fit; -1: none.
-int64_t PhaseArgument(const std::string& text) {
-  return text.empty() ? -1 : std::strtoll(text.c_str(), nullptr, 10);
-}
+const std::string& DiagnosticFileName() { return diagnostic_file; }
 
 void SetBatchQuiet(bool q) { quiet = q; }
 bool BatchQuiet() { return quiet; }
@@ -60,9 +101,17 @@ void StopLogging() {
 
 bool CompileLoggingTo(FILE* stream, const std::string& source, const MusicOutput& output) {
   SourceName = NormalisedSourceName(source);
+  // The file as found on disk, the name an editor opens; as given (with its
+  // default extension) when there is none.
+  diagnostic_file = platform::IsStandardInput(SourceName) ? std::string("<stdin>")
+                    : FileExists(SourceName)              ? platform::HostPath(SourceName)
+                                                          : WithDefaultExtension(source);
   LogToStream(stream);
+  SetDiagnosticSink(HoldDiagnostic);
   const bool compiled = LoadTune(SourceName, output);
+  SetDiagnosticSink(nullptr);
   StopLogging();  // the player's screen texts are not part of the log
+  PrintHeldDiagnostics();
   return compiled;
 }
 
@@ -73,22 +122,13 @@ bool OutputWritable(const std::string& path) {
   return false;
 }
 
-bool StartBatchPlayer(const std::string& begin_text, const std::string& end_text) {
+bool StartBatchPlayer(const std::string& begin, const std::string& end) {
   StartPlayer();
-  const int64_t begin = PhaseArgument(begin_text);
-  const int64_t end = PhaseArgument(end_text);
-  if (begin >= 0 || end >= 0) {
-    const int64_t b = begin >= 0 ? begin : PlimaBeginPos();
-    const int64_t e = end >= 0 ? end : PlimaEndPos();
-    if (b < 1 || b >= e || e > PhaseCount) {
-      std::fprintf(stderr,
-                   "dezazur: the play range %lld..%lld is not within 1 <= begin < end <= %d\n",
-                   static_cast<long long>(b), static_cast<long long>(e), PhaseCount);
-      LinkPlima(OFF);
-      return false;
-    }
-    SetPlimaBeginPos(static_cast<uint16_t>(b));
-    SetPlimaEndPos(static_cast<uint16_t>(e));
+  std::string why;
+  if (!ApplyPlayRange(begin, end, &why)) {
+    std::fprintf(stderr, "dezazur: %s\n", why.c_str());
+    LinkPlima(OFF);
+    return false;
   }
   SetPlima(ON);
   return true;

@@ -19,16 +19,23 @@ void StopLogging();
 
 /// Compiles the source as the console would (SourceName set by the same
 /// rule), the log as lines on the stream, the ".PLW" file where `output`
-/// says. True when it compiled.
+/// says, the diagnostics on standard error after the log as
+/// "FILE:LINE:COLUMN: KIND: TEXT" (while quiet, only the errors). True when
+/// it compiled.
 bool CompileLoggingTo(FILE* stream, const std::string& source, const MusicOutput& output);
+/// FILE of the diagnostics: the source's host path as found on disk (the
+/// name as given, with its default extension, when it was not found;
+/// "<stdin>" for standard input).
+const std::string& DiagnosticFileName();
 
 /// Checks before any work that the output can be written at the host path;
 /// says why not on standard error ("dezazur: cannot write PATH: WHY").
 bool OutputWritable(const std::string& path);
 
 /// Starts the player as the console does (StartPlayer), sets the play range
-/// (begin or end as given on the command line, empty: as the reset left it;
-/// checked as the range editor checks it, 1 <= begin < end <= PhaseCount),
+/// (begin or end as given on the command line: a phase, :LABEL or @LINE;
+/// empty: as the reset left it; checked as the range editor checks it,
+/// 1 <= begin < end <= PhaseCount),
 /// then switches playing on. A refused range is reported on standard error,
 /// the tick unhooked, and false returned.
 bool StartBatchPlayer(const std::string& begin, const std::string& end);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "compiler/phase_lines.h"
 #include "console/batch/batch_start.h"
 #include "platform/pc/gate.h"
 #include "platform/pc/speaker.h"
@@ -18,11 +19,17 @@ struct TickLine {
   bool playing;
   uint8_t speed;
   uint16_t hz;
+  uint32_t line;  // the source line of the position's phase, 0 for none
 };
 
 TickLine ReadTickLine() {
   platform::InterruptsOff gate;
-  return {Position, TicksLeft, Playing, Speed, platform::SpeakerHz()};
+  return {Position,
+          TicksLeft,
+          Playing,
+          Speed,
+          platform::SpeakerHz(),
+          Position <= kMaxPhases ? PhaseLine[Position] : 0};
 }
 
 }  // namespace
@@ -35,11 +42,11 @@ int RunTrace(int64_t ticks, const std::string& source, const std::string& begin,
     platform::FireTick();
     const TickLine line = ReadTickLine();
     if (line.hz != 0) {
-      std::printf("%lld %u %u %d %u %u\n", static_cast<long long>(tick), line.position,
-                  line.ticks_left, line.playing ? 1 : 0, line.speed, line.hz);
+      std::printf("%lld %u %u %d %u %u %u\n", static_cast<long long>(tick), line.position,
+                  line.ticks_left, line.playing ? 1 : 0, line.speed, line.hz, line.line);
     } else {
-      std::printf("%lld %u %u %d %u off\n", static_cast<long long>(tick), line.position,
-                  line.ticks_left, line.playing ? 1 : 0, line.speed);
+      std::printf("%lld %u %u %d %u off %u\n", static_cast<long long>(tick), line.position,
+                  line.ticks_left, line.playing ? 1 : 0, line.speed, line.line);
     }
   }
   std::fflush(stdout);

@@ -5,9 +5,10 @@
 // speed NORMAL), the play range is set when asked, playing is switched on and
 // the real TickHandler runs on the manual tick source, with no terminal and
 // no sound. After each tick one line goes to standard output:
-//   tick position ticks_left playing speed tone
+//   tick position ticks_left playing speed tone line
 // ticks counted from 1, playing as 1 or 0, tone as the frequency in Hz the
-// handler last gave the speaker, or "off".
+// handler last gave the speaker, or "off", line the source line the
+// position's phase was compiled from (0 before the first phase).
 #pragma once
 
 #include <cstdint>

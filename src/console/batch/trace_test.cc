@@ -49,17 +49,18 @@ class TraceTest : public ::testing::Test {
 };
 
 TEST_F(TraceTest, PrintsTheStateAfterEachTick) {
-  ScratchDir::Put("two.mus", "4A 2\r\nENDPLW\r\n");
+  // The last column is the source line of the position's phase.
+  ScratchDir::Put("two.mus", "; two phases\r\n4A 2\r\n\r\nENDPLW\r\n");
   EXPECT_EQ(Trace(8, "two"), 0);
   EXPECT_EQ(out_,
-            "1 1 5 1 3 878\n"
-            "2 1 4 1 3 878\n"
-            "3 1 3 1 3 878\n"
-            "4 1 2 1 3 878\n"
-            "5 1 1 1 3 878\n"
-            "6 1 0 1 3 878\n"
-            "7 2 0 0 3 off\n"
-            "8 2 0 0 3 off\n");
+            "1 1 5 1 3 878 2\n"
+            "2 1 4 1 3 878 2\n"
+            "3 1 3 1 3 878 2\n"
+            "4 1 2 1 3 878 2\n"
+            "5 1 1 1 3 878 2\n"
+            "6 1 0 1 3 878 2\n"
+            "7 2 0 0 3 off 4\n"
+            "8 2 0 0 3 off 4\n");
   // The compile log goes to standard error, as lines.
   EXPECT_NE(err_.find("- Opening TWO.MUS\n"), std::string::npos) << err_;
   EXPECT_NE(err_.find("- Ready.\n"), std::string::npos) << err_;
@@ -74,9 +75,9 @@ TEST_F(TraceTest, PlayRangeIsSetBeforePlaying) {
     const char* positions;
   } cases[] = {
       {-1, -1, "1 1 1 2 2 2 3 3 3 4 4 4 1 1 1 "},
-      {2, 3, "1 1 1 2 2 2 3 3 3 2 2 2 3 3 3 "},  // from phase 1 on, as Enter after B and E
+      {2, 3, "2 2 2 3 3 3 2 2 2 3 3 3 2 2 2 "},  // from the begin on, as R after B and E
       {-1, 2, "1 1 1 2 2 2 1 1 1 2 2 2 1 1 1 "},
-      {3, -1, "1 1 1 2 2 2 3 3 3 4 4 4 3 3 3 "},
+      {3, -1, "3 3 3 4 4 4 3 3 3 4 4 4 3 3 3 "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.begin << ".." << c.end);
@@ -98,6 +99,48 @@ TEST_F(TraceTest, ARangeOutsideTheMusicIsRefused) {
     EXPECT_EQ(out_, "");
     EXPECT_NE(err_.find("play range"), std::string::npos) << err_;
     EXPECT_FALSE(PlimaLinked());
+  }
+}
+
+TEST_F(TraceTest, BoundsFromLabelsAndLines) {
+  // Phases: 1 line 2, 2 line 4 (after :MID), 3 line 5, 4 line 8.
+  ScratchDir::Put("tune.mus", "; bounds\n4C 1\n:mid\n4D 1\n4E 1\n\n; the last\n4F 1\n");
+  struct Case {
+    const char* begin;
+    const char* end;
+    const char* positions;
+  } cases[] = {
+      {":MID", "", "2 2 2 3 3 3 4 4 4 2 2 2 3 3 3 "},
+      {":mid", "@5", "2 2 2 3 3 3 2 2 2 3 3 3 2 2 2 "},  // labels in any case
+      {"@3", "@6", "2 2 2 3 3 3 4 4 4 2 2 2 3 3 3 "},    // the first phase at or after the line
+      {"1", "@2", "1 1 1 2 2 2 3 3 3 4 4 4 1 1 1 "},     // line 2 is phase 1: no range
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.begin << ".." << c.end);
+    SetUp();
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int code = RunTrace(15, "tune", c.begin, c.end);
+    out_ = testing::internal::GetCapturedStdout();
+    err_ = testing::internal::GetCapturedStderr();
+    if (std::string(c.end) == "@2") {
+      EXPECT_EQ(code, 2);
+      EXPECT_NE(err_.find("the play range 1..1 is not within"), std::string::npos) << err_;
+      continue;
+    }
+    EXPECT_EQ(code, 0) << err_;
+    EXPECT_EQ(Positions(), c.positions);
+  }
+  // A label or a line that names no phase.
+  for (const auto& [begin, why] : {std::pair{":NONE", "--begin :NONE: no label :NONE in the tune"},
+                                   std::pair{"@9", "--begin @9: no phase at or after line 9"}}) {
+    SetUp();
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RunTrace(5, "tune", begin, ""), 2);
+    testing::internal::GetCapturedStdout();
+    err_ = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err_.find(why), std::string::npos) << err_;
   }
 }
 

@@ -14,6 +14,7 @@ struct KeyBuffer {
   std::deque<uint8_t> codes;
   bool quit = false;
   bool input_ended = false;  // the codes still queued are the last ones
+  bool woken = false;        // WakeReader called, not yet seen
 };
 
 KeyBuffer& Buffer() {
@@ -44,6 +45,24 @@ bool QuitRequested() {
   KeyBuffer& b = Buffer();
   std::lock_guard lock(b.mu);
   return b.quit;
+}
+
+bool WaitKeyOrWake() {
+  KeyBuffer& b = Buffer();
+  std::unique_lock lock(b.mu);
+  b.ready.wait(lock, [&b] { return b.quit || b.input_ended || !b.codes.empty() || b.woken; });
+  if (b.quit || b.input_ended || !b.codes.empty()) return true;
+  b.woken = false;
+  return false;
+}
+
+void WakeReader() {
+  KeyBuffer& b = Buffer();
+  {
+    std::lock_guard lock(b.mu);
+    b.woken = true;
+  }
+  b.ready.notify_all();
 }
 
 void EndOfInput() {
@@ -90,6 +109,7 @@ void ResetKeyboard() {
   b.codes.clear();
   b.quit = false;
   b.input_ended = false;
+  b.woken = false;
 }
 
 }  // namespace platform

@@ -20,6 +20,12 @@ uint8_t ReadKey();
 bool KeyPressed();
 /// True once the run has been asked to end (Ctrl-C, a signal, end of input).
 bool QuitRequested();
+/// Waits until a key code is waiting (or the quit request is raised): true;
+/// or until WakeReader is called: false, and the wake is used up. A wake
+/// that came while nobody waited makes the next call return false at once.
+bool WaitKeyOrWake();
+/// Wakes the foreground's WaitKeyOrWake from another thread (a file watch).
+void WakeReader();
 
 // The front ends' side.
 void PushKey(uint8_t code);

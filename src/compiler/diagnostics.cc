@@ -1,0 +1,37 @@
+#include "compiler/diagnostics.h"
+
+namespace {
+
+DiagnosticSink sink = nullptr;
+bool warnings_are_errors = false;
+uint32_t warnings = 0;
+
+constexpr std::string_view kKindNames[] = {"error", "warning", "note"};
+
+}  // namespace
+
+void SetDiagnosticSink(DiagnosticSink s) { sink = s; }
+bool Diagnosing() { return sink != nullptr; }
+
+void Diagnose(DiagnosticKind kind, uint32_t line, uint32_t column, std::string_view text) {
+  if (kind == DiagnosticKind::kWarning) ++warnings;
+  if (sink != nullptr) sink(Diagnostic{kind, line, column, text});
+}
+
+void SetWarningsAreErrors(bool on) { warnings_are_errors = on; }
+bool WarningsAreErrors() { return warnings_are_errors; }
+uint32_t WarningCount() { return warnings; }
+void ResetDiagnosticCounts() { warnings = 0; }
+
+std::string FormatDiagnostic(std::string_view file, const Diagnostic& d) {
+  std::string out(file);
+  if (d.line != 0) {
+    out += ':' + std::to_string(d.line);
+    if (d.column != 0) out += ':' + std::to_string(d.column);
+  }
+  out += ": ";
+  out += kKindNames[static_cast<int>(d.kind)];
+  out += ": ";
+  out += d.text;
+  return out;
+}

@@ -1,0 +1,109 @@
+#include "console/watch.h"
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+
+#include "compiler/compile.h"
+#include "compiler/tune_source.h"
+#include "console/command_line.h"
+#include "platform/files/dos_path.h"
+#include "platform/files/file_watch.h"
+#include "platform/files/standard_input.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/text_console.h"
+#include "platform/pc/video.h"
+#include "player/phase.h"
+#include "player/tune_swap.h"
+#include "toolkit/screen.h"
+#include "toolkit/text.h"
+
+namespace {
+
+// Row 18 is blank inside the options frame (columns 3..36 hold the notice
+// of a missing sound device); row 25 is not shown on a terminal of 24 rows.
+constexpr int kWatchColumn = 41, kWatchRow = 18, kWatchWidth = 38;
+
+platform::FileWatch watch;
+bool watching = false;
+std::atomic<bool> saved{false};
+int compiles = 0;
+// The recompile's table: the player plays PhaseTable meanwhile.
+PlimaPhase scratch[kPhaseTableSize];
+
+void Show(const std::string& text) { WriteAt(kWatchColumn, kWatchRow, PadStr(text, kWatchWidth)); }
+
+void ShowResult(bool compiled, uint16_t count) {
+  const std::string n = std::to_string(compiles);
+  Show(compiled ? "Watch: compile " + n + " ok, " + std::to_string(count) + " phases"
+                : "Watch: compile " + n + " failed, old tune on");
+}
+
+// The log window empty again, for the next compile's log.
+void ClearLog() {
+  platform::Window(kLogWindow.x1, kLogWindow.y1, kLogWindow.x2, kLogWindow.y2);
+  platform::ClrScr();
+  platform::Window(1, 1, platform::kScreenColumns, platform::kScreenRows);
+}
+
+}  // namespace
+
+bool StartWatch(bool compiled) {
+  compiles = 1;
+  // A .PLW file or standard input has no source to compile again.
+  if (platform::IsStandardInput(SourceName) || IsMusicFileName(SourceName)) {
+    Show("Watch: only a .MUS file is watched");
+    return false;
+  }
+  std::string why_not;
+  const std::string host = platform::HostPath(SourceName);
+  watching = watch.Start(
+      host,
+      [] {
+        saved = true;
+        platform::WakeReader();
+      },
+      &why_not);
+  if (!watching) {
+    Show("Watch: " + why_not);
+    return false;
+  }
+  if (compiled) {
+    ShowResult(true, PhaseCount);
+  } else {
+    Show("Watch: compile 1 failed");
+  }
+  return true;
+}
+
+void StopWatch() {
+  watch.Stop();
+  watching = false;
+}
+
+bool Watching() { return watching; }
+
+bool TakeSave() { return saved.exchange(false); }
+
+bool RecompileWhilePlaying() {
+  ++compiles;
+  ClearLog();
+  std::fill(std::begin(scratch), std::end(scratch), PlimaPhase{});
+  uint16_t count = 0;
+  const bool compiled = CompileSourceInto(SourceName, scratch, &count);
+  if (compiled) ReplaceTune(scratch, count);
+  ShowResult(compiled, count);
+  return compiled;
+}
+
+bool RecompileBeforePlaying() {
+  ++compiles;
+  ClearLog();
+  const bool compiled = CompileSource(SourceName);
+  if (compiled) {
+    ShowResult(true, PhaseCount);
+  } else {
+    Show("Watch: compile " + std::to_string(compiles) + " failed");
+  }
+  return compiled;
+}
