@@ -23,7 +23,7 @@ MUS
 # its value (0 for off); the first line is the silence before the tune.
 (cd "$WORK" && "$DEZAZUR" --trace 60 tune 2>/dev/null) | perl -ne '
   BEGIN { $last = "off"; print "0 0\n"; }
-  my @f = split; next unless @f == 6;
+  my @f = split; next unless @f == 7;  # tick position ticks_left playing speed tone line
   if ($f[5] ne $last) {
     my $v = 0;
     if ($f[5] ne "off") {
