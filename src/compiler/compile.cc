@@ -38,32 +38,21 @@ std::string_view CurrentLine;
 // running player does not read.
 PlimaPhase* Target = nullptr;
 
-enum class Statement : uint8_t {
-  kNone,  // not a statement: the line is skipped without a message
-  kLabel,
-  kPause,
-  kEndPlw,
-  kRepeat,
-  kEndRep,
-  kJmp,
-  kSpeed,
-  kMov,
-  kInc,
-  kDec,
-  kJz,
-  kJnz,
-  kNote,
-};
+// What a line's first word makes of it. A statement that compiles to a
+// control phase is named by that phase's code (PhaseCode, phase.h): the
+// statement set is the code set. Three kinds of line stand above the codes.
+using Statement = uint8_t;
+constexpr Statement kNoStatement = 0x10;  // the line is skipped without a message
+constexpr Statement kLabelLine = 0x11;
+constexpr Statement kNoteLine = 0x12;
 
 struct Keyword {
   std::string_view word;
   Statement statement;
 };
 constexpr Keyword kKeywords[] = {
-    {"ENDPLW", Statement::kEndPlw}, {"REPEAT", Statement::kRepeat}, {"ENDREP", Statement::kEndRep},
-    {"JMP", Statement::kJmp},       {"SPEED", Statement::kSpeed},   {"MOV", Statement::kMov},
-    {"INC", Statement::kInc},       {"DEC", Statement::kDec},       {"JZ", Statement::kJz},
-    {"JNZ", Statement::kJnz},
+    {"ENDPLW", kEndPlw}, {"REPEAT", kRepeat}, {"ENDREP", kEndRep}, {"JMP", kJmp}, {"SPEED", kSpeed},
+    {"MOV", kMov},       {"INC", kInc},       {"DEC", kDec},       {"JZ", kJz},   {"JNZ", kJnz},
 };
 constexpr size_t kLongestKeyword = [] {
   size_t longest = 0;
@@ -77,7 +66,7 @@ constexpr std::array<bool, 256> kStatementInitials = [] {
   std::array<bool, 256> initials{};
   auto allow = [&](char c) {
     initials[static_cast<uint8_t>(c)] = true;
-    if (c >= 'A' && c <= 'Z') initials[static_cast<uint8_t>(c - 'A' + 'a')] = true;
+    initials[static_cast<uint8_t>(platform::AsciiLower(c))] = true;
   };
   allow(':');
   allow('P');
@@ -109,15 +98,15 @@ bool IsNoteWord(std::string_view word) {
 // What a line's first word makes of it; both passes decide alike, so pass 1
 // counts exactly the phases that pass 2 emits.
 Statement StatementOf(std::string_view word) {
-  if (word.empty()) return Statement::kNone;
-  if (word.size() >= 2 && word[0] == ':') return Statement::kLabel;
-  if (word[0] == 'P') return Statement::kPause;  // PAUSE and P4 too
+  if (word.empty()) return kNoStatement;
+  if (word.size() >= 2 && word[0] == ':') return kLabelLine;
+  if (word[0] == 'P') return kPause;  // PAUSE and P4 too
   if (word.size() <= kLongestKeyword) {
     for (const Keyword& k : kKeywords) {
       if (k.word[0] == word[0] && k.word == word) return k.statement;
     }
   }
-  return IsNoteWord(word) ? Statement::kNote : Statement::kNone;
+  return IsNoteWord(word) ? kNoteLine : kNoStatement;
 }
 
 // Log lines are short strings, as every text of the program.
@@ -174,7 +163,7 @@ bool EmitPhase(uint8_t octave, uint8_t note, uint16_t duration, bool zero_become
 bool CollectLabel() {
   const std::string& word = LineWords[1];
   const Statement statement = StatementOf(word);
-  if (statement == Statement::kLabel) {
+  if (statement == kLabelLine) {
     if (LabelValue(word) != 0) {
       return FailAt("! ERROR: Label " + word + " redefined" + InLine(), 1,
                     "label " + Quoted(word) + " defined twice");
@@ -187,7 +176,7 @@ bool CollectLabel() {
       return FailAt("! ERROR: Too many labels (more than 255)" + InLine(), 1,
                     "more than 255 labels");
     }
-  } else if (statement != Statement::kNone) {
+  } else if (statement != kNoStatement) {
     ++NextPhase;
   }
   return true;
@@ -205,27 +194,27 @@ bool CompileStatement() {
   bool in_range = true;
   const Statement statement = StatementOf(w1);
   switch (statement) {
-    case Statement::kNone:
-    case Statement::kLabel:
+    case kNoStatement:
+    case kLabelLine:
       if (Diagnosing()) CheckSkippedLine(CurrentLine, LineNumber);
       return true;
-    case Statement::kPause:
-      note = kPause;
+    case kPause:
+      note = statement;
       in_range = ReadDuration(w2, &duration);
       zero_becomes_one = true;
       break;
-    case Statement::kEndPlw:
+    case kEndPlw:
       note = kEndPlw;
       break;
-    case Statement::kRepeat:
+    case kRepeat:
       note = kRepeat;
       in_range = ReadDuration(w2, &duration);
       zero_becomes_one = true;
       break;
-    case Statement::kEndRep:
+    case kEndRep:
       note = kEndRep;
       break;
-    case Statement::kJmp:
+    case kJmp:
       duration = LabelValue(w2);
       if (duration == 0) {
         return FailAt("! ERROR: Invalid Label " + w2 + InLine(), 2,
@@ -234,28 +223,26 @@ bool CompileStatement() {
       }
       note = kJmp;
       break;
-    case Statement::kSpeed:
+    case kSpeed:
       note = kSpeed;
       duration = SpeedValue(w2);
       break;
-    case Statement::kMov:
-    case Statement::kInc:
-    case Statement::kDec: {
+    case kMov:
+    case kInc:
+    case kDec: {
       const uint8_t reg = RegisterNibble(w2);
       if (reg == 0) {
         return FailAt(
             "! ERROR: Invalid register " + w2 + InLine(), 2,
             w2.empty() ? w1 + " without a register" : Quoted(w2) + " is not a register X1..X15");
       }
-      note = reg + (statement == Statement::kMov   ? kMov
-                    : statement == Statement::kInc ? kInc
-                                                   : kDec);
+      note = reg + statement;
       // The whole operand is kept; the player takes its low 8 bits.
-      if (statement == Statement::kMov) in_range = ReadDuration(w3, &duration);
+      if (statement == kMov) in_range = ReadDuration(w3, &duration);
       break;
     }
-    case Statement::kJz:
-    case Statement::kJnz: {
+    case kJz:
+    case kJnz: {
       const uint8_t reg = RegisterNibble(w2);
       duration = LabelValue(w3);
       if (reg == 0 || duration == 0) {
@@ -265,10 +252,10 @@ bool CompileStatement() {
                                               : "label " + Quoted(w3) + " is not defined";
         return FailAt("! ERROR: Syntax Error or Invalid Label" + InLine(), reg == 0 ? 2 : 3, what);
       }
-      note = reg + (statement == Statement::kJz ? kJz : kJnz);
+      note = reg + statement;
       break;
     }
-    case Statement::kNote: {
+    case kNoteLine: {
       octave = static_cast<uint8_t>(w1[0] - '0');
       const char letter = w1[1];
       note = kLetterNote[kNoteLetters.find(letter)];
@@ -281,7 +268,7 @@ bool CompileStatement() {
     }
   }
   if (!in_range) {
-    const int k = statement == Statement::kMov ? 3 : 2;
+    const int k = statement == kMov ? 3 : 2;
     return FailAt("! ERROR: Number out of range" + InLine(), k,
                   "number " + Quoted(LineWords[k]) + " is outside 0..65535");
   }
@@ -311,7 +298,7 @@ bool RunPass(bool (*handle_line)()) {
     ++LineNumber;
     CurrentLine = text;
     // Only a line with a statement is split whole.
-    if (!MayHoldStatement(text) || StatementOf(FirstWord(text)) == Statement::kNone) {
+    if (!MayHoldStatement(text) || StatementOf(FirstWord(text)) == kNoStatement) {
       if (check_skipped) CheckSkippedLine(text, LineNumber);
       return true;
     }

@@ -1,5 +1,6 @@
 #include "compiler/source_lines.h"
 
+#include "platform/pc/cp437.h"
 #include "player/phase.h"
 #include "toolkit/text.h"
 
@@ -22,12 +23,10 @@ std::string_view TrimLeftView(std::string_view text) {
   return text.substr(pos, kLineCut);
 }
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 void StoreWord(int index, std::string_view word) {
   std::string& out = LineWords[index];
   out.assign(word);  // reuses the entry's buffer: no allocation per line
-  for (char& c : out) c = Upper(c);
+  for (char& c : out) c = platform::AsciiUpper(c);
 }
 
 char first_word[kLineCut];
@@ -64,7 +63,7 @@ std::string_view FirstWord(std::string_view line) {
   if (start == line.size() || line[start] == ';') return {};
   size_t length = 0;
   while (start + length < line.size() && length < kLineCut && !IsSeparator(line[start + length])) {
-    first_word[length] = Upper(line[start + length]);
+    first_word[length] = platform::AsciiUpper(line[start + length]);
     ++length;
   }
   return std::string_view(first_word, length);

@@ -6,6 +6,7 @@
 #include "console/screen_layout.h"
 #include "console/watch.h"
 #include "export/pascal_writer.h"
+#include "platform/pc/cp437.h"
 #include "platform/pc/keyboard.h"
 #include "player/player.h"
 
@@ -14,7 +15,6 @@ uint8_t LastKey = 0;
 namespace {
 constexpr uint8_t kEnter = 0x0D;
 
-uint8_t Upper(uint8_t c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 }  // namespace
 
 void DoCommand(uint8_t key) {
@@ -69,7 +69,7 @@ void CommandLoop() {
     }
     // The 0 of a key without a character is a turn of its own; its scan code
     // comes in the next turn and is looked up like a character.
-    LastKey = Upper(platform::ReadKey());
+    LastKey = static_cast<uint8_t>(platform::AsciiUpper(static_cast<char>(platform::ReadKey())));
     DoCommand(LastKey);
   } while (LastKey != 'Q');
 }
