@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "compiler/diagnostics.h"
@@ -379,6 +380,12 @@ bool CompileInto(std::string source_name, const MusicOutput& music_output, Plima
     }
     // A path of the user's own keeps its spelling: it is its own case model.
     source_host = platform::HostPath(name);
+    // Names that differ only in case are different files on this disk: say
+    // which one is compiled.
+    if (const int matches = platform::CaseMatches(name); matches > 1) {
+      Say("- " + std::to_string(matches) + " files match, opened " +
+          platform::ShownName(source_host));
+    }
     output = music_output.path.empty() ? MusicFileName(name) : music_output.path;
     like_host = music_output.path.empty() ? source_host : music_output.path;
     if (music_output.save && platform::WouldOverwriteSource(output, name)) {

@@ -1,5 +1,6 @@
 #include "console/command_line.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -8,7 +9,9 @@
 
 #include "compiler/compile.h"
 #include "console/play_range.h"
+#include "platform/files/dos_path.h"
 #include "platform/files/standard_input.h"
+#include "platform/sound/audio_file.h"
 #include "toolkit/text.h"
 
 #ifndef DEZAZUR_VERSION
@@ -20,6 +23,20 @@ std::string SourceName;
 std::string NormalisedSourceName(std::string_view parameter) {
   if (platform::IsStandardInput(parameter)) return std::string(parameter);
   return WithDefaultExtension(UpperStr(parameter));
+}
+
+void SetSourceName(std::string_view parameter) {
+  SourceName = NormalisedSourceName(parameter);
+  // The default extension in the case of the name's letters: "tune" is
+  // looked up as tune.mus first.
+  std::string typed = WithDefaultExtension(std::string(parameter));
+  const size_t cut = parameter.find_last_of("\\/:");
+  const std::string_view leaf = parameter.substr(cut == std::string_view::npos ? 0 : cut + 1);
+  if (typed.size() > parameter.size() && typed.ends_with(".MUS") &&
+      std::none_of(leaf.begin(), leaf.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) {
+    typed.replace(typed.size() - 4, 4, ".mus");
+  }
+  platform::SetTypedSpelling(typed);
 }
 
 const char kHelpText[] =
@@ -53,7 +70,8 @@ const char kHelpText[] =
     "                     tune on; a failed compile keeps the old one playing\n"
     "  --map              (--compile) print the phase table: phase line statement\n"
     "  --seconds S        the longest render in seconds (default 600)\n"
-    "  --rate HZ          the render's sample rate, 8000 to 192000 (default 48000)\n"
+    "  --rate HZ          the render's sample rate, 8000 to 192000 (default 48000);\n"
+    "                     FLAC above 65535 only in steps of 10\n"
     "  --begin B          the play range's first phase (--trace, --render, the console):\n"
     "                     a phase number, :LABEL or @LINE (the first phase from that line)\n"
     "  --end E            the play range's last phase, as --begin\n"
@@ -264,6 +282,15 @@ Options ParseOptions(int argc, char** argv) {
     if (o.output == "-" && o.format.empty()) return bad("--render - needs --format");
     if (o.output != "-" && !o.format.empty()) {
       return bad("--format is for --render - (a named file takes its extension's format)");
+    }
+    // The format of the file must hold the rate (FLAC: above 65535 Hz only
+    // in steps of 10 Hz), checked before anything is compiled or written.
+    const std::string named = o.output == "-" ? "-." + o.format : o.output;
+    platform::AudioFormat format;
+    std::string why;
+    if (platform::AudioFormatForName(named, &format) &&
+        !platform::AudioRateAllowed(format, o.rate_hz, &why)) {
+      return bad("--rate " + std::to_string(o.rate_hz) + ": " + why);
     }
   }
   o.console_first = i;

@@ -20,7 +20,14 @@ extern std::string SourceName;
 /// default extension applied.
 std::string NormalisedSourceName(std::string_view parameter);
 
+/// Sets SourceName from parameter 1, and hands the files room the name as
+/// typed (with the default extension in the case of the name's letters), so
+/// that its host lookup tries that spelling first: with tune.mus and
+/// TUNE.MUS both there, "tune.mus" opens tune.mus.
+void SetSourceName(std::string_view parameter);
+
 enum class RunMode { kConsole, kCompile, kPas, kTrace, kRender, kList, kHelp, kVersion, kBadUsage };
+
 
 struct Options {
   RunMode mode = RunMode::kConsole;

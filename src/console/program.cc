@@ -105,7 +105,7 @@ void RunProgram(int argc, char** argv, const Options& options) {
     ShowCredits();
     UsageError("Missing source file name.");
   }
-  SourceName = NormalisedSourceName(platform::ParamStr(1));
+  SetSourceName(platform::ParamStr(1));
   DrawConsoleScreen();
   // The name as the PC shows it; the compile opens the file by its real name.
   WriteAt(3, 2,

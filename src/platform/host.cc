@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/files/atomic_file.h"
 #include "platform/pc/cp437.h"
 #include "platform/pc/gate.h"
 #include "platform/pc/keyboard.h"
@@ -235,6 +238,7 @@ void PrintScreen() {
 void StartHost(int argc, char** argv, Session session) {
   SetCommandLine(argc, argv);
   host.session = session;
+  PrepareAtomicReplace();
   ResetTextConsole();
   if (session == Session::kConsole) {
     const sigset_t signals = BlockSignals();
@@ -269,12 +273,28 @@ void HaltWith(int code, bool print_screen) {
     if (print_screen && host.session == Session::kConsole) PrintScreen();
   });
   std::fflush(stdout);
+  if (!StandardOutputOk() && code == 0) code = 1;
   std::fflush(stderr);
+  RemoveTemporaryFiles();
   _exit(code);
 }
 }  // namespace
 
 void Halt(int code) { HaltWith(code, /*print_screen=*/true); }
+
+bool StandardOutputOk() {
+  static std::atomic<bool> reported{false};
+  if (!std::ferror(stdout)) return true;
+  const int err = errno;
+  if (!reported.exchange(true) && err != EPIPE) {
+    if (err != 0) {
+      std::fprintf(stderr, "dezazur: cannot write standard output: %s\n", std::strerror(err));
+    } else {
+      std::fprintf(stderr, "dezazur: cannot write standard output\n");
+    }
+  }
+  return false;
+}
 
 bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 

@@ -32,7 +32,8 @@ void PlainLine(std::string_view text);
 /// Ends the process with the exit code, in order: the tick thread stops, the
 /// speaker is silenced and the sound device closed, the terminal is restored,
 /// then (console sessions) the used rows of the final screen are printed to
-/// standard output, high intensity as bold when it is a terminal.
+/// standard output, high intensity as bold when it is a terminal. A named
+/// temporary file still open is removed.
 [[noreturn]] void Halt(int code);
 
 /// The command line: the number of parameters and parameter n (1-based), as
@@ -40,6 +41,12 @@ void PlainLine(std::string_view text);
 int ParamCount();
 const char* ParamStr(int n);
 void SetCommandLine(int argc, char** argv);
+
+/// False once a write to standard output has failed; the first time, says
+/// why on standard error (a closed pipe quietly). Call it right after the
+/// writes, while errno still holds the reason. Halt turns an exit code of 0
+/// into 1 when it is false.
+bool StandardOutputOk();
 
 /// True when standard error is a terminal (where a batch mode may draw a
 /// progress line).

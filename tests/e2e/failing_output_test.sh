@@ -29,6 +29,7 @@ case_folder() {
   printf 'an older tune.plw' >"$1/tune.plw"
   printf 'an older tune.pas' >"$1/tune.pas"
   chmod 777 "$1"  # nobody writes here when root runs the test
+  chmod 666 "$1/tune.plw" "$1/tune.pas"  # and may replace the old files
 }
 
 # ---- the batch modes ----

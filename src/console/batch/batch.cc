@@ -89,7 +89,7 @@ int RunPas(const std::string& source, const std::string& output) {
   LogToStream(stderr);  // the export's error line, if any
   const bool written = WritePascalProgram(SourceName, output);
   StopLogging();
-  return written ? 0 : 1;
+  return written && platform::StandardOutputOk() ? 0 : 1;
 }
 
 int RunList(const std::string& source) {

@@ -15,6 +15,7 @@
 #include "platform/files/dos_path.h"
 #include "platform/files/output_file.h"
 #include "platform/files/standard_input.h"
+#include "platform/host.h"
 #include "platform/pc/cp437.h"
 #include "platform/pc/text_console.h"
 #include "player/player.h"
@@ -30,6 +31,7 @@ void FlushLine() {
   const bool error = log_line.starts_with("! ");
   if (!quiet || error) std::fprintf(log_stream, "%s\n", platform::Cp437ToUtf8(log_line).c_str());
   std::fflush(log_stream);
+  if (log_stream == stdout) platform::StandardOutputOk();  // says why, once
   log_line.clear();
 }
 
@@ -100,7 +102,7 @@ void StopLogging() {
 }
 
 bool CompileLoggingTo(FILE* stream, const std::string& source, const MusicOutput& output) {
-  SourceName = NormalisedSourceName(source);
+  SetSourceName(source);
   // The file as found on disk, the name an editor opens; as given (with its
   // default extension) when there is none.
   diagnostic_file = platform::IsStandardInput(SourceName) ? std::string("<stdin>")

@@ -251,20 +251,20 @@ int RunRender(const Options& options) {
   if (to_stdout ? options.format == "mid" : IsMidiName(options.output)) return RenderMidi(options);
 
   const int rate_hz = static_cast<int>(options.rate_hz);
-  platform::AudioFile file;
-  if (!(to_stdout ? file.CreateForStandardOutput(options.format, rate_hz)
-                  : file.Create(options.output, rate_hz))) {
-    CannotWrite(OutputShown(options), file.error());
-    LinkPlima(OFF);
-    return 1;
-  }
-
   // The file's length at most; the last switch-off comes kSoundOutSamples
   // before it, so that the tone has died away when the file ends.
   const int64_t limit = std::max(
       kSoundOutSamples,
       static_cast<int64_t>(std::llround(std::min(options.seconds * rate_hz, kMaxLimitSamples))));
   const int64_t last_switch_off = limit - kSoundOutSamples;
+
+  platform::AudioFile file;
+  if (!(to_stdout ? file.CreateForStandardOutput(options.format, rate_hz, limit)
+                  : file.Create(options.output, rate_hz, limit))) {
+    CannotWrite(OutputShown(options), file.error());
+    LinkPlima(OFF);
+    return 1;
+  }
 
   platform::SquareSynth synth(rate_hz);
   SampleStream stream(&synth, &file);

@@ -5,6 +5,7 @@
 
 #include "compiler/phase_lines.h"
 #include "console/batch/batch_start.h"
+#include "platform/host.h"
 #include "platform/pc/gate.h"
 #include "platform/pc/speaker.h"
 #include "platform/pc/tick.h"
@@ -48,9 +49,10 @@ int RunTrace(int64_t ticks, const std::string& source, const std::string& begin,
       std::printf("%lld %u %u %d %u off %u\n", static_cast<long long>(tick), line.position,
                   line.ticks_left, line.playing ? 1 : 0, line.speed, line.line);
     }
+    if (std::ferror(stdout)) break;  // the lines are lost: no use tracing on
   }
   std::fflush(stdout);
   SetPlima(OFF);
   LinkPlima(OFF);
-  return 0;
+  return platform::StandardOutputOk() ? 0 : 1;
 }

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "platform/files/folder_walk.h"
+#include "platform/pc/cp437.h"
 
 namespace platform {
 
@@ -22,6 +23,17 @@ PathParts SplitPath(std::string_view path) {
 
 std::string HostPath(std::string_view dos_path) {
   return ResolveHostPath(dos_path, [](std::string_view leaf) { return std::string(leaf); });
+}
+
+int CaseMatches(std::string_view dos_path) {
+  const files_internal::DosName dos = files_internal::ParseDosName(dos_path);
+  files_internal::FolderWalk walk(dos.absolute);
+  if (dos.leaf.empty() || !walk.EnterAll(dos.dirs)) return 0;
+  int matches = 0;
+  files_internal::ForEachEntry(walk.fd(), [&](const char* entry) {
+    if (EqualFoldAscii(entry, dos.leaf)) ++matches;
+  });
+  return matches;
 }
 
 bool SameFile(const std::string& host_a, const std::string& host_b) {

@@ -36,6 +36,17 @@ constexpr int kDosNoMoreFiles = 18;
 /// components that match nothing are kept as given.
 std::string HostPath(std::string_view dos_path);
 
+/// The spelling the user typed for a name (the source's, before it was upper
+/// cased): a lookup of a DOS name whose leading folders (and leaf) equal the
+/// typed ones ignoring case tries the typed spelling first, so that with
+/// tune.mus and TUNE.MUS both there, "tune.mus" typed opens tune.mus. Empty:
+/// none. Set from the foreground before the lookups.
+void SetTypedSpelling(std::string_view typed);
+
+/// How many entries of the name's folder match its last component ignoring
+/// case (0 when the folder or the entry is not there).
+int CaseMatches(std::string_view dos_path);
+
 /// True when both host paths name one existing file (same device and inode).
 bool SameFile(const std::string& host_a, const std::string& host_b);
 

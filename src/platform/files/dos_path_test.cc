@@ -384,13 +384,13 @@ TEST_F(DosFilesTest, OutputReplacesItsTargetAtomically) {
     EXPECT_EQ(out.target_host_path(), Host("song.plw"));
     ASSERT_TRUE(out.Write("new "));
     ASSERT_TRUE(out.Write(std::string(100000, 'b')));
-    // Until the commit the old file is whole and the new bytes sit in a
-    // hidden temporary beside it.
+    // Until the commit the old file is whole and the new bytes have no name
+    // yet (or a hidden one, where the file system has no unnamed files).
     EXPECT_EQ(Get("song.plw"), "old bytes");
     std::set<std::string> during = Listing();
-    ASSERT_EQ(during.size(), 2u);
-    std::string temp = *during.begin();
-    EXPECT_EQ(temp.rfind(".song.plw.", 0), 0u) << temp;
+    during.erase("song.plw");
+    ASSERT_LE(during.size(), 1u);
+    for (const std::string& temp : during) EXPECT_EQ(temp.rfind(".song.plw.", 0), 0u) << temp;
     ASSERT_TRUE(out.Commit());
   }
   EXPECT_EQ(Get("song.plw"), "new " + std::string(100000, 'b'));
@@ -474,10 +474,11 @@ TEST_F(DosFilesTest, OutputFailuresLeaveTheOldFileAndNoTemporary) {
   EXPECT_FALSE(missing.Commit());
   EXPECT_EQ(missing.target_host_path(), Host("NOPE/SONG.PLW"));
 
-  // The rename fails: a folder stands where the file should go.
+  // A folder stands where the file should go: refused before any byte.
   OutputFile onto_dir;
-  ASSERT_TRUE(onto_dir.Create(Dos("DIR.PLW"), ""));
-  ASSERT_TRUE(onto_dir.Write("x"));
+  EXPECT_FALSE(onto_dir.Create(Dos("DIR.PLW"), ""));
+  EXPECT_EQ(onto_dir.error(), EISDIR);
+  EXPECT_FALSE(onto_dir.Write("x"));
   EXPECT_FALSE(onto_dir.Commit());
   EXPECT_EQ(Listing(), (std::set<std::string>{"Dir.plw", "song.plw"}));
 

@@ -80,7 +80,14 @@ std::string Join(const std::string& dir, std::string_view name) {
   return out;
 }
 
-DosName ParseDosName(std::string_view path) {
+namespace {
+
+std::string& TypedSpelling() {
+  static std::string typed;
+  return typed;
+}
+
+DosName SplitDosName(std::string_view path) {
   DosName out;
   if (path.size() >= 2 && IsAsciiLetter(path[0]) && path[1] == ':') path.remove_prefix(2);
   out.absolute = !path.empty() && IsSeparator(path[0]);
@@ -93,6 +100,33 @@ DosName ParseDosName(std::string_view path) {
   out.leaf = path.substr(start);
   return out;
 }
+
+}  // namespace
+
+// The typed spelling replaces the components it matches from the start, so
+// a name beside the source (its .PLW) finds the source's folders as typed.
+DosName ParseDosName(std::string_view path) {
+  DosName out = SplitDosName(path);
+  const std::string& typed_text = TypedSpelling();
+  if (typed_text.empty()) return out;
+  const DosName typed = SplitDosName(typed_text);
+  if (typed.absolute != out.absolute) return out;
+  size_t i = 0;
+  for (; i < out.dirs.size() && i < typed.dirs.size(); ++i) {
+    if (!EqualFoldAscii(out.dirs[i], typed.dirs[i])) return out;
+    out.dirs[i] = typed.dirs[i];
+  }
+  if (i == out.dirs.size() && i == typed.dirs.size() && EqualFoldAscii(out.leaf, typed.leaf)) {
+    out.leaf = typed.leaf;
+  }
+  return out;
+}
+
+}  // namespace files_internal
+
+void SetTypedSpelling(std::string_view typed) { files_internal::TypedSpelling() = typed; }
+
+namespace files_internal {
 
 int OpenErrorCode(int err) {
   switch (err) {

@@ -97,16 +97,19 @@ class FolderWalk {
 };
 
 /// The host path of a DOS name: its folders and leaf matched to existing
-/// entries; a leaf that matches none is spelled by new_leaf.
+/// entries. new_leaf spells the leaf (changing its case only): an entry of
+/// exactly that spelling wins over the others of the name, and a leaf that
+/// matches none is spelled so.
 template <class NewLeaf>
 std::string ResolveHostPath(std::string_view dos_path, NewLeaf new_leaf) {
   const DosName dos = ParseDosName(dos_path);
   FolderWalk walk(dos.absolute);
   const bool found = walk.EnterAll(dos.dirs);
   if (dos.leaf.empty()) return walk.host();
+  const std::string spelled = new_leaf(dos.leaf);
   std::optional<std::string> existing;
-  if (found) existing = MatchLeaf(walk.fd(), dos.leaf);
-  return Join(walk.host(), existing ? *existing : new_leaf(dos.leaf));
+  if (found) existing = MatchLeaf(walk.fd(), spelled);
+  return Join(walk.host(), existing ? *existing : spelled);
 }
 
 /// The DOS error code for an open's errno.

@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/files/atomic_file.h"
 #include "platform/files/dos_path.h"
 #include "platform/files/folder_walk.h"
-#include "platform/files/temp_file.h"
 #include "platform/pc/cp437.h"
 
 namespace platform {
@@ -55,6 +55,7 @@ bool WriteAll(int fd, const char* p, size_t size) {
   while (size > 0) {
     ssize_t n = write(fd, p, size);
     if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errno = EIO;
     if (n <= 0) return false;
     p += n;
     size -= static_cast<size_t>(n);
@@ -92,6 +93,9 @@ bool CanWriteFileAt(const std::string& host_path, std::string* why) {
     *why = "the folder " + folder + " cannot be written";
   } else if (stat(host_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
     *why = "it is a folder";
+  } else if (access(host_path.c_str(), F_OK) == 0 && access(host_path.c_str(), W_OK) != 0 &&
+             errno == EACCES) {
+    *why = "the file is read-only";
   } else {
     return true;
   }
@@ -104,23 +108,25 @@ std::string OutputHostPath(std::string_view dos_path, std::string_view like_host
   });
 }
 
-OutputFile::~OutputFile() { Abandon(); }
+OutputFile::OutputFile() : file_(std::make_unique<AtomicFile>()) {}
+
+OutputFile::~OutputFile() = default;
 
 bool OutputFile::Create(std::string_view dos_path, std::string_view like_host_path) {
   Abandon();
   failed_ = true;
+  error_ = 0;
   target_ = OutputHostPath(dos_path, like_host_path);
-  if (ParseDosName(dos_path).leaf.empty()) return false;
-  size_t slash = target_.rfind('/');
-  std::string dir = slash == std::string::npos ? "" : target_.substr(0, slash + 1);
-  std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
-  if (!Nameable(name) || name == "." || name == ".." || !Nameable(target_)) return false;
-
-  std::string temp;
-  const int fd = CreateTempBeside(target_, &temp);
-  if (fd < 0) return false;
-  fd_ = fd;
-  temp_ = temp;
+  const size_t slash = target_.rfind('/');
+  const std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
+  if (ParseDosName(dos_path).leaf.empty() || !Nameable(name) || !Nameable(target_)) {
+    error_ = EINVAL;
+    return false;
+  }
+  if (!file_->Open(target_)) {
+    error_ = errno;
+    return false;
+  }
   failed_ = false;
   return true;
 }
@@ -129,23 +135,19 @@ bool OutputFile::CreateAtHostPath(const std::string& host_path) {
   Abandon();
   failed_ = true;
   target_ = host_path;
-  struct stat st;
-  if (stat(host_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    errno = EISDIR;
+  error_ = 0;
+  if (!file_->Open(target_)) {
+    error_ = errno;
     return false;
   }
-  std::string temp;
-  const int fd = CreateTempBeside(target_, &temp);
-  if (fd < 0) return false;
-  fd_ = fd;
-  temp_ = temp;
   failed_ = false;
   return true;
 }
 
 bool OutputFile::Write(const void* data, size_t size) {
-  if (fd_ < 0 || failed_) return false;
-  if (!WriteAll(fd_, static_cast<const char*>(data), size)) {
+  if (file_->fd() < 0 || failed_) return false;
+  if (!WriteAll(file_->fd(), static_cast<const char*>(data), size)) {
+    error_ = errno != 0 ? errno : EIO;
     Abandon();
     failed_ = true;
     return false;
@@ -154,36 +156,19 @@ bool OutputFile::Write(const void* data, size_t size) {
 }
 
 bool OutputFile::Commit() {
-  if (fd_ < 0 || failed_) {
+  if (file_->fd() < 0 || failed_) {
     Abandon();
     failed_ = true;
     return false;
   }
-  bool ok = fsync(fd_) == 0;
-  ok = close(fd_) == 0 && ok;
-  fd_ = -1;
-  if (!ok || rename(temp_.c_str(), target_.c_str()) != 0) {
-    Abandon();
+  if (!file_->Commit()) {
+    error_ = errno;
     failed_ = true;
     return false;
-  }
-  temp_.clear();
-  // Makes the rename itself durable; the bytes are already safe.
-  size_t slash = target_.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : target_.substr(0, slash + 1);
-  int dir_fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir_fd >= 0) {
-    fsync(dir_fd);
-    close(dir_fd);
   }
   return true;
 }
 
-void OutputFile::Abandon() {
-  if (fd_ >= 0) close(fd_);
-  fd_ = -1;
-  if (!temp_.empty()) unlink(temp_.c_str());
-  temp_.clear();
-}
+void OutputFile::Abandon() { file_->Abandon(); }
 
 }  // namespace platform

@@ -3,10 +3,13 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace platform {
+
+class AtomicFile;
 
 /// The name of an output that goes beside its source: the source's directory
 /// part and base name (up to the first dot of the file name) with the
@@ -18,13 +21,14 @@ std::string NameBeside(std::string_view source_name, std::string_view ext);
 /// spell it next to the source) is the source itself: the same file.
 bool WouldOverwriteSource(std::string_view output_name, std::string_view source_name);
 
-/// An output file that replaces its target atomically: the bytes go to a
-/// temporary file in the target's folder, which is renamed over the target
-/// only when everything has been written and flushed. A failed or abandoned
-/// write leaves the old file, if any, whole, and no temporary file behind.
+/// An output file that replaces its target atomically (atomic_file.h): the
+/// target gets the bytes only when everything has been written and flushed.
+/// A failed or abandoned write leaves the old file, if any, whole, and no
+/// temporary file behind. An existing target the user may not write (a
+/// read-only file) is refused.
 class OutputFile {
  public:
-  OutputFile() = default;
+  OutputFile();
   ~OutputFile();  // abandons an uncommitted file
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
@@ -41,20 +45,23 @@ class OutputFile {
   bool Write(std::string_view text) { return Write(text.data(), text.size()); }
   /// Flushes, closes and renames: true when the target now holds the bytes.
   bool Commit();
-  /// Removes the temporary file.
+  /// Drops the new file; the target stays as it was.
   void Abandon();
   const std::string& target_host_path() const { return target_; }
+  /// The system's reason (an errno value) for the last failure, 0 for none.
+  int error() const { return error_; }
 
  private:
-  int fd_ = -1;
+  std::unique_ptr<AtomicFile> file_;
   bool failed_ = false;
+  int error_ = 0;
   std::string target_;
-  std::string temp_;
 };
 
 /// Whether a file can be written at the host path, asked before any work is
 /// done for it: its folder exists, is a folder and may be written, and the
-/// path is no folder itself. False, with why saying what is wrong, else true.
+/// path is no folder itself, nor a file the user may not write. False, with
+/// why saying what is wrong, else true.
 bool CanWriteFileAt(const std::string& host_path, std::string* why);
 
 /// The host path that OutputFile::Create would write for the DOS name.

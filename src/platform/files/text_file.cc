@@ -21,6 +21,7 @@ using namespace files_internal;
 
 namespace {
 constexpr char kCtrlZ = 0x1A;
+constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
 }  // namespace
 
 TextFile::~TextFile() { Close(); }
@@ -54,6 +55,7 @@ int TextFile::Open(std::string_view dos_path) {
   fd_ = fd;
   pos_ = len_ = 0;
   at_end_ = read_error_ = false;
+  at_start_ = true;
   return 0;
 }
 
@@ -77,6 +79,7 @@ int TextFile::Reset() {
   if (fd_ >= 0 && lseek(fd_, 0, SEEK_SET) == 0) {
     pos_ = len_ = 0;
     at_end_ = read_error_ = false;
+    at_start_ = true;
     return 0;
   }
   if (host_path_.empty()) return kDosFileNotFound;
@@ -123,6 +126,13 @@ bool TextFile::Fill() {
   }
   len_ = static_cast<size_t>(n);
   MapStops();
+  // A UTF-8 byte-order mark before the first line is no part of it.
+  if (at_start_) {
+    at_start_ = false;
+    if (len_ >= sizeof kUtf8Bom - 1 && std::memcmp(buf_, kUtf8Bom, sizeof kUtf8Bom - 1) == 0) {
+      pos_ = sizeof kUtf8Bom - 1;
+    }
+  }
   return true;
 }
 

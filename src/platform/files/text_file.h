@@ -1,5 +1,7 @@
 // A text file for reading, line by line, as the DOS text-file services read
 // it: lines end at CR LF, LF or a lone CR, and a Ctrl-Z byte ends the data.
+// A UTF-8 byte-order mark at the start (what some editors put before the
+// first line) is skipped.
 #pragma once
 
 #include <algorithm>
@@ -103,6 +105,7 @@ class TextFile {
   size_t len_ = 0;
   bool at_end_ = false;
   bool read_error_ = false;
+  bool at_start_ = false;              // the next load is the file's first: a BOM is skipped
   uint64_t stops_[sizeof(buf_) / 64];  // bit i: buf_[i] is LF, CR or Ctrl-Z
   std::string scratch_;                // the line of NextLineSlow
 };

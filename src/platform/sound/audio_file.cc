@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/files/temp_file.h"
+#include "platform/files/atomic_file.h"
 #include "platform/pc/cp437.h"
 #include "platform/sound/ogg_serial.h"
 
@@ -52,55 +52,11 @@ const FormatName* FormatOf(std::string_view path) {
 
 std::string SystemError(int err) { return std::strerror(err); }
 
-// ---- the temporary file's removal on a signal ----
-//
-// One temporary file at a time is armed (a render writes one file). The
-// handler only calls unlink and raise, both async-signal-safe; SA_RESETHAND
-// gives the signal its default action again, so the raise ends the process
-// as the signal would have.
-
-constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
-char armed_path[4096];
-volatile std::sig_atomic_t armed = 0;
-bool installed[std::size(kCleanupSignals)];
-
-extern "C" void RemoveTempFileAndEnd(int sig) {
-  if (armed) unlink(armed_path);
-  raise(sig);
-}
-
-bool Arm(const std::string& temp_path) {
-  if (armed || temp_path.size() >= sizeof armed_path) return false;
-  std::memcpy(armed_path, temp_path.c_str(), temp_path.size() + 1);
-  std::atomic_signal_fence(std::memory_order_release);
-  armed = 1;
-  for (size_t i = 0; i < std::size(kCleanupSignals); ++i) {
-    struct sigaction old {};
-    installed[i] = false;
-    if (sigaction(kCleanupSignals[i], nullptr, &old) != 0) continue;
-    if ((old.sa_flags & SA_SIGINFO) || old.sa_handler != SIG_DFL) continue;  // someone handles it
-    struct sigaction act {};
-    act.sa_handler = RemoveTempFileAndEnd;
-    act.sa_flags = SA_RESETHAND;
-    sigemptyset(&act.sa_mask);
-    installed[i] = sigaction(kCleanupSignals[i], &act, nullptr) == 0;
-  }
-  return true;
-}
-
-void Disarm() {
-  for (size_t i = 0; i < std::size(kCleanupSignals); ++i) {
-    if (!installed[i]) continue;
-    struct sigaction now {};
-    if (sigaction(kCleanupSignals[i], nullptr, &now) == 0 && !(now.sa_flags & SA_SIGINFO) &&
-        now.sa_handler == RemoveTempFileAndEnd) {
-      signal(kCleanupSignals[i], SIG_DFL);
-    }
-    installed[i] = false;
-  }
-  armed = 0;
-  std::atomic_signal_fence(std::memory_order_release);
-}
+// A plain WAV file counts its bytes in 32 bits: the RIFF chunk's size (the
+// data, the 8-byte chunk heads and the 4-byte "WAVE") must stay below 2^32.
+// libsndfile's 16-bit mono header is 44 bytes: 36 of them are counted.
+constexpr int64_t kRiffCountedHeaderBytes = 36;
+constexpr int64_t kRiffMaxCount = 0xFFFFFFFFll;
 
 }  // namespace
 
@@ -110,12 +66,23 @@ bool AudioFormatForName(std::string_view path, AudioFormat* format) {
   return f != nullptr;
 }
 
+bool WavNeedsRf64(int64_t max_frames) {
+  return max_frames > (kRiffMaxCount - kRiffCountedHeaderBytes) / kWavFrameBytes;
+}
+
+bool AudioRateAllowed(AudioFormat format, int64_t rate_hz, std::string* why) {
+  if (format == AudioFormat::kFlac && rate_hz > kFlacPlainRateMaxHz && rate_hz % 10 != 0) {
+    if (why) *why = "FLAC takes a rate above 65535 Hz only in steps of 10 Hz";
+    return false;
+  }
+  return true;
+}
+
 // The open stream: the temporary file, libsndfile's handle on it, and the
 // first failure of a write that libsndfile made through the callbacks.
 struct AudioFile::Stream {
-  int fd = -1;
-  std::string temp_path;
-  bool armed = false;
+  AtomicFile file;
+  int fd = -1;  // file.fd(), or the file in memory for standard output
   SNDFILE* sf = nullptr;
   AudioFormat format = AudioFormat::kWav;
   bool to_stdout = false;  // a file in memory, copied to standard output at the end
@@ -168,7 +135,7 @@ bool AudioFile::Fail(std::string why) {
   return false;
 }
 
-bool AudioFile::Create(const std::string& path, int sample_rate_hz) {
+bool AudioFile::Create(const std::string& path, int sample_rate_hz, int64_t max_frames) {
   Abandon();
   error_.clear();
   frames_ = 0;
@@ -181,17 +148,25 @@ bool AudioFile::Create(const std::string& path, int sample_rate_hz) {
   if (exists && S_ISDIR(st.st_mode)) return Fail(SystemError(EISDIR));
   if (exists && !S_ISREG(st.st_mode)) return Fail("not a regular file");
 
+  std::string why;
+  if (!AudioRateAllowed(f->format, sample_rate_hz, &why)) return Fail(why);
+
   auto stream = std::make_unique<Stream>();
   stream->format = f->format;
-  stream->fd = CreateTempBeside(path, &stream->temp_path);
-  if (stream->fd < 0) return Fail(SystemError(errno));
-  stream->armed = Arm(stream->temp_path);
+  if (!stream->file.Open(path)) {
+    return Fail(errno == EACCES && exists ? "the file is read-only" : SystemError(errno));
+  }
+  stream->fd = stream->file.fd();
   stream_ = std::move(stream);
 
-  return OpenSound(f->sf_format, sample_rate_hz);
+  return OpenSound(f->sf_format, sample_rate_hz, max_frames);
 }
 
-bool AudioFile::OpenSound(int sf_format, int sample_rate_hz) {
+bool AudioFile::OpenSound(int sf_format, int sample_rate_hz, int64_t max_frames) {
+  // A WAV file that may pass 4 GiB is RF64, which counts in 64 bits; should
+  // it stay small after all, libsndfile writes it as a plain RIFF file.
+  const bool rf64 = stream_->format == AudioFormat::kWav && WavNeedsRf64(max_frames);
+  if (rf64) sf_format = SF_FORMAT_RF64 | SF_FORMAT_PCM_16;
   SF_VIRTUAL_IO io{&Stream::Length, &Stream::Seek, &Stream::Read, &Stream::Write, &Stream::Tell};
   SF_INFO info{};
   info.samplerate = sample_rate_hz;
@@ -202,10 +177,12 @@ bool AudioFile::OpenSound(int sf_format, int sample_rate_hz) {
     const int err = stream_->write_errno;
     return Fail(err != 0 ? SystemError(err) : std::string(sf_strerror(nullptr)));
   }
+  if (rf64) sf_command(stream_->sf, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
   return true;
 }
 
-bool AudioFile::CreateForStandardOutput(std::string_view format_ext, int sample_rate_hz) {
+bool AudioFile::CreateForStandardOutput(std::string_view format_ext, int sample_rate_hz,
+                                        int64_t max_frames) {
   Abandon();
   error_.clear();
   frames_ = 0;
@@ -218,7 +195,9 @@ bool AudioFile::CreateForStandardOutput(std::string_view format_ext, int sample_
   stream->fd = memfd_create("dezazur-render", MFD_CLOEXEC);
   if (stream->fd < 0) return Fail(SystemError(errno));
   stream_ = std::move(stream);
-  return OpenSound(f->sf_format, sample_rate_hz);
+  std::string why;
+  if (!AudioRateAllowed(f->format, sample_rate_hz, &why)) return Fail(why);
+  return OpenSound(f->sf_format, sample_rate_hz, max_frames);
 }
 
 bool AudioFile::Write(const int16_t* samples, size_t frames) {
@@ -244,22 +223,8 @@ bool AudioFile::Commit() {
     return Fail(why);
   }
   if (stream_->to_stdout) return CopyToStandardOutput();
-  if (fsync(stream_->fd) != 0) return Fail(SystemError(errno));
-  const int fd = stream_->fd;
-  stream_->fd = -1;
-  if (close(fd) != 0) return Fail(SystemError(errno));
-  if (rename(stream_->temp_path.c_str(), target_.c_str()) != 0) return Fail(SystemError(errno));
-  stream_->temp_path.clear();
-  if (stream_->armed) Disarm();
+  if (!stream_->file.Commit()) return Fail(SystemError(errno));
   stream_.reset();
-  // Makes the rename itself durable; the bytes are already safe.
-  const size_t slash = target_.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : target_.substr(0, slash + 1);
-  const int dir_fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir_fd >= 0) {
-    fsync(dir_fd);
-    close(dir_fd);
-  }
   return true;
 }
 
@@ -287,9 +252,8 @@ bool AudioFile::CopyToStandardOutput() {
 void AudioFile::Abandon() {
   if (!stream_) return;
   if (stream_->sf) sf_close(stream_->sf);
-  if (stream_->fd >= 0) close(stream_->fd);
-  if (!stream_->temp_path.empty()) unlink(stream_->temp_path.c_str());
-  if (stream_->armed) Disarm();
+  if (stream_->to_stdout && stream_->fd >= 0) close(stream_->fd);  // the file in memory
+  stream_->file.Abandon();
   stream_.reset();
 }
 

@@ -6,11 +6,15 @@
 // replaces its target atomically, as the program's other outputs do: the
 // bytes go to a temporary file in the target's folder, which is renamed over
 // the target only when the whole stream has been written, closed and
-// flushed. Every byte libsndfile writes goes through this module's own
-// write, so a short write (a full disk, a file size limit) is never lost
-// inside the library: it fails the file, the temporary file is removed and
-// an old target stays whole. SIGINT, SIGTERM and SIGHUP, when nothing else
-// handles them, remove the temporary file before the process ends.
+// flushed, through the one atomic replace of every output (atomic_file.h:
+// no temporary file outlives a signal, a read-only target is refused). Every
+// byte libsndfile writes goes through this module's own write, so a short
+// write (a full disk, a file size limit) is never lost inside the library: it
+// fails the file and an old target stays whole.
+//
+// A WAV file that may pass 4 GiB is written as RF64 (64-bit sizes; plain RIFF
+// again when it stays small), so no reader sees a wrapped length. FLAC codes
+// a rate above 65535 Hz in steps of 10 Hz: other such rates are refused.
 //
 // The bytes depend on the samples and the rate alone: libsndfile gives each
 // Ogg stream a serial number from the clock, so the Ogg pages get a fixed
@@ -36,6 +40,17 @@ enum class AudioFormat {
 /// false for any other extension.
 bool AudioFormatForName(std::string_view path, AudioFormat* format);
 
+/// The bytes of one 16-bit mono frame.
+constexpr int64_t kWavFrameBytes = 2;
+/// True when a WAV file of that many frames at most would pass the 4 GiB
+/// that a plain RIFF file can count, and so is RF64.
+bool WavNeedsRf64(int64_t max_frames);
+
+/// The highest rate FLAC codes to the Hz; above it, only multiples of 10 Hz.
+constexpr int64_t kFlacPlainRateMaxHz = 65535;
+/// False, with *why saying so, when the format cannot hold the rate.
+bool AudioRateAllowed(AudioFormat format, int64_t rate_hz, std::string* why);
+
 /// An audio file being written. Not thread-safe.
 class AudioFile {
  public:
@@ -44,15 +59,20 @@ class AudioFile {
   AudioFile(const AudioFile&) = delete;
   AudioFile& operator=(const AudioFile&) = delete;
 
-  /// Starts a file at the host path, in the format of its extension. False,
-  /// with error() saying why, when the extension names no format or the
-  /// temporary file cannot be made (no such folder, no permission).
-  bool Create(const std::string& path, int sample_rate_hz);
+  /// Starts a file at the host path, in the format of its extension, to hold
+  /// at most max_frames frames (0: a file known to stay small; a WAV file
+  /// that may pass 4 GiB is RF64). False, with error() saying why, when the
+  /// extension names no format, the format cannot hold the rate, the target
+  /// is read-only or the new file cannot be made (no such folder, no
+  /// permission).
+  bool Create(const std::string& path, int sample_rate_hz, int64_t max_frames = 0);
   /// Starts a stream for standard output in the format named by its
   /// extension without the dot ("wav", "flac", "ogg"). The file is made in
   /// memory (libsndfile goes back to fill in the headers) and copied to
-  /// standard output by Commit, so the bytes are those of a named file.
-  bool CreateForStandardOutput(std::string_view format_ext, int sample_rate_hz);
+  /// standard output by Commit, so the bytes are those of a named file
+  /// (RF64 as for Create).
+  bool CreateForStandardOutput(std::string_view format_ext, int sample_rate_hz,
+                               int64_t max_frames = 0);
   /// Appends frames samples. False once a write has failed; the file is then
   /// abandoned.
   bool Write(const int16_t* samples, size_t frames);
@@ -72,7 +92,7 @@ class AudioFile {
  private:
   struct Stream;
   bool Fail(std::string why);
-  bool OpenSound(int sf_format, int sample_rate_hz);
+  bool OpenSound(int sf_format, int sample_rate_hz, int64_t max_frames);
   bool CopyToStandardOutput();
   std::unique_ptr<Stream> stream_;
   std::string target_;

@@ -189,8 +189,9 @@ TEST_F(AudioFileTest, FailuresLeaveTheOldFileAndNothingElse) {
     AudioFile given_up;
     ASSERT_TRUE(given_up.Create(Path("old.wav"), 48000));
     ASSERT_TRUE(given_up.Write(samples.data(), samples.size()));
-    EXPECT_EQ(Listing().size(), before.size() + 1);  // the temporary file
-  }                                                  // destroyed without Commit
+    // The new file has no name yet, or a hidden one.
+    EXPECT_LE(Listing().size(), before.size() + 1);
+  }  // destroyed without Commit
 
   EXPECT_EQ(Listing(), before);
   EXPECT_EQ(Bytes(Path("old.wav")), "old wav");

@@ -2,9 +2,12 @@
 // keys are the raw bytes of an input stream, already in PC codes, so that
 // printf '\r\0\123Q' is Enter, Del, Q. A line feed is Enter too: it is what a
 // terminal in its normal modes sends for the Enter key, and what ends a line
-// of a key script. In place of the screen, the plain lines the console gives
+// of a key script. The reader waits for room in the key buffer before it
+// reads on, so a flood of input (yes, /dev/zero) stays in the pipe. Ctrl-C
+// (03h) ends the run as SIGINT does. In place of the screen, the plain lines the console gives
 // (its log, every change of the play state) go to standard output through a
 // writer thread, so that a full pipe never holds up the caller.
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -63,16 +66,19 @@ class HeadlessFrontEnd : public FrontEnd {
 
  private:
   static void ReadKeys(int fd) {
-    uint8_t buf[256];
+    uint8_t buf[kKeyBufferKeys];
     for (;;) {
+      if (!WaitForKeyRoom()) return;  // the run is ending: read no more
       ssize_t n = read(fd, buf, sizeof buf);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) break;
       for (ssize_t i = 0; i < n; ++i) {
         if (buf[i] == kCtrlC) {
           RequestQuit();
+          kill(getpid(), SIGINT);
           return;
         }
+        if (!WaitForKeyRoom()) return;
         PushKey(buf[i] == kLineFeed ? kEnter : buf[i]);
       }
     }

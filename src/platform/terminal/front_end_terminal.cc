@@ -6,7 +6,8 @@
 // or the cursor changed since the last frame it copies them and sends the
 // changed cells (code page 437 as Unicode, the attribute as colours) and
 // moves the cursor; an unchanged screen costs one look and sends nothing. Between frames it reads
-// keys with a timeout and turns them into PC key codes (terminal_keys.h). Everything other threads
+// keys with a timeout and turns them into PC key codes (terminal_keys.h), none while the key
+// buffer is full (the terminal holds them meanwhile). Everything other threads
 // ask of it (the bell) goes through atomics; the lifecycle calls (EnterFullScreen, Suspend, Resume,
 // Restore) stop the thread before they use ncurses themselves.
 #include <langinfo.h>
@@ -311,13 +312,15 @@ class TerminalFrontEnd final : public FrontEnd {
   enum class Woken { kKey, kChange, kTimeout };
 
   // Sleeps until a key is there, video memory changed or the thread is
-  // woken (when asked), or ms pass.
+  // woken (when asked), or ms pass. While the key buffer is full the keys
+  // wait in the terminal: the thread does not look for them.
   Woken Wait(int ms, bool changes) {
     pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
-    pollfd* first = input_dead_ ? fds + 1 : fds;
-    const nfds_t count = (input_dead_ ? 0 : 1) + (changes || input_dead_ ? 1 : 0);
-    if (count == 0 || poll(first, count, ms) <= 0) return Woken::kTimeout;
-    if (!input_dead_ && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+    const bool keys = !input_dead_ && !KeyBufferFull();
+    pollfd* first = keys ? fds : fds + 1;
+    const nfds_t count = (keys ? 1 : 0) + (changes || !keys ? 1 : 0);
+    if (poll(first, count, ms) <= 0) return Woken::kTimeout;
+    if (keys && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
       input_dead_ = true;  // a terminal that gives nothing any more: never spin
     }
     if (fds[1].revents & POLLIN) {
@@ -326,7 +329,7 @@ class TerminalFrontEnd final : public FrontEnd {
         // Nothing was there after all.
       }
     }
-    if (!input_dead_ && (fds[0].revents & POLLIN) != 0) return Woken::kKey;
+    if (keys && (fds[0].revents & POLLIN) != 0) return Woken::kKey;
     return Woken::kChange;
   }
 
@@ -336,10 +339,11 @@ class TerminalFrontEnd final : public FrontEnd {
     return !shown_valid_ || VideoGeneration() != shown_generation_;
   }
 
-  // The keys the terminal has, without waiting.
+  // The keys the terminal has, without waiting, as long as the key buffer
+  // has room for them.
   void ReadKeys() {
     wtimeout(stdscr, 0);
-    for (;;) {
+    while (!KeyBufferFull()) {
       wint_t key = 0;
       const int status = wget_wch(stdscr, &key);
       if (status == ERR) return;
@@ -354,7 +358,10 @@ class TerminalFrontEnd final : public FrontEnd {
           PushExtendedKey(event.code);
           break;
         case terminal::KeyEvent::Kind::kQuit:
+          // As SIGINT: the host's signal thread ends the run in order, or on
+          // its own when the foreground is too busy (a long compile).
           RequestQuit();
+          kill(getpid(), SIGINT);
           break;
         case terminal::KeyEvent::Kind::kSuspend:
           // Raw mode keeps the terminal from sending it: the host's signal

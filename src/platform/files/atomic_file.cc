@@ -1,0 +1,360 @@
+#include "platform/files/atomic_file.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <mutex>
+
+#include "platform/files/folder_walk.h"
+
+namespace platform {
+namespace {
+
+// Temporary names stay within NAME_MAX (255) however long the target's name.
+constexpr size_t kTempNameKeep = 200;
+constexpr size_t kTempRandomChars = 6;
+constexpr char kNameChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+// The signals whose default action ends the process (core dumps aside): a
+// named temporary file is removed before any of them ends it.
+constexpr int kCleanupSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGPIPE, SIGALRM,
+                                   SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF};
+
+// ---- the named temporary files, as the signal handler sees them ----
+//
+// A fixed table, so the handler needs no allocation and no lock: a slot's
+// path is filled while it is free, then the slot is armed; the handler
+// removes the path of every armed slot.
+constexpr int kSlots = 8;
+struct Slot {
+  std::atomic<int> state{0};  // 0 free, 1 being filled, 2 armed
+  char path[4096];
+};
+Slot slots[kSlots];
+static_assert(std::atomic<int>::is_always_lock_free);
+
+sigset_t CleanupSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : kCleanupSignals) sigaddset(&set, sig);
+  return set;
+}
+
+// Holds the clean-up signals off in this thread while a name is created,
+// renamed or removed, so that a signal never finds the table and the disk
+// disagreeing.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    const sigset_t set = CleanupSet();
+    pthread_sigmask(SIG_BLOCK, &set, &old_);
+  }
+  ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+
+ private:
+  sigset_t old_;
+};
+
+int Arm(const std::string& path) {
+  if (path.size() >= sizeof Slot::path) return -1;
+  for (int i = 0; i < kSlots; ++i) {
+    int expected = 0;
+    if (!slots[i].state.compare_exchange_strong(expected, 1)) continue;
+    std::memcpy(slots[i].path, path.c_str(), path.size() + 1);
+    slots[i].state.store(2);
+    return i;
+  }
+  return -1;  // more files at once than slots: this one has no clean-up
+}
+
+void Disarm(int slot) {
+  if (slot >= 0) slots[slot].state.store(0);
+}
+
+extern "C" void RemoveTemporariesAndEnd(int sig) {
+  const int saved_errno = errno;
+  RemoveTemporaryFiles();
+  // The default action again, then the signal once more: it is blocked while
+  // this handler runs, so it ends the process as soon as the handler returns.
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(sig, &dfl, nullptr);
+  raise(sig);
+  errno = saved_errno;
+}
+
+void InstallCleanup() {
+  struct sigaction act {};
+  act.sa_handler = RemoveTemporariesAndEnd;
+  act.sa_mask = CleanupSet();  // one clean-up at a time, never interrupted
+  act.sa_flags = SA_RESTART;
+  for (int sig : kCleanupSignals) {
+    struct sigaction old {};
+    if (sigaction(sig, nullptr, &old) != 0) continue;
+    if ((old.sa_flags & SA_SIGINFO) || old.sa_handler != SIG_DFL) continue;  // someone handles it
+    sigaction(sig, &act, nullptr);
+  }
+  struct sigaction xfsz {};
+  if (sigaction(SIGXFSZ, nullptr, &xfsz) == 0 && !(xfsz.sa_flags & SA_SIGINFO) &&
+      xfsz.sa_handler == SIG_DFL) {
+    signal(SIGXFSZ, SIG_IGN);
+  }
+}
+
+// ---- names ----
+
+struct Place {
+  std::string dir;   // the folder, "" for the working folder, else ending in "/"
+  std::string name;  // the target's own name
+};
+
+Place PlaceOf(const std::string& target) {
+  const size_t slash = target.rfind('/');
+  if (slash == std::string::npos) return {"", target};
+  return {target.substr(0, slash + 1), target.substr(slash + 1)};
+}
+
+std::string TempPrefix(const std::string& target_name) {
+  return "." + target_name.substr(0, kTempNameKeep) + ".";
+}
+
+// A fresh hidden name beside the target, for the link of an unnamed file.
+std::string RandomTempName(const Place& place) {
+  unsigned char bytes[kTempRandomChars];
+  if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+    static std::atomic<unsigned> counter{0};
+    const unsigned mix = static_cast<unsigned>(getpid()) * 2654435761u + counter++;
+    for (size_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<unsigned char>(mix >> (i * 5));
+  }
+  std::string name = place.dir + TempPrefix(place.name);
+  for (unsigned char b : bytes) name += kNameChars[b % (sizeof kNameChars - 1)];
+  return name;
+}
+
+// The process umask without changing it (umask() is a read-modify-write of
+// process state that other threads' file creation would race with).
+mode_t ProcessUmask() {
+  if (FILE* f = std::fopen("/proc/self/status", "re")) {
+    char line[256];
+    unsigned mask = 0;
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, f)) {
+      found = std::sscanf(line, "Umask: %o", &mask) == 1;
+    }
+    std::fclose(f);
+    if (found) return static_cast<mode_t>(mask);
+  }
+  mode_t mask = umask(022);
+  umask(mask);
+  return mask;
+}
+
+// Removes the temporary files of this target that an earlier run left
+// (SIGKILL, a power cut): the user's own regular files of the exact pattern
+// that no living writer holds locked.
+void RemoveLeftTemporaries(const Place& place) {
+  const int dir_fd =
+      open(place.dir.empty() ? "." : place.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd < 0) return;
+  files_internal::ForEachEntry(dir_fd, [&](const char* entry) {
+    if (!IsTemporaryNameOf(entry, place.name)) return;
+    const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int fd = openat(dir_fd, entry, O_RDONLY | flags);
+    if (fd < 0) fd = openat(dir_fd, entry, O_WRONLY | flags);
+    if (fd < 0) return;
+    struct stat held;
+    struct stat named;
+    if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == geteuid() &&
+        flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        fstatat(dir_fd, entry, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev &&
+        named.st_ino == held.st_ino) {
+      unlinkat(dir_fd, entry, 0);
+    }
+    close(fd);
+  });
+  close(dir_fd);
+}
+
+// Makes a rename durable; the bytes are already safe.
+void SyncFolder(const Place& place) {
+  const int dir_fd =
+      open(place.dir.empty() ? "." : place.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd >= 0) {
+    fsync(dir_fd);
+    close(dir_fd);
+  }
+}
+
+std::atomic<bool> unnamed_allowed{true};
+
+// An unnamed file is linked in through /proc.
+bool UnnamedFilesWork() {
+  static const bool proc = access("/proc/self/fd", X_OK) == 0;
+  return proc && unnamed_allowed.load();
+}
+
+}  // namespace
+
+void PrepareAtomicReplace() {
+  static std::once_flag once;
+  std::call_once(once, InstallCleanup);
+}
+
+void SetUnnamedFilesAllowed(bool allowed) { unnamed_allowed.store(allowed); }
+
+void RemoveTemporaryFiles() {
+  for (Slot& slot : slots) {
+    if (slot.state.load() == 2) unlink(slot.path);
+  }
+}
+
+bool IsTemporaryNameOf(const std::string& name, const std::string& target_name) {
+  const std::string prefix = TempPrefix(target_name);
+  if (name.size() != prefix.size() + kTempRandomChars || name.compare(0, prefix.size(), prefix)) {
+    return false;
+  }
+  for (size_t i = prefix.size(); i < name.size(); ++i) {
+    const char c = name[i];
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+AtomicFile::~AtomicFile() { Abandon(); }
+
+bool AtomicFile::Open(const std::string& target) {
+  Abandon();
+  PrepareAtomicReplace();
+  const Place place = PlaceOf(target);
+  if (place.name.empty() || place.name == "." || place.name == "..") {
+    errno = EISDIR;
+    return false;
+  }
+  struct stat st;
+  const bool exists = stat(target.c_str(), &st) == 0;
+  if (exists && !S_ISREG(st.st_mode)) {
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return false;
+  }
+  // A read-only file stays, though the rename would need only the folder.
+  if (exists && faccessat(AT_FDCWD, target.c_str(), W_OK, 0) != 0 && errno == EACCES) {
+    return false;
+  }
+  RemoveLeftTemporaries(place);
+  const mode_t mode =
+      exists ? (st.st_mode & 07777 & ~(S_ISUID | S_ISGID)) : (0666 & ~ProcessUmask());
+
+  int fd = -1;
+  if (UnnamedFilesWork()) {
+    fd = open(place.dir.empty() ? "." : place.dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
+  }
+  if (fd >= 0) {
+    flock(fd, LOCK_EX);  // nobody else can see it yet: held at once
+  } else {
+    // A named file from the start: armed for the signal handler before it
+    // exists, locked before a cleaner of another run could take it for a
+    // left one (one that got it in between has removed it: make another).
+    for (int attempt = 0; fd < 0 && attempt < 8; ++attempt) {
+      std::string templ = place.dir + TempPrefix(place.name) + "XXXXXX";
+      {
+        SignalsHeld held;
+        fd = mkostemp(templ.data(), O_CLOEXEC);
+        if (fd < 0) return false;
+        slot_ = Arm(templ);
+      }
+      named_ = templ;
+      struct stat now;
+      if (flock(fd, LOCK_EX) == 0 && fstat(fd, &now) == 0 && now.st_nlink > 0) break;
+      fd_ = fd;
+      Abandon();
+      fd = -1;
+    }
+    if (fd < 0) {
+      errno = EEXIST;
+      return false;
+    }
+  }
+  fd_ = fd;
+  target_ = target;
+  if (fchmod(fd_, mode) != 0) {
+    const int err = errno;
+    Abandon();
+    errno = err;
+    return false;
+  }
+  return true;
+}
+
+bool AtomicFile::Commit() {
+  if (fd_ < 0) {
+    errno = EBADF;
+    return false;
+  }
+  auto fail = [this] {
+    const int err = errno;
+    Abandon();
+    errno = err;
+    return false;
+  };
+  if (fsync(fd_) != 0) return fail();
+  const Place place = PlaceOf(target_);
+  {
+    SignalsHeld held;
+    if (named_.empty()) {
+      // The unnamed file gets a hidden name, then the target's, with the
+      // clean-up signals held; SIGKILL in between leaves a name the next run
+      // recognises.
+      const std::string proc_path = "/proc/self/fd/" + std::to_string(fd_);
+      for (int attempt = 0; named_.empty(); ++attempt) {
+        const std::string name = RandomTempName(place);
+        slot_ = Arm(name);
+        if (linkat(AT_FDCWD, proc_path.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+          named_ = name;
+          break;
+        }
+        const int err = errno;
+        Disarm(slot_);
+        slot_ = -1;
+        errno = err;
+        if (err != EEXIST || attempt >= 8) return fail();
+      }
+    }
+    if (rename(named_.c_str(), target_.c_str()) != 0) return fail();
+    named_.clear();
+    Disarm(slot_);
+    slot_ = -1;
+  }
+  // The lock is held until the file has its name: closed only now.
+  close(fd_);
+  fd_ = -1;
+  SyncFolder(place);
+  return true;
+}
+
+void AtomicFile::Abandon() {
+  {
+    SignalsHeld held;
+    if (!named_.empty()) unlink(named_.c_str());
+    named_.clear();
+    Disarm(slot_);
+    slot_ = -1;
+  }
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+}
+
+}  // namespace platform

@@ -1,0 +1,79 @@
+// The one atomic replace of every output file (.PLW, .PAS, audio): the bytes
+// go to a new file in the target's folder that takes the target's name only
+// when it is whole, so a reader sees the old file or the new one, never a
+// part.
+//
+// Where the file system allows it the new file has no name while it is
+// written (O_TMPFILE): a crash, a signal or SIGKILL leaves nothing behind.
+// At the commit it is linked in under a hidden name beside the target and
+// renamed over it, with the clean-up signals blocked. Elsewhere it is a
+// hidden named file from the start (".NAME.XXXXXX"), and a handler of the
+// signals that end a process removes it first: it is installed once, blocks
+// every clean-up signal while it runs, and ends the process as the signal
+// would have (no SA_RESETHAND: a second signal finds the same handler, and
+// waits for the first to finish). SIGXFSZ is ignored, so a file that reaches
+// the size limit fails its write with EFBIG instead of ending the process.
+//
+// A hidden file that SIGKILL left (the one thing no handler sees) is
+// recognised by its name, ".NAME." and six letters or digits for that very
+// target, and removed by the next run that writes the target, when it is a
+// regular file of the same user that no living writer holds: every writer
+// holds a lock on its file for as long as it writes.
+//
+// An existing target that the user may not write (a read-only file) is not
+// replaced: the open fails with EACCES, as DOS refused to overwrite a
+// read-only file, although a rename would need only the folder's permission.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+/// A new file that replaces its target atomically. Not thread-safe; several
+/// may be open at once.
+class AtomicFile {
+ public:
+  AtomicFile() = default;
+  ~AtomicFile();  // abandons an uncommitted file
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  /// Starts the file that will replace the host path target, open for reading
+  /// and writing, with the mode of the file it replaces, or that of a newly
+  /// created file (0666 less the umask). False with errno set when it cannot
+  /// be made, and EACCES for a target the user may not write.
+  bool Open(const std::string& target);
+  /// The descriptor to write to (-1 when none is open).
+  int fd() const { return fd_; }
+  /// Flushes the bytes to the disk and puts the file in the target's place.
+  /// False with errno set, and nothing left behind, when that fails.
+  bool Commit();
+  /// Drops the new file; the target stays as it was.
+  void Abandon();
+
+ private:
+  int fd_ = -1;
+  int slot_ = -1;  // the clean-up table's entry of a named file
+  std::string target_;
+  std::string named_;  // the hidden name while the file has one
+};
+
+/// Installs the clean-up handler (for the signals whose action is still the
+/// default) and ignores SIGXFSZ. Called by the host at start and by every
+/// AtomicFile::Open; only the first call does anything.
+void PrepareAtomicReplace();
+
+/// Removes every named temporary file still open: for a process that ends
+/// without its destructors (_exit). Async-signal-safe.
+void RemoveTemporaryFiles();
+
+/// Tests: false makes every new file a named one from the start, as on a
+/// file system without unnamed files.
+void SetUnnamedFilesAllowed(bool allowed);
+
+/// True when name is a temporary file of the target's name, as AtomicFile
+/// names them: "." + the target's name (its first 200 bytes) + "." + six
+/// letters or digits.
+bool IsTemporaryNameOf(const std::string& name, const std::string& target_name);
+
+}  // namespace platform
