@@ -74,6 +74,10 @@ TEST(ProgramTest, Options) {
       {{"--trace", "99999999999999999999", "tune"}, RunMode::kBadUsage, ""},
       {{"--trace", "5", "--begin", "4294967297", "tune"}, RunMode::kTrace, "tune"},
       {{"--trace", "5", "--begin", "-1", "tune"}, RunMode::kBadUsage, ""},
+      {{"--render", "x.flac", "--rate", "96001", "tune"}, RunMode::kBadUsage, ""},  // FLAC's rule
+      {{"--rate", "100005", "--render", "x.FLAC", "tune"}, RunMode::kBadUsage, ""},
+      {{"--render", "x.flac", "--rate", "96010", "tune"}, RunMode::kRender, "tune"},
+      {{"--render", "x.wav", "--rate", "96001", "tune"}, RunMode::kRender, "tune"},
       {{"--compile", "-"}, RunMode::kCompile, "-"},  // "-" is a name
       {{"--compile", "--", "-h"}, RunMode::kCompile, "-h"},
       {{"--list", "tune.plw"}, RunMode::kList, "tune.plw"},

@@ -14,6 +14,8 @@ bool ReadAudioFile(const std::string& path, AudioData* data, std::string* error)
   bool known = true;
   switch (info.format & SF_FORMAT_TYPEMASK) {
     case SF_FORMAT_WAV:
+    case SF_FORMAT_WAVEX:  // an RF64 file that stayed small
+    case SF_FORMAT_RF64:
       data->format = AudioFormat::kWav;
       break;
     case SF_FORMAT_FLAC:

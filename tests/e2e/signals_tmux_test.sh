@@ -199,6 +199,22 @@ if wait_for 'Pass 1: Building Label Table'; then
     expect_eq "busy foreground: the screen after the end" "" "$(screen_text)"
   fi
 fi
+
+# Ctrl-C typed while the foreground cannot answer it: the raw terminal gives
+# it as a key, which ends the run as SIGINT does (128 + 2 after the grace).
+start_pane "SDL_AUDIODRIVER=dummy '$DEZAZUR' long"
+if wait_for 'Pass 1: Building Label Table'; then
+  sent=$(date +%s%N)
+  keys C-c
+  if wait_exit; then
+    waited_ms=$((($(date +%s%N) - sent) / 1000000))
+    expect_eq "Ctrl-C key, busy foreground: exit code" 130 "$(cat "$WORK/exit.txt")"
+    checks=$((checks + 1))
+    [ "$waited_ms" -le 6000 ] ||
+      fail "Ctrl-C key, busy foreground: the end came after $waited_ms ms, not within the 3 s grace"
+    normal_modes "Ctrl-C key, busy foreground" "$(cat "$WORK/stty.txt")"
+  fi
+fi
 rm -f "$WORK/long.mus"
 
 finish

@@ -300,6 +300,9 @@ TEST_F(DosFilesTest, TextFileLineEnds) {
        std::string(200000, 'q') + "\r\nnext",
        {std::string(255, 'q'), "next"}},
       {"CR LF across the load boundary", straddle, straddle_lines},
+      {"a UTF-8 byte-order mark is skipped", "\xef\xbb\xbfSPEED fast\r\nab", {"SPEED fast", "ab"}},
+      {"only a byte-order mark", "\xef\xbb\xbf", {}},
+      {"a mark elsewhere is kept", "a\n\xef\xbb\xbf", {"a", "\xef\xbb\xbf"}},
       {"bytes kept as they are",
        std::string("\t\xe4\x84 \x00!\n", 7),
        {std::string("\t\xe4\x84 \x00!", 6)}},
@@ -514,6 +517,44 @@ TEST_F(DosFilesTest, OutputToAReadOnlyFolderFails) {
   chmod(Host("ro").c_str(), 0755);
   EXPECT_EQ(Get("ro/song.plw"), "old");
   EXPECT_EQ(Listing("ro"), std::set<std::string>{"song.plw"});
+}
+
+// Where names differ only in case, the spelling the user typed wins for the
+// source, its folders and what goes beside it; the others keep the rule of
+// the exact spelling, then the byte-wise smallest.
+TEST_F(DosFilesTest, TheTypedSpellingWinsOverCaseTwins) {
+  for (const char* name : {"tune.mus", "TUNE.MUS", "sub/tune.mus", "SUB/tune.mus"}) {
+    fs::create_directories(fs::path(Host(name)).parent_path());
+    Put(name, name);
+  }
+  struct Case {
+    std::string typed;
+    std::string dos;
+    std::string host;
+  } cases[] = {
+      {Host("tune.mus"), Dos("TUNE.MUS"), Host("tune.mus")},
+      {Host("TUNE.MUS"), Dos("TUNE.MUS"), Host("TUNE.MUS")},
+      {Host("Tune.Mus"), Dos("TUNE.MUS"), Host("TUNE.MUS")},  // typed matches neither
+      {"", Dos("TUNE.MUS"), Host("TUNE.MUS")},
+      {Host("sub/tune.mus"), Dos("SUB\\TUNE.MUS"), Host("sub/tune.mus")},
+      {Host("SUB/tune.mus"), Dos("SUB\\TUNE.MUS"), Host("SUB/tune.mus")},
+      {Host("sub/tune.mus"), Dos("SUB\\TUNE.PLW"), Host("sub/TUNE.PLW")},  // the folder as typed
+      {Host("other/tune.mus"), Dos("TUNE.MUS"), Host("TUNE.MUS")},
+  };
+  for (const Case& c : cases) {
+    SetTypedSpelling(c.typed);
+    EXPECT_EQ(HostPath(c.dos), c.host) << c.typed;
+  }
+  SetTypedSpelling(Host("tune.mus"));
+  EXPECT_EQ(CaseMatches(Dos("TUNE.MUS")), 2);
+  EXPECT_EQ(CaseMatches(Dos("SUB\\TUNE.MUS")), 1);
+  EXPECT_EQ(CaseMatches(Dos("NONE.MUS")), 0);
+  // Beside the source, an output of the source's case style wins too.
+  Put("tune.plw", "lower");
+  Put("TUNE.PLW", "upper");
+  EXPECT_EQ(OutputHostPath(Dos("TUNE.PLW"), Host("tune.mus")), Host("tune.plw"));
+  EXPECT_EQ(OutputHostPath(Dos("TUNE.PLW"), Host("TUNE.MUS")), Host("TUNE.PLW"));
+  SetTypedSpelling("");
 }
 
 TEST_F(DosFilesTest, SameFileComparesDeviceAndInode) {

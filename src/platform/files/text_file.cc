@@ -138,7 +138,9 @@ bool TextFile::Fill() {
 
 bool TextFile::Eof() {
   if (at_end_) return true;
-  if (pos_ == len_ && !Fill()) return true;
+  while (pos_ == len_) {  // a load may hold only the byte-order mark
+    if (!Fill()) return true;
+  }
   if (buf_[pos_] == kCtrlZ) at_end_ = true;
   return at_end_;
 }

@@ -224,6 +224,82 @@ TEST_F(AudioFileTest, AReplacedFileKeepsItsMode) {
   EXPECT_EQ(file.frames(), 4);
 }
 
+// A plain RIFF file counts its bytes in 32 bits: past that a WAV file is
+// RF64, which no reader takes for a few seconds' worth.
+TEST(WavSizeTest, Rf64OnlyPastWhatRiffCounts) {
+  // The RIFF size is 36 header bytes + 2 a frame, at most 2^32 - 1.
+  const int64_t last_plain = (0xFFFFFFFFll - 36) / kWavFrameBytes;
+  struct Case {
+    int64_t max_frames;
+    bool rf64;
+  } cases[] = {
+      {0, false},
+      {48000 * 600, false},
+      {last_plain, false},
+      {last_plain + 1, true},
+      {int64_t{192000} * 11200, true},  // the 4.3 GB render that wrapped to 15 s
+  };
+  for (const Case& c : cases) EXPECT_EQ(WavNeedsRf64(c.max_frames), c.rf64) << c.max_frames;
+  EXPECT_LE(36 + last_plain * kWavFrameBytes, 0xFFFFFFFFll);
+}
+
+// A file that may pass 4 GiB is RF64, and one that stays small after all is
+// a RIFF file every reader takes, with the right length; a file known to be
+// small is the plain 44-byte-header WAV it always was.
+TEST_F(AudioFileTest, AWavThatMayPass4GiBCountsRight) {
+  std::vector<int16_t> samples(12345);
+  for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int16_t>(i * 37);
+  struct Case {
+    const char* name;
+    int64_t max_frames;
+    size_t header_bytes;
+  } cases[] = {
+      {"small.wav", 0, 44},
+      {"may_be_big.wav", int64_t{192000} * 11200, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AudioFile file;
+    ASSERT_TRUE(file.Create(Path(c.name), 192000, c.max_frames)) << file.error();
+    ASSERT_TRUE(file.Write(samples.data(), samples.size()));
+    ASSERT_TRUE(file.Commit()) << file.error();
+    const std::string bytes = Bytes(Path(c.name));
+    EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+    if (c.header_bytes != 0) {
+      EXPECT_EQ(bytes.size(), c.header_bytes + samples.size() * 2);
+      EXPECT_EQ(bytes.substr(12, 4), "fmt ");
+    }
+    AudioData data;
+    std::string error;
+    ASSERT_TRUE(ReadAudioFile(Path(c.name), &data, &error)) << error;
+    EXPECT_EQ(data.samples, samples);
+    EXPECT_EQ(data.sample_rate_hz, 192000);
+  }
+}
+
+// FLAC codes a rate above 65535 Hz in steps of 10 Hz: other such rates are
+// refused with that reason, before any file is made.
+TEST_F(AudioFileTest, FlacRatesAbove65535OnlyInStepsOf10) {
+  struct Case {
+    const char* name;
+    int rate_hz;
+    bool allowed;
+  } cases[] = {
+      {"a.flac", 65535, true},  {"b.flac", 96000, true},  {"c.flac", 96001, false},
+      {"d.flac", 192000, true}, {"e.flac", 65537, false}, {"f.wav", 96001, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AudioFile file;
+    EXPECT_EQ(file.Create(Path(c.name), c.rate_hz), c.allowed) << file.error();
+    if (!c.allowed) {
+      EXPECT_EQ(file.error(), "FLAC takes a rate above 65535 Hz only in steps of 10 Hz");
+    }
+    file.Abandon();
+  }
+  EXPECT_TRUE(Listing().empty());
+}
+
 // A signal while the file is being written ends the process as the signal
 // does, and takes the temporary file with it.
 TEST_F(AudioFileTest, ASignalRemovesTheTemporaryFile) {

@@ -16,6 +16,7 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <chrono>
 #include <thread>
 
 #include "platform/pc/cp437.h"
@@ -28,6 +29,29 @@ namespace {
 constexpr uint8_t kCtrlC = 0x03;
 constexpr uint8_t kLineFeed = 0x0A;
 constexpr uint8_t kEnter = 0x0D;
+
+// The keyboard's serial line carried about 1000 codes a second at most
+// (11 bits a code at 10 to 16.7 kHz): input is taken no faster, in bursts of
+// a buffer's worth, so that an endless stream (yes, /dev/zero) keeps the
+// program nearly idle instead of spinning its command loop.
+class KeyPace {
+ public:
+  using Clock = std::chrono::steady_clock;
+  static constexpr auto kPerKey = std::chrono::milliseconds(1);
+  static constexpr int kBurst = static_cast<int>(kKeyBufferKeys);
+
+  void Take() {
+    const Clock::time_point now = Clock::now();
+    // One key's credit a millisecond, at most a burst's worth saved up.
+    const Clock::time_point earliest = now - kPerKey * kBurst;
+    if (next_ < earliest) next_ = earliest;
+    if (next_ > now) std::this_thread::sleep_until(next_);
+    next_ += kPerKey;
+  }
+
+ private:
+  Clock::time_point next_{};
+};
 
 class HeadlessFrontEnd : public FrontEnd {
  public:
@@ -67,12 +91,14 @@ class HeadlessFrontEnd : public FrontEnd {
  private:
   static void ReadKeys(int fd) {
     uint8_t buf[kKeyBufferKeys];
+    KeyPace pace;
     for (;;) {
       if (!WaitForKeyRoom()) return;  // the run is ending: read no more
       ssize_t n = read(fd, buf, sizeof buf);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) break;
       for (ssize_t i = 0; i < n; ++i) {
+        pace.Take();
         if (buf[i] == kCtrlC) {
           RequestQuit();
           kill(getpid(), SIGINT);
