@@ -130,13 +130,14 @@ expect_eq "ulimit -f: no file, no temporary" "0 0" "$(ls capped.wav 2>/dev/null 
 # what, command, exit code, the last line on standard error
 rows=(
   "--trace to /dev/full|--trace 100 tune|1|dezazur: cannot write standard output: No space left on device"
-  "--compile to /dev/full|--compile tune|1|dezazur: cannot write standard output: No space left on device"
+  "--list to /dev/full|--list tune|1|dezazur: cannot write the listing to standard output"
+  "--compile - to /dev/full (the .PLW)|--compile -|1|"
   "--help to /dev/full|--help|1|"
 )
 for row in "${rows[@]}"; do
   IFS='|' read -r what cmd want line <<<"$row"
   # shellcheck disable=SC2086
-  err=$("$DEZAZUR" $cmd 2>&1 >/dev/full)
+  err=$("$DEZAZUR" $cmd 2>&1 >/dev/full <tune.mus)
   code=$?
   expect_eq "$what: exit code" "$want" "$code"
   [ -n "$line" ] && expect_eq "$what: the message" "$line" "$(tail -n 1 <<<"$err")"
@@ -168,13 +169,13 @@ mkdir clash && cd clash || exit 1
 printf 'SPEED fast\n4C 4\nENDPLW\n' >tune.mus
 printf '4C 4\n4D 4\n4E 4\nENDPLW\n' >TUNE.MUS
 # tune.mus has 3 phases, TUNE.MUS 4: the .PLW's size says which was compiled.
-out=$("$DEZAZUR" --compile tune.mus)
+out=$("$DEZAZUR" --compile tune.mus 2>&1)
 expect_eq "case clash: tune.mus typed, tune.mus compiled" "$((15 + 4 * 4))" "$(stat -c %s tune.plw)"
 expect_eq "case clash: the log says which" 1 "$(grep -cxF -- '- 2 files match, opened tune.mus' <<<"$out")"
-out=$("$DEZAZUR" --compile TUNE.MUS)
+out=$("$DEZAZUR" --compile TUNE.MUS 2>&1)
 expect_eq "case clash: TUNE.MUS typed, TUNE.MUS compiled" 1 \
   "$(grep -cxF -- '- 2 files match, opened TUNE.MUS' <<<"$out")"
-out=$("$DEZAZUR" --compile tune)
+out=$("$DEZAZUR" --compile tune 2>&1)
 expect_eq "case clash: tune typed, tune.mus compiled" 1 \
   "$(grep -cxF -- '- 2 files match, opened tune.mus' <<<"$out")"
 # The render's output is the source itself under another spelling.
