@@ -28,7 +28,6 @@ void SetSourceName(std::string_view parameter);
 
 enum class RunMode { kConsole, kCompile, kPas, kTrace, kRender, kList, kHelp, kVersion, kBadUsage };
 
-
 struct Options {
   RunMode mode = RunMode::kConsole;
   std::string source;          // the source name as given

@@ -142,8 +142,8 @@ for row in "${rows[@]}"; do
   expect_eq "$what: exit code" "$want" "$code"
   [ -n "$line" ] && expect_eq "$what: the message" "$line" "$(tail -n 1 <<<"$err")"
 done
-# A closed pipe ends the trace quietly.
-err=$( ("$DEZAZUR" --trace 100000 tune | head -n 1 >/dev/null) 2>&1 | grep -v '^[-*]')
+# A closed pipe ends the trace quietly (-q: no log, no warnings of the tune).
+err=$( ("$DEZAZUR" -q --trace 100000 tune | head -n 1 >/dev/null) 2>&1)
 expect_eq "--trace into a closed pipe: nothing said" "" "$err"
 
 # ---- numbers past 32 bits ----

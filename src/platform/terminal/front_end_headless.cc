@@ -11,12 +11,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
 #include <mutex>
 #include <string>
-#include <chrono>
 #include <thread>
 
 #include "platform/pc/cp437.h"
