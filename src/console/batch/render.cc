@@ -19,6 +19,7 @@
 #include "platform/pc/speaker.h"
 #include "platform/pc/tick.h"
 #include "platform/sound/audio_file.h"
+#include "platform/sound/tick_clock.h"
 #include "player/player.h"
 
 namespace {
@@ -30,22 +31,6 @@ constexpr size_t kBufferFrames = 8192;
 // Beyond this many samples (about 1500 years at 192 kHz) the limit is cut,
 // so the sample arithmetic cannot overflow.
 constexpr double kMaxLimitSamples = 9e15;
-
-// The speaker's changes, stamped with PIT time, go to the synthesiser on the
-// file's clock: the render's first tick is the file's time 0, whatever the
-// process fired before.
-class RenderOutput : public platform::ToneOutput {
- public:
-  RenderOutput(platform::SquareSynth* synth, int64_t first_tick_pit)
-      : synth_(synth), first_tick_pit_(first_tick_pit) {}
-  void Change(int64_t pit_time, uint32_t divisor) override {
-    synth_->Change(pit_time - first_tick_pit_, divisor);
-  }
-
- private:
-  platform::SquareSynth* synth_;
-  int64_t first_tick_pit_;
-};
 
 // The synthesiser's samples through one fixed buffer into the file.
 class SampleStream {
@@ -266,17 +251,20 @@ int RunRender(const Options& options) {
     return 1;
   }
 
-  platform::SquareSynth synth(rate_hz);
+  // The speaker's changes go straight to the synthesiser on the file's clock:
+  // the render's first tick is the file's time 0, whatever the process fired
+  // before.
+  platform::SquareSynth synth(rate_hz,
+                              static_cast<int64_t>(platform::TicksFired()) * kPitClocksPerTick);
   SampleStream stream(&synth, &file);
-  RenderOutput output(&synth, static_cast<int64_t>(platform::TicksFired()) * kPitClocksPerTick);
   ProgressLine progress(limit, rate_hz);
-  platform::SetToneOutput(&output);
+  platform::SetToneOutput(&synth);
 
   bool ok = true;
   bool ended = false;
   int64_t end = 0;
   for (int64_t tick = 0; ok; ++tick) {
-    const int64_t at = synth.SampleOfPitTime(tick * kPitClocksPerTick);
+    const int64_t at = platform::TickClock::TickSample(static_cast<uint64_t>(tick), rate_hz);
     if (at > last_switch_off) {
       // The limit: the tune plays on, its tone is switched off here.
       ok = stream.RenderTo(last_switch_off);

@@ -14,10 +14,10 @@
 // rising half-cycle, and starting or stopping is a step of A, half an edge.
 //
 // Time is the caller's: a change stamped with PIT time t lands on sample
-// floor(t * rate / 1193182) + latency, and Render produces the next samples
-// in order. A file render drives it from a virtual clock with latency 0; the
-// live device's TickClock (tick_clock.h) fires the ticks at their samples of
-// its own stream. Not thread-safe: one thread drives it.
+// floor((t - origin) * rate / 1193182), origin being the PIT time of the
+// stream's first sample, and Render produces the next samples in order. A
+// file render drives it from a virtual clock; the live device's TickClock (tick_clock.h) fires the
+// ticks at their samples of its own stream. Not thread-safe: one thread drives it.
 #pragma once
 
 #include <array>
@@ -41,9 +41,14 @@ class SquareSynth : public ToneOutput {
   /// The middle of an edge comes this many samples after its time.
   static constexpr int kEdgeDelay = kEdgeSamples / 2;
 
-  /// Changes stamped with PIT time land latency_samples later than their
-  /// sample (0 for a file render).
-  explicit SquareSynth(int sample_rate_hz, int64_t latency_samples = 0);
+  /// The stream's sample 0 is PIT time origin_pit: a render whose first tick
+  /// was not the process's first starts its file there.
+  explicit SquareSynth(int sample_rate_hz, int64_t origin_pit = 0);
+
+  /// The sample of a stream at rate_hz on which PIT time pit_time (counted
+  /// from the stream's start) falls: floor(pit_time * rate / 1193182). Tick k
+  /// falls at SampleAt(k * 65536, rate), live as in a render.
+  static int64_t SampleAt(int64_t pit_time, int rate_hz);
 
   int sample_rate_hz() const { return rate_hz_; }
   /// The sample on which a change stamped with pit_time lands.
@@ -84,7 +89,7 @@ class SquareSynth : public ToneOutput {
   void EmitEdge();
 
   int rate_hz_;
-  int64_t latency_;
+  int64_t origin_pit_;
   int64_t pos_ = 0;  // the next sample to render; acc_[0] belongs to it
   std::deque<Pending> pending_;
   int64_t last_change_ = INT64_MIN;

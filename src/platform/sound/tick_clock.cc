@@ -10,8 +10,7 @@ namespace platform {
 TickClock::TickClock(int sample_rate_hz, FireFn fire) : synth_(sample_rate_hz), fire_(fire) {}
 
 int64_t TickClock::TickSample(uint64_t k, int sample_rate_hz) {
-  return static_cast<int64_t>(static_cast<unsigned __int128>(k) * kPitClocksPerTick *
-                              static_cast<unsigned>(sample_rate_hz) / kPitHz);
+  return SquareSynth::SampleAt(static_cast<int64_t>(k) * kPitClocksPerTick, sample_rate_hz);
 }
 
 int64_t TickClock::NextTickSample() const {
