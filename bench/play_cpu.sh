@@ -18,8 +18,8 @@ DEZAZUR=$BUILD/dezazur
 command -v tmux >/dev/null || { echo "tmux is missing" >&2; exit 2; }
 
 WORK=$(mktemp -d)
-SOCKET="dezazur-bench-$$"
-tm() { tmux -L "$SOCKET" -f /dev/null "$@"; }
+SOCKET="$WORK/tmux.socket"
+tm() { tmux -S "$SOCKET" -f /dev/null "$@"; }
 trap 'tm kill-server 2>/dev/null || true; rm -rf "$WORK"' EXIT
 cp "$ROOT/examples/greensleeves_forever.mus" "$WORK/tune.mus"
 

@@ -9,8 +9,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 top=$(dirname "$here")
 corpus=$(mktemp -d)
 findings=$(mktemp -d)
-# The corpus goes; the findings stay only when there are some.
-trap 'rm -rf "$corpus"; rmdir "$findings" 2>/dev/null || true' EXIT
+work=$(mktemp -d)  # where a fuzz target writes its own files (FUZZ.MUS, FUZZ.PLW)
+# The corpus and the work folder go; the findings stay only when there are some.
+trap 'rm -rf "$corpus" "$work"; rmdir "$findings" 2>/dev/null || true' EXIT
 dict=()
 if [[ $(basename "$fuzzer") == load_* ]]; then
   find "$top/src" -path '*/testdata/*.plw' -exec cp {} "$corpus"/ \;
@@ -21,7 +22,7 @@ else
   dict=(-dict="$here/mus.dict")
   max_len=4096
 fi
-cd "$findings"
+cd "$work"
 "$fuzzer" -max_total_time="$seconds" "${dict[@]}" -max_len=$max_len -timeout=10 \
   -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" 2>&1 | tail -25
 if [ -n "$(ls -A "$findings")" ]; then echo "findings are in $findings"; fi

@@ -1,8 +1,9 @@
 # Drives the real program in a tmux pane of 80x25 (or 80x24): keys go in with send-keys,
 # the screen comes back with capture-pane. Source after lib.sh.
 command -v tmux >/dev/null || { echo "tmux is missing"; exit 1; }
-TMUX_SOCKET="dezazur-e2e-$$"
-tm() { tmux -L "$TMUX_SOCKET" -f /dev/null "$@"; }
+# The server's socket lies in the test's own folder, so it goes with it.
+TMUX_SOCKET="$WORK/tmux.socket"
+tm() { tmux -S "$TMUX_SOCKET" -f /dev/null "$@"; }
 trap 'tm kill-server 2>/dev/null; rm -rf "$WORK"' EXIT
 LATENCIES=()
 
