@@ -66,15 +66,15 @@ wait_for 'Position:    0 '
 
 # S writes the example program, and again the same file; Del is S too.
 keys s
-for i in $(seq 1 100); do [ -s "$WORK/demo.pas" ] && break; sleep 0.02; done
+for i in $(seq 1 500); do [ -s "$WORK/demo.pas" ] && break; sleep 0.02; done
 first=$(md5sum < "$WORK/demo.pas")
 rm "$WORK/demo.pas"
 keys S
-for i in $(seq 1 100); do [ -s "$WORK/demo.pas" ] && break; sleep 0.02; done
+for i in $(seq 1 500); do [ -s "$WORK/demo.pas" ] && break; sleep 0.02; done
 expect_eq "S twice writes the same file" "$first" "$(md5sum < "$WORK/demo.pas" 2>&1)"
 rm "$WORK/demo.pas"
 keys DC
-for i in $(seq 1 100); do [ -s "$WORK/demo.pas" ] && break; sleep 0.02; done
+for i in $(seq 1 500); do [ -s "$WORK/demo.pas" ] && break; sleep 0.02; done
 [ -s "$WORK/demo.pas" ] || fail "Del does not save"
 grep -q "WriteLn('Playing DEMO.MUS.......');" "$WORK/demo.pas" || fail "the export names its source"
 

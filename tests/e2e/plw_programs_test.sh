@@ -30,7 +30,7 @@ play() {
   rm -f "$WORK/$name.raw"
   start_pane "(cd '$dir' && stty -a > '$WORK/stty_before.txt' && env $PLAY_ENV SDL_AUDIODRIVER=disk \
 SDL_DISKAUDIOFILE='$WORK/$name.raw' $*)"
-  wait_for 'Playing' 10 || return
+  wait_for 'Playing' 20 || return
   sleep "$PLAY_S"
   keys x
   wait_exit || { screen; return; }

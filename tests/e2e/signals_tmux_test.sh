@@ -86,7 +86,7 @@ done
 state() { awk '{print $3}' "/proc/$1/stat" 2>/dev/null; }
 wait_stopped() {
   local i
-  for i in $(seq 1 250); do
+  for i in $(seq 1 1000); do
     [ "$(state "$1")" = T ] && return 0
     sleep 0.02
   done

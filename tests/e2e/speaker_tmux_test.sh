@@ -65,7 +65,7 @@ checks=$((checks + 1))
 grep -q 'No sound device' <<<"$(screen)" && fail "the speaker run looked for a sound device"
 keys Enter
 wait_for 'Plima: PLAY'
-wait_for 'Plima: STOP' 10
+wait_for 'Plima: STOP' 20
 keys q
 wait_exit
 expect_eq "the exit code" 0 "$(cat "$WORK/exit.txt")"

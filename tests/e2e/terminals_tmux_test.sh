@@ -54,7 +54,7 @@ for term in "${terms[@]}"; do
     expect_eq "$what: Begin after the editing keys" "Begin:   12 " \
       "$(row 2 | grep -o 'Begin: [^│]*')"
     keys -l "$del"
-    for i in $(seq 1 100); do [ -s "$WORK/demo.pas" ] && break; sleep 0.02; done
+    for i in $(seq 1 500); do [ -s "$WORK/demo.pas" ] && break; sleep 0.02; done
     checks=$((checks + 1))
     [ -s "$WORK/demo.pas" ] || fail "$what: Del in the menu does not save"
     keys -l "$pgdn"

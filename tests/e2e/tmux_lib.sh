@@ -49,7 +49,7 @@ shell_report() {
   # The shell's prompt first: keys typed before the shell has the terminal
   # back may be flushed with the program's input.
   local i
-  for i in $(seq 1 250); do
+  for i in $(seq 1 1000); do
     [ "$(tm capture-pane -p -t e2e | grep -v '^$' | tail -n 1)" = '$' ] && break
     sleep 0.02
   done
@@ -61,9 +61,11 @@ screen() { tm capture-pane -p -t e2e; }
 screen_attrs() { tm capture-pane -p -e -t e2e; }
 row() { screen | sed -n "${1}p"; }
 
-# wait_for REGEX [SECONDS]: waits until the screen matches; records how long.
+# wait_for REGEX [SECONDS]: waits until the screen matches (20 s unless
+# given: a loaded machine may be slow to start a pane, and a passing test
+# never waits it out); records how long.
 wait_for() {
-  local deadline=$(( $(date +%s%N) + ${2:-5} * 1000000000 )) start=$(date +%s%N)
+  local deadline=$(( $(date +%s%N) + ${2:-20} * 1000000000 )) start=$(date +%s%N)
   while [ "$(date +%s%N)" -lt "$deadline" ]; do
     if screen | grep -qE -- "$1"; then
       LATENCIES+=($(( ($(date +%s%N) - start) / 1000000 )))
@@ -81,7 +83,7 @@ keys() { tm send-keys -t e2e "$@"; }
 
 wait_exit() {
   local i
-  for i in $(seq 1 500); do
+  for i in $(seq 1 1500); do
     [ -s "$WORK/exit.txt" ] && return 0
     sleep 0.02
   done

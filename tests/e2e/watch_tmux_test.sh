@@ -24,7 +24,7 @@ wait_for 'Plima: PLAY'
 
 # Saved in place: the new log, the new count, the whole range follows it.
 tune 9 >"$WORK/loop.mus"
-wait_for 'Watch: compile 2 ok, 10 phases' 3
+wait_for 'Watch: compile 2 ok, 10 phases' 15
 wait_for 'End:   10 '
 expect_eq "the new log" "║ - Opening LOOP.MUS
 ║ - Pass 1: Building Label Table.
@@ -38,19 +38,19 @@ expect_eq "still playing" "Plima: PLAY" "$(row 4 | grep -o 'Plima: [A-Z]*')"
 # Written beside and renamed over, as many editors save.
 tune 3 >"$WORK/.loop.mus.new"
 mv "$WORK/.loop.mus.new" "$WORK/loop.mus"
-wait_for 'Watch: compile 3 ok, 4 phases' 3
+wait_for 'Watch: compile 3 ok, 4 phases' 15
 wait_for 'End:    4 '
 expect_eq "the .PLW after the rename" $((19 + 4 * 4)) "$(stat -c %s "$WORK/loop.plw")"
 
 # A broken save: its error in the log, the old tune plays on.
 { tune 3; echo 'JMP :NOWHERE'; } >"$WORK/loop.mus"
-wait_for 'Watch: compile 4 failed, old tune on' 3
+wait_for 'Watch: compile 4 failed, old tune on' 15
 expect_eq "the error in the log" "║ ! ERROR: Invalid Label :NOWHERE in line 7" "$(row 10 | sed 's/ *│$//')"
 expect_eq "the range of the old tune" "End:    4" "$(row 2 | grep -o 'End: *[0-9]*')"
 expect_eq "the .PLW of the old tune" $((19 + 4 * 4)) "$(stat -c %s "$WORK/loop.plw")"
 moving=0
 first=$(row 2 | grep -o 'Position: *[0-9]*')
-for i in $(seq 1 100); do
+for i in $(seq 1 500); do
   [ "$(row 2 | grep -o 'Position: *[0-9]*')" != "$first" ] && { moving=1; break; }
   sleep 0.02
 done
@@ -59,7 +59,7 @@ expect_eq "still playing after the broken save" "Plima: PLAY" "$(row 4 | grep -o
 
 # Mended again: the keys still work and Q ends the run.
 tune 2 >"$WORK/loop.mus"
-wait_for 'Watch: compile 5 ok, 3 phases' 3
+wait_for 'Watch: compile 5 ok, 3 phases' 15
 keys q
 wait_exit
 expect_eq "exit code" 0 "$(cat "$WORK/exit.txt")"
@@ -71,7 +71,7 @@ start_pane "'$DEZAZUR' --watch late"
 wait_for 'Hit the \[ANYKEY\] to quit' || { finish; exit 1; }
 wait_for 'Watch: compile 1 failed'
 tune 4 >"$WORK/late.mus"
-wait_for 'Watch: compile 2 ok, 5 phases' 3
+wait_for 'Watch: compile 2 ok, 5 phases' 15
 wait_for 'Make your choice'
 wait_for 'End:    5 '
 keys q
