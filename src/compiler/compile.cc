@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "compiler/diagnostics.h"
+#include "compiler/log_lines.h"
 #include "compiler/music_file.h"
 #include "compiler/phase_lines.h"
 #include "compiler/source_checks.h"
@@ -108,17 +109,6 @@ Statement StatementOf(std::string_view word) {
     }
   }
   return IsNoteWord(word) ? kNoteLine : kNoStatement;
-}
-
-// Log lines are short strings, as every text of the program.
-bool Say(std::string_view text) {
-  platform::WriteLn(text.substr(0, kShortStringMax));
-  return true;
-}
-
-bool Fail(std::string_view text) {
-  Say(text);
-  return false;
 }
 
 // An error of the current line: the log's line, and the diagnostic at word k.

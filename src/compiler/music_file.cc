@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "compiler/compile.h"
+#include "compiler/log_lines.h"
 #include "platform/files/binary_file.h"
 #include "platform/files/dos_path.h"
 #include "platform/files/output_file.h"
@@ -114,16 +115,6 @@ MusicFileProblem ParseMusicFile(std::string_view bytes) {
 
 namespace {
 
-bool Say(std::string_view text) {
-  platform::WriteLn(text.substr(0, kShortStringMax));
-  return true;
-}
-
-bool Fail(std::string_view text) {
-  Say(text);
-  return false;
-}
-
 struct LogWindowScope {
   LogWindowScope() { platform::Window(kLogWindow.x1, kLogWindow.y1, kLogWindow.x2, kLogWindow.y2); }
   ~LogWindowScope() { platform::Window(1, 1, platform::kScreenColumns, platform::kScreenRows); }
@@ -135,18 +126,21 @@ bool LoadMusicFile(std::string_view dos_name) {
   LogWindowScope log_window;
   const bool from_stdin = platform::IsStandardInput(dos_name);
   const std::string name(from_stdin ? platform::kStandardInputShown : dos_name);
-  Say("- Opening " + name);
+  // The log shows a name in UTF-8 through the code page; the file is opened
+  // by its real name.
+  const std::string shown = platform::ShownName(name);
+  Say("- Opening " + shown);
   std::string bytes;
   size_t size = 0;
   if (from_stdin) {
-    if (!platform::LoadStandardInput()) return Fail("! ERROR: Cannot read File " + name);
+    if (!platform::LoadStandardInput()) return Fail("! ERROR: Cannot read File " + shown);
     bytes = platform::StandardInputBytes();
     size = bytes.size();
   } else {
-    if (!FileExists(name)) return Fail("! ERROR: File " + name + " not found.");
+    if (!FileExists(name)) return Fail("! ERROR: File " + shown + " not found.");
     // Read only as far as the largest table reaches: the size tells the rest.
     if (platform::ReadBinaryFile(name, kMaxMusicFileBytes, &bytes, &size) != 0) {
-      return Fail("! ERROR: Cannot open File " + name);
+      return Fail("! ERROR: Cannot open File " + shown);
     }
   }
   Say("- Loading Phase Table.");
@@ -156,12 +150,12 @@ bool LoadMusicFile(std::string_view dos_name) {
     case MusicFileProblem::kNone:
       break;
     case MusicFileProblem::kBadHeader:
-      return Fail("! ERROR: File " + name + " is no PLIMAFILE 1.10 file");
+      return Fail("! ERROR: File " + shown + " is no PLIMAFILE 1.10 file");
     case MusicFileProblem::kBadSize:
-      return Fail("! ERROR: File " + name + " has a broken length of " + std::to_string(size) +
+      return Fail("! ERROR: File " + shown + " has a broken length of " + std::to_string(size) +
                   " bytes");
     case MusicFileProblem::kTooManyPhases:
-      return Fail("! ERROR: File " + name + " holds more than 2000 phases");
+      return Fail("! ERROR: File " + shown + " holds more than 2000 phases");
   }
   return Say("- Ready.");
 }
