@@ -9,23 +9,24 @@
 #include <string>
 
 #include "compiler/compile.h"
+#include "console/playback.h"
 #include "platform/pc/text_console.h"
 #include "player/player.h"
-#include "toolkit/toolkit.h"
 
 namespace {
 
 std::string work_dir;
 
+// A folder of its own under the working folder (fuzz/run.sh runs the target
+// in a work folder that it removes afterwards).
 void Setup() {
-  char tmpl[] = "/tmp/dezazur-fuzz-XXXXXX";
+  char tmpl[] = "dezazur-fuzz-XXXXXX";
   const char* dir = mkdtemp(tmpl);
   if (dir == nullptr) std::abort();
   work_dir = dir;
   if (chdir(dir) != 0) std::abort();
   platform::ResetTextConsole();
-  InitToolkit();
-  InitPlayer();
+  StartModules();
 }
 
 }  // namespace
