@@ -14,18 +14,6 @@
 #include "player/phase.h"
 #include "toolkit/text.h"
 
-namespace {
-
-constexpr char kMagic[] = "PLIMAFILE";
-constexpr char kVersion[] = "1.10";
-constexpr size_t kPhaseBytes = 4;
-
-// The phases as they lie in the file, whatever the host's byte order:
-// Octave, Note, then Duration low byte first, as the 8086 stored it.
-uint8_t file_phases[kPhaseTableSize * kPhaseBytes];
-
-}  // namespace
-
 std::string MusicFileName(std::string_view source_name) {
   return platform::NameBeside(source_name, ".PLW");
 }
@@ -36,76 +24,25 @@ bool SaveMusicFile(std::string_view dos_name, std::string_view like_host_path) {
 
 bool SaveMusicFile(std::string_view dos_name, std::string_view like_host_path,
                    const PlimaPhase* table, uint16_t count) {
-  MusicFileHeader.MagicLength = sizeof kMagic - 1;
-  std::memcpy(MusicFileHeader.Magic, kMagic, sizeof kMagic - 1);
-  MusicFileHeader.VersionLength = sizeof kVersion - 1;
-  std::memcpy(MusicFileHeader.Version, kVersion, sizeof kVersion - 1);
-
-  // Entry 0 is saved too, so a reader finds the count as (size - 15) / 4 - 1.
-  const size_t entries = std::min<size_t>(count, kMaxPhases) + 1;
-  for (size_t i = 0; i < entries; ++i) {
-    const PlimaPhase& p = table[i];
-    uint8_t* out = file_phases + i * kPhaseBytes;
-    out[0] = p.Octave;
-    out[1] = p.Note;
-    out[2] = static_cast<uint8_t>(p.Duration & 0xFF);
-    out[3] = static_cast<uint8_t>(p.Duration >> 8);
-  }
-
+  std::copy(kMusicFileHeader.begin(), kMusicFileHeader.end(),
+            reinterpret_cast<char*>(&MusicFileHeader));
+  const std::string bytes = EncodeMusicFile(table, count);
   platform::OutputFile file;
-  return file.Create(dos_name, like_host_path) &&
-         file.Write(&MusicFileHeader, sizeof MusicFileHeader) &&
-         file.Write(file_phases, entries * kPhaseBytes) && file.Commit();
+  return file.Create(dos_name, like_host_path) && file.Write(bytes) && file.Commit();
 }
 
-std::string MusicFileBytes() {
-  std::string bytes;
-  bytes.append(
-      "\x09PLIMAFILE\x04"
-      "1.10",
-      sizeof(MusicFileHeaderRecord));
-  const size_t entries = std::min<size_t>(PhaseCount, kMaxPhases) + 1;
-  for (size_t i = 0; i < entries; ++i) {
-    const PlimaPhase& p = PhaseTable[i];
-    bytes += static_cast<char>(p.Octave);
-    bytes += static_cast<char>(p.Note);
-    bytes += static_cast<char>(p.Duration & 0xFF);
-    bytes += static_cast<char>(p.Duration >> 8);
-  }
-  return bytes;
-}
-
-namespace {
-
-// The header and the size of a file whose first bytes are head.
-MusicFileProblem CheckMusicFile(std::string_view head, size_t size) {
-  constexpr size_t kHeaderBytes = sizeof(MusicFileHeaderRecord);
-  const std::string_view expected(
-      "\x09PLIMAFILE\x04"
-      "1.10",
-      kHeaderBytes);
-  if (head.size() < kHeaderBytes || head.substr(0, kHeaderBytes) != expected) {
-    return MusicFileProblem::kBadHeader;
-  }
-  const size_t body = size - kHeaderBytes;
-  if (body % kPhaseBytes != 0 || body == 0) return MusicFileProblem::kBadSize;
-  if (body / kPhaseBytes > kPhaseTableSize) return MusicFileProblem::kTooManyPhases;
-  return MusicFileProblem::kNone;
-}
-
-}  // namespace
+std::string MusicFileBytes() { return EncodeMusicFile(PhaseTable, PhaseCount); }
 
 MusicFileProblem ParseMusicFile(std::string_view bytes) {
-  constexpr size_t kHeaderBytes = sizeof(MusicFileHeaderRecord);
+  constexpr size_t kHeaderBytes = kMusicFileHeader.size();
   const MusicFileProblem problem = CheckMusicFile(bytes, bytes.size());
   if (problem != MusicFileProblem::kNone) return problem;
-  const size_t entries = (bytes.size() - kHeaderBytes) / kPhaseBytes;
+  const size_t entries = (bytes.size() - kHeaderBytes) / kPhaseRecordBytes;
   if (PhaseTable == nullptr) AllocatePhaseTable();
   std::memcpy(&MusicFileHeader, bytes.data(), kHeaderBytes);
   for (size_t i = 0; i < entries; ++i) {
-    const auto* in =
-        reinterpret_cast<const uint8_t*>(bytes.data() + kHeaderBytes + i * kPhaseBytes);
-    PhaseTable[i] = PlimaPhase{in[0], in[1], static_cast<uint16_t>(in[2] | in[3] << 8)};
+    PhaseTable[i] = DecodePhase(
+        reinterpret_cast<const uint8_t*>(bytes.data() + kHeaderBytes + i * kPhaseRecordBytes));
   }
   // What a longer tune left above the count is no part of this one.
   for (size_t i = entries; i < kPhaseTableSize; ++i) PhaseTable[i] = PlimaPhase{};

@@ -1,13 +1,12 @@
-// The ".PLW" file: the 15-byte MusicFileHeader ("PLIMAFILE", "1.10", each a
-// length-prefixed short string), then entries 0..PhaseCount of PhaseTable,
-// 4 bytes a phase (Octave, Note, Duration low byte first). No count, no end
-// marker: a reader finds the count as (size - 15) / 4 - 1.
+// The ".PLW" file of a compile: saved beside the source, and loaded in place
+// of a compile. Its layout is the player's (player/phase_file.h).
 #pragma once
 
 #include <string>
 #include <string_view>
 
 #include "player/phase.h"
+#include "player/phase_file.h"
 
 /// The name of the compiled file for a source name: directory part + base
 /// name (up to the first dot of the file name) + ".PLW"; SONG.TXT gives
@@ -25,17 +24,6 @@ bool SaveMusicFile(std::string_view dos_name, std::string_view like_host_path,
 
 /// The bytes SaveMusicFile writes for the table as it stands.
 std::string MusicFileBytes();
-
-/// Why the bytes of a ".PLW" file cannot be loaded.
-enum class MusicFileProblem {
-  kNone,
-  kBadHeader,      // shorter than the header, or not "PLIMAFILE" "1.10" as saved
-  kBadSize,        // (size - 15) is no multiple of 4, or entry 0 is missing
-  kTooManyPhases,  // more than 2000 phases after entry 0
-};
-
-/// The largest ".PLW" file: the header and entries 0..2000.
-constexpr size_t kMaxMusicFileBytes = 15 + 4 * 2001;
 
 /// Checks the bytes of a ".PLW" file: the header exactly as SaveMusicFile
 /// writes it, and a size of 15 + 4 x (count + 1) with count at most 2000.

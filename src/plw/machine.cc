@@ -6,6 +6,7 @@
 #include "platform/pc/speaker.h"
 #include "platform/pc/tick.h"
 #include "platform/sound/sound_device.h"
+#include "player/phase_file.h"
 #include "player/player.h"
 
 namespace plw {
@@ -34,13 +35,16 @@ void StartPlayerOnce() {
   InitPlayer();
 }
 
+std::string_view MusicFileHeaderBytes() { return kMusicFileHeader; }
+
+size_t LargestMusicFile() { return kMaxMusicFileBytes; }
+
 void LoadPhases(uint16_t count, const uint8_t* records, bool with_end) {
   const int last = with_end && count < kMaxPhases ? count + 1 : count;
   InterruptsOff gate;
   std::memset(PhaseTable, 0, sizeof(PlimaPhase) * kPhaseTableSize);
   for (int i = 1; i <= last; ++i) {
-    const uint8_t* r = records + 4 * i;
-    PhaseTable[i] = {r[0], r[1], static_cast<uint16_t>(r[2] | r[3] << 8)};
+    PhaseTable[i] = DecodePhase(records + kPhaseRecordBytes * i);
   }
   PhaseCount = count;
   std::memset(Registers, 0, sizeof Registers);

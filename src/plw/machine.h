@@ -7,14 +7,21 @@
 // C names of plw.h and the player's own C++ names are the same words.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace plw {
 
 /// The player's start, once before anything else: unlinked, stopped, an
 /// empty phase table. It has no screen: it shows nothing.
 void StartPlayerOnce();
+
+/// The ".PLW" file's header as saved, and the largest file (the header and
+/// entries 0..2000): the player's file layout (player/phase_file.h).
+std::string_view MusicFileHeaderBytes();
+size_t LargestMusicFile();
 
 /// Takes entries 1..count of the 4-byte records at phases (record 0 is
 /// entry 0, skipped) into the phase table, and entry count + 1 too when

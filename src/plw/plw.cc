@@ -8,18 +8,10 @@
 #include <mutex>
 #include <string>
 
-#include "platform/files/byte_file.h"
+#include "platform/files/binary_file.h"
 #include "plw/machine.h"
 
 namespace {
-
-// The .PLW file: "PLIMAFILE" and "1.10" as length-prefixed short strings,
-// then entries 0..count, 4 bytes each.
-constexpr char kFileHeader[] =
-    "\x09PLIMAFILE\x04"
-    "1.10";
-constexpr size_t kHeaderBytes = sizeof kFileHeader - 1;  // 15
-constexpr size_t kLargestFile = kHeaderBytes + 4 * (PLIMA_MAX_PHASES + 1);
 
 std::mutex calls;
 std::string last_error;
@@ -71,13 +63,14 @@ bool LoadPlimaFile(const char* path) {
   }
   std::string bytes, why;
   bool whole = false;
-  if (!platform::ReadByteFile(path, kLargestFile, &bytes, &whole, &why)) {
+  const std::string_view header = plw::MusicFileHeaderBytes();
+  const size_t kHeaderBytes = header.size();
+  if (!platform::ReadByteFile(path, plw::LargestMusicFile(), &bytes, &whole, &why)) {
     last_error = std::string("LoadPlimaFile: cannot read ") + path + ": " + why;
     return false;
   }
-  const bool header_begun =
-      bytes.size() < kHeaderBytes && bytes.compare(0, bytes.size(), kFileHeader, bytes.size()) == 0;
-  if (!header_begun && bytes.compare(0, kHeaderBytes, kFileHeader, kHeaderBytes) != 0) {
+  const bool header_begun = bytes.size() < kHeaderBytes && header.substr(0, bytes.size()) == bytes;
+  if (!header_begun && std::string_view(bytes).substr(0, kHeaderBytes) != header) {
     last_error = std::string("LoadPlimaFile: ") + path + " is no PLIMAFILE 1.10 file";
     return false;
   }

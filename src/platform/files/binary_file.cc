@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <optional>
 
 #include "platform/files/dos_path.h"
@@ -13,6 +14,42 @@
 namespace platform {
 
 using namespace files_internal;
+
+namespace {
+
+// Reads at most max_bytes of the open file, which it closes: 0, or the errno
+// of the failure (EISDIR for a folder, EINVAL for a device or a FIFO).
+// O_NONBLOCK on the open keeps a FIFO or a device in the way from hanging.
+int ReadOpenFile(int fd, size_t max_bytes, std::string* bytes, size_t* file_size) {
+  bytes->clear();
+  *file_size = 0;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    close(fd);
+    return err;
+  }
+  *file_size = static_cast<size_t>(st.st_size);
+  bytes->resize(max_bytes);
+  size_t got = 0;
+  while (got < bytes->size()) {
+    const ssize_t n = read(fd, bytes->data() + got, bytes->size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int err = errno;
+      close(fd);
+      bytes->clear();
+      return err;
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  close(fd);
+  bytes->resize(got);
+  return 0;
+}
+
+}  // namespace
 
 int ReadBinaryFile(std::string_view dos_path, size_t max_bytes, std::string* bytes,
                    size_t* file_size) {
@@ -25,29 +62,40 @@ int ReadBinaryFile(std::string_view dos_path, size_t max_bytes, std::string* byt
   if (!leaf) return kDosFileNotFound;
   const int fd = openat(walk.fd(), leaf->c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return OpenErrorCode(errno);
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    const bool dir = S_ISDIR(st.st_mode);
-    close(fd);
-    return dir ? kDosAccessDenied : kDosFileNotFound;
-  }
-  *file_size = static_cast<size_t>(st.st_size);
-  bytes->resize(max_bytes);
-  size_t got = 0;
-  while (got < bytes->size()) {
-    const ssize_t n = read(fd, bytes->data() + got, bytes->size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      close(fd);
-      bytes->clear();
+  switch (ReadOpenFile(fd, max_bytes, bytes, file_size)) {
+    case 0:
+      return 0;
+    case EINVAL:
+      return kDosFileNotFound;
+    default:
       return kDosAccessDenied;
-    }
-    if (n == 0) break;
-    got += static_cast<size_t>(n);
   }
-  close(fd);
-  bytes->resize(got);
-  return 0;
+}
+
+bool ReadByteFile(const std::string& host_path, size_t max_bytes, std::string* data, bool* whole,
+                  std::string* error) {
+  *whole = false;
+  data->clear();
+  const int fd = open(host_path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    *error = std::strerror(errno);
+    return false;
+  }
+  size_t file_size = 0;
+  switch (const int err = ReadOpenFile(fd, max_bytes, data, &file_size)) {
+    case 0:
+      *whole = data->size() == file_size;
+      return true;
+    case EISDIR:
+      *error = "it is a folder";
+      return false;
+    case EINVAL:
+      *error = "it is no regular file";
+      return false;
+    default:
+      *error = std::strerror(err);
+      return false;
+  }
 }
 
 }  // namespace platform
