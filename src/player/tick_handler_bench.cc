@@ -16,13 +16,7 @@ namespace {
 
 void StartPlayer(std::initializer_list<PlimaPhase> phases, uint8_t speed) {
   testing_support::ResetMachine();
-  uint16_t i = 0;
-  for (const PlimaPhase& p : phases) PhaseTable[++i] = p;
-  PhaseCount = i;
-  LinkPlima(ON);
-  ResetPlima();
-  SetPlimaSpeed(speed);
-  SetPlima(ON);
+  testing_support::StartTune(phases.begin(), phases.size(), speed, /*play=*/true);
 }
 
 void StopPlayer() {

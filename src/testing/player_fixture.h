@@ -75,13 +75,7 @@ class PlayerTest : public ::testing::Test {
   /// States the table (entries 1..n), resets the player over it, links and,
   /// when asked, switches playing on at the speed given.
   void Start(const std::vector<PlimaPhase>& phases, uint8_t speed = HYPERFAST, bool play = true) {
-    uint16_t i = 0;
-    for (const PlimaPhase& p : phases) PhaseTable[++i] = p;
-    PhaseCount = i;
-    LinkPlima(ON);
-    ResetPlima();
-    SetPlimaSpeed(speed);
-    if (play) SetPlima(ON);
+    testing_support::StartTune(phases.data(), phases.size(), speed, play);
   }
 
   /// Fires n ticks; after each notes the position and the speaker's tone.
