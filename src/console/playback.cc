@@ -68,8 +68,8 @@ void StartPlayer() {
 
 void StartMachineClock() {
   // The PC speaker, opened before the console started, takes the changes
-  // at the wall-clock tick; else a sound device plays, and its callback
-  // fires the ticks unless the silent dummy stands in for it.
+  // at the wall-clock tick; else a sound device plays and its callback
+  // fires the ticks, or with none the wall-clock tick drives a silent tune.
   if (platform::SpeakerDeviceOpen()) {
     platform::StartRealTimeTick();
     return;

@@ -5,10 +5,10 @@
 // renders and synthesises the buffer with the ticks' changes at their
 // samples (tick_clock.h), so the live stream is the render of the tune
 // sample for sample, at any load; a change the foreground makes (a key)
-// sounds from the next buffer on. With no usable device the silent "dummy"
-// driver runs instead, and the wall-clock tick thread drives the tune.
-// SDL_AUDIODRIVER picks the driver as usual ("disk" with SDL_DISKAUDIOFILE
-// writes the raw S16 samples to a file).
+// sounds from the next buffer on. With no usable device, or with SDL's silent
+// "dummy" driver asked for, no device is opened: the tune plays silently and
+// the wall-clock tick thread drives it. SDL_AUDIODRIVER picks the driver as
+// usual ("disk" with SDL_DISKAUDIOFILE writes the raw S16 samples to a file).
 //
 // The kernel's PC speaker (the pcspkr evdev device): each change is an
 // EV_SND / SND_TONE event written at once, on the wall-clock tick.
@@ -23,20 +23,20 @@ namespace platform {
 
 /// Opens the audio device (48000 Hz mono S16, or what the device offers) and
 /// installs its tone output. The host closes it at Halt.
-/// Returns false when no real device could be opened: *why_not says why, and
-/// the silent dummy device runs in its place. Opening again while open
-/// changes nothing and gives the first answer.
+/// Returns false when no device could be opened: *why_not says why, and
+/// nothing is opened. SDL's "dummy" driver opens nothing either, and is
+/// true: silence was asked for. Opening again before a close changes
+/// nothing and gives the first answer.
 bool OpenSoundDevice(std::string* why_not);
 /// Silences the speaker's sound, then closes the device and removes its tone
 /// output. Nothing happens when no device is open.
 void CloseSoundDevice();
-/// True while a device is open, the dummy included.
+/// True while a device is open and plays.
 bool SoundDeviceOpen();
 /// The sample rate of the open device, 0 when none is open.
 int SoundSampleRateHz();
-/// True while the open device's audio callback fires the ticks: a real
-/// device plays. False with none or the dummy: the wall-clock tick thread
-/// must run.
+/// True while the open device's audio callback fires the ticks (while a
+/// device is open). False with none: the wall-clock tick thread must run.
 bool SoundDeviceDrivesTicks();
 
 /// The sound and the clock under a player: opens the sound device

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -36,16 +37,14 @@ constexpr int kPlayOutMs = 100;
 
 struct Device {
   std::mutex lifecycle;  // orders open and close
-  bool open = false;
-  bool real = false;  // false: the dummy driver stands in
+  bool open = false;     // a device plays (SDL audio is up)
+  bool asked = false;    // opened since the last close, with or without a device
+  bool answer = false;   // what that open returned
   // What SoundDeviceOpen and SoundSampleRateHz read without the lifecycle
   // lock (they may be asked under the gate, which Close takes inside it).
   std::atomic<bool> open_flag{false};
   std::atomic<int> open_rate_hz{0};
-  std::atomic<bool> drives_ticks{false};
   std::string why_not;
-  bool subsystem_up = false;   // SDL_InitSubSystem succeeded
-  bool audio_init_up = false;  // SDL_AudioInit was called by hand
   SDL_AudioDeviceID id = 0;
   int channels = 1;
   int buffer_frames = kWantBufferFrames;  // the frames of one callback
@@ -92,14 +91,9 @@ SDL_AudioDeviceID OpenDevice(SDL_AudioSpec* have) {
                                  SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
 }
 
-void ShutDownSdl() {
-  if (device.subsystem_up) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  } else if (device.audio_init_up) {
-    SDL_AudioQuit();
-  }
+void ShutDownSdl(bool audio_up) {
+  if (audio_up) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   SDL_Quit();
-  device.subsystem_up = device.audio_init_up = false;
 }
 
 // Silence from the next sample on (a half edge, no click), and no tick
@@ -134,58 +128,57 @@ void SilenceAndPlayOut() {
 
 bool OpenSoundDevice(std::string* why_not) {
   std::lock_guard<std::mutex> lock(device.lifecycle);
-  if (device.open) {
-    if (!device.real && why_not) *why_not = device.why_not;
-    return device.real;
+  if (device.asked) {
+    if (!device.answer && why_not) *why_not = device.why_not;
+    return device.answer;
   }
+  device.asked = true;
   snd_lib_error_set_handler(SilentAlsa);
   SDL_LogSetOutputFunction(SilentLog, nullptr);
   // SDL would otherwise take SIGINT and SIGTERM for itself; the host's
   // signal thread must see them.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 
-  SDL_AudioSpec have{};
-  device.subsystem_up = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-  device.id = device.subsystem_up ? OpenDevice(&have) : 0;
-  device.real = device.id != 0;
-  if (!device.real) {
-    // With no sound card the default driver initialises and only the open
-    // fails: run the dummy driver in its place.
+  const bool audio_up = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+  if (!audio_up) {
     device.why_not = std::string("no sound device (") + SDL_GetError() + ")";
-    if (device.subsystem_up) SDL_AudioQuit();
-    if (SDL_AudioInit("dummy") == 0) {
-      device.audio_init_up = true;
-      device.id = OpenDevice(&have);
+  } else if (const char* driver = SDL_GetCurrentAudioDriver();
+             driver != nullptr && std::strcmp(driver, "dummy") == 0) {
+    // SDL's dummy driver, which SDL starts only when it is asked for by
+    // name, plays nothing and is no clock (it paces its callbacks by whole
+    // milliseconds): silence was asked for, and it costs no audio thread.
+    ShutDownSdl(audio_up);
+    device.answer = true;
+    return true;
+  } else {
+    SDL_AudioSpec have{};
+    device.id = OpenDevice(&have);
+    if (device.id != 0) {
+      device.channels = std::max<int>(have.channels, 1);
+      device.buffer_frames = have.samples;
+      device.rate_hz = have.freq;
+      device.clock = std::make_unique<TickClock>(have.freq, &FireTick);
+      device.mono.assign(std::max<int>(have.samples, 256), 0);
+      device.open = true;
+      device.open_flag.store(true);
+      device.open_rate_hz.store(have.freq);
+      SetToneOutput(device.clock.get());
+      SDL_PauseAudioDevice(device.id, 0);
+      device.answer = true;
+      return true;
     }
-    if (device.id == 0) {
-      ShutDownSdl();
-      if (why_not) *why_not = device.why_not;
-      return false;
-    }
+    device.why_not = std::string("no sound device (") + SDL_GetError() + ")";
   }
-
-  device.channels = std::max<int>(have.channels, 1);
-  device.buffer_frames = have.samples;
-  device.rate_hz = have.freq;
-  // A real device's sample clock drives the tick; the dummy that stands in
-  // for a missing one is no clock (it paces its callbacks by whole
-  // milliseconds), so the wall-clock tick thread drives then, and its
-  // changes land on the next buffer.
-  device.clock = std::make_unique<TickClock>(have.freq, device.real ? &FireTick : nullptr);
-  device.mono.assign(std::max<int>(have.samples, 256), 0);
-  device.open = true;
-  device.open_flag.store(true);
-  device.open_rate_hz.store(have.freq);
-  device.drives_ticks.store(device.real);
-  SetToneOutput(device.clock.get());
-  SDL_PauseAudioDevice(device.id, 0);
-
-  if (!device.real && why_not) *why_not = device.why_not;
-  return device.real;
+  // No device: the tune plays silently on the wall-clock tick.
+  ShutDownSdl(audio_up);
+  if (why_not) *why_not = device.why_not;
+  return false;
 }
 
 void CloseSoundDevice() {
   std::lock_guard<std::mutex> lock(device.lifecycle);
+  device.asked = device.answer = false;
+  device.why_not.clear();
   if (!device.open) return;
   if (GetToneOutput() == device.clock.get()) SetToneOutput(nullptr);
   // Silence first, from the next sample on (a half edge, no click), and let
@@ -194,12 +187,10 @@ void CloseSoundDevice() {
   SDL_CloseAudioDevice(device.id);
   device.id = 0;
   device.clock.reset();
-  ShutDownSdl();
+  ShutDownSdl(/*audio_up=*/true);
   device.open = false;
-  device.real = false;
   device.open_flag.store(false);
   device.open_rate_hz.store(0);
-  device.drives_ticks.store(false);
 }
 
 void PauseSoundDevice() {
@@ -221,7 +212,7 @@ bool SoundDeviceOpen() { return device.open_flag.load(); }
 
 int SoundSampleRateHz() { return device.open_rate_hz.load(); }
 
-bool SoundDeviceDrivesTicks() { return device.drives_ticks.load(); }
+bool SoundDeviceDrivesTicks() { return device.open_flag.load(); }
 
 bool StartSoundAndClock(std::string* why_not) {
   const bool real = OpenSoundDevice(why_not);

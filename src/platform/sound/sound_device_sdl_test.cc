@@ -121,25 +121,42 @@ TEST_F(SoundDeviceTest, ClosingEndsInSilenceEvenOverAToneQueuedAhead) {
       << "the sound does not end in 100 ms of silence";
 }
 
-TEST_F(SoundDeviceTest, RunsOnTheDummyWhenNoDeviceOpens) {
-  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+// No device plays, so the wall clock drives and no audio thread renders a
+// sound nobody hears: with no device at all (an error, said once per open)
+// and with SDL's silent dummy driver asked for (no error).
+TEST_F(SoundDeviceTest, WithoutADeviceNothingIsOpenedAndTheWallClockDrives) {
+  struct Case {
+    const char* driver;
+    bool answer;
+  };
+  for (const Case& c : {Case{"no-such-driver", false}, Case{"dummy", true}}) {
+    SCOPED_TRACE(c.driver);
+    setenv("SDL_AUDIODRIVER", c.driver, 1);
+    std::string why_not;
+    EXPECT_EQ(OpenSoundDevice(&why_not), c.answer);
+    EXPECT_EQ(why_not.empty(), c.answer) << why_not;
+    EXPECT_FALSE(SoundDeviceOpen());
+    EXPECT_EQ(SoundSampleRateHz(), 0);
+    EXPECT_EQ(GetToneOutput(), nullptr);
+    EXPECT_FALSE(SoundDeviceDrivesTicks()) << "nothing plays: the wall clock drives";
+    std::string again;
+    EXPECT_EQ(OpenSoundDevice(&again), c.answer);  // asked once: the same answer
+    EXPECT_EQ(again, why_not);
+    SpeakerOn(440);
+    FireTick();
+    SpeakerOff();
+    CloseSoundDevice();
+    CloseSoundDevice();  // closed: nothing happens
+  }
+  // A close forgets the answer: the next open asks SDL again.
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", raw_path_.c_str(), 1);
   std::string why_not;
-  EXPECT_FALSE(OpenSoundDevice(&why_not));
-  EXPECT_NE(why_not, "");
-  EXPECT_TRUE(SoundDeviceOpen());
-  EXPECT_GT(SoundSampleRateHz(), 0);
+  EXPECT_TRUE(OpenSoundDevice(&why_not)) << why_not;
+  EXPECT_TRUE(SoundDeviceDrivesTicks());
   EXPECT_NE(GetToneOutput(), nullptr);
-  EXPECT_FALSE(SoundDeviceDrivesTicks()) << "the dummy is no clock: the wall clock drives";
-  std::string again;
-  EXPECT_FALSE(OpenSoundDevice(&again));  // opened once: the same answer
-  EXPECT_EQ(again, why_not);
-  SpeakerOn(440);
-  FireTick();
-  SpeakerOff();
   CloseSoundDevice();
-  EXPECT_FALSE(SoundDeviceOpen());
   EXPECT_EQ(GetToneOutput(), nullptr);
-  CloseSoundDevice();  // closed: nothing happens
 }
 
 TEST_F(SoundDeviceTest, OpensAndClosesWithoutAWordOnStderr) {

@@ -216,6 +216,10 @@ class TerminalFrontEnd final : public FrontEnd {
     meta(stdscr, TRUE);
     intrflush(stdscr, FALSE);
     set_escdelay(kEscDelayMs);
+    // A refresh would look for typed keys twice (a poll each, and a write of
+    // what is drawn so far before each): a frame is a few cells, sent whole
+    // in one write, and the keys wait for the thread's next read.
+    typeahead(-1);
     // The common sequences the entry does not know: an xterm's Del under a
     // vt100 entry must be Del, not Esc [ 3 ~ typed into a field.
     for (const terminal::KeySequence& k : terminal::CommonKeySequences()) {
@@ -223,6 +227,12 @@ class TerminalFrontEnd final : public FrontEnd {
     }
     curs_set(1);
     SetUpColours();
+    // Until the screen has been left once, ncurses writes out what it has
+    // after every cursor move (it cannot tell a refresh from a terminfo
+    // program's own move): three writes a frame. Leaving and taking the
+    // screen at once, before anything is drawn, makes a frame one write.
+    endwin();
+    doupdate();
     return true;
   }
 
