@@ -168,6 +168,7 @@ void StopProcess() {
 }
 
 void SignalThread(sigset_t set) {
+  pthread_setname_np(pthread_self(), "dezazur-signals");
   for (;;) {
     int sig = 0;
     if (sigwait(&set, &sig) != 0) continue;

@@ -80,6 +80,36 @@ for row in "unknown-term||yes" "unknown-term|NO_COLOR=1|no" "tmux-256color|NO_CO
   wait_exit
 done
 
+# While a tune plays, a frame sends only the cells that changed; a whole
+# repaint (after a resize) must show the very same screen, characters,
+# colours and attributes, on every kind of entry: 256 colours, 8 colours
+# (xterm, linux), none (vt100, NO_COLOR). Play, unlink the tick (the watch
+# stops), stop: every cell that changed came in such frames.
+for row in "tmux-256color|" "xterm|" "linux|" "vt100|" "tmux-256color|NO_COLOR=1"; do
+  IFS='|' read -r term env <<<"$row"
+  what="TERM=$term $env"
+  start_pane "TERM=$term $env SDL_AUDIODRIVER=dummy '$DEZAZUR' demo"
+  wait_for 'Make your choice' || continue
+  keys Enter
+  wait_for 'Plima: PLAY' || continue
+  sleep 1
+  keys t
+  wait_for 'Tick: UNLINKED' || continue
+  keys Enter
+  wait_for 'Plima: STOP' || continue
+  sleep 0.3
+  changed=$(screen_cells)
+  cursor=$(tm display -p -t e2e '#{cursor_x} #{cursor_y}')
+  tm resize-window -t e2e -x 81 -y 25
+  sleep 0.3
+  tm resize-window -t e2e -x 80 -y 25
+  sleep 0.5
+  expect_eq "$what: changed cells as a whole repaint shows them" "$(screen_cells)" "$changed"
+  expect_eq "$what: the cursor" "$(tm display -p -t e2e '#{cursor_x} #{cursor_y}')" "$cursor"
+  keys q
+  wait_exit
+done
+
 # A UTF-8 file name: shown through code page 437 (é is 82h, shown as é),
 # "?" for a character the page has not; the file is found by its real name.
 printf '4C 1\r\nENDPLW\r\n' >"$WORK/chanson_été.mus"

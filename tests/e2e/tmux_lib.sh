@@ -60,6 +60,34 @@ shell_report() {
 screen() { tm capture-pane -p -t e2e; }
 screen_attrs() { tm capture-pane -p -e -t e2e; }
 row() { screen | sed -n "${1}p"; }
+# The screen cell by cell as it looks: each character with its colours and
+# modes, whatever escapes tmux chose to say it with. The terminal's own
+# colours count as light grey on black, as the console takes them to be.
+screen_cells() {
+  screen_attrs | perl -CS -ne '
+    BEGIN { ($fg, $bg, %m) = (7, 0); }
+    chomp; my $out = "";
+    for my $part (split /(\e\[[0-9;]*m)/) {
+      if ($part =~ /^\e\[([0-9;]*)m$/) {
+        my @p = split /;/, $1; @p = (0) unless @p;
+        while (@p) {
+          my $c = shift @p;
+          if ($c == 0) { ($fg, $bg, %m) = (7, 0); }
+          elsif ($c == 1 || $c == 2 || $c == 4 || $c == 5 || $c == 7 || $c == 8) { $m{$c} = 1; }
+          elsif ($c == 22) { delete @m{1, 2}; } elsif ($c >= 24 && $c <= 28) { delete $m{$c - 20}; }
+          elsif ($c >= 30 && $c <= 37) { $fg = $c - 30; } elsif ($c == 39) { $fg = 7; }
+          elsif ($c >= 40 && $c <= 47) { $bg = $c - 40; } elsif ($c == 49) { $bg = 0; }
+          elsif ($c >= 90 && $c <= 97) { $fg = $c - 82; } elsif ($c >= 100 && $c <= 107) { $bg = $c - 92; }
+          elsif ($c == 38 || $c == 48) { my $k = shift @p; my $n = $k == 5 ? shift @p : "rgb" . join(",", splice(@p, 0, 3));
+                                         if ($c == 38) { $fg = $n } else { $bg = $n } }
+        }
+      } else {
+        my $modes = join "", sort keys %m;
+        $out .= "$_\[$fg/$bg/$modes]" for split //, $part;
+      }
+    }
+    print "$out\n";'
+}
 
 # wait_for REGEX [SECONDS]: waits until the screen matches (20 s unless
 # given: a loaded machine may be slow to start a pane, and a passing test

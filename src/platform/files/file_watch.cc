@@ -1,6 +1,7 @@
 #include "platform/files/file_watch.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -55,7 +56,10 @@ bool FileWatch::Start(const std::string& host_path, std::function<void()> on_cha
     inotify_fd_ = -1;
     return false;
   }
-  thread_ = std::thread([this] { Run(); });
+  thread_ = std::thread([this] {
+    pthread_setname_np(pthread_self(), "dezazur-watch");
+    Run();
+  });
   return true;
 }
 

@@ -70,6 +70,7 @@ void SleepUntil(int64_t deadline_ns) {
 }
 
 void TickThread() {
+  pthread_setname_np(pthread_self(), "dezazur-tick");
   // A 1 ns timer slack halves the wake-up lateness; SCHED_FIFO, where the
   // process may use it, removes the spikes under load. Neither is required.
   prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);

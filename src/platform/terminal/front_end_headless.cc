@@ -7,6 +7,7 @@
 // (03h) ends the run as SIGINT does. In place of the screen, the plain lines the console gives
 // (its log, every change of the play state) go to standard output through a
 // writer thread, so that a full pipe never holds up the caller.
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -90,6 +91,7 @@ class HeadlessFrontEnd : public FrontEnd {
 
  private:
   static void ReadKeys(int fd) {
+    pthread_setname_np(pthread_self(), "dezazur-keys");
     uint8_t buf[kKeyBufferKeys];
     KeyPace pace;
     for (;;) {
@@ -112,6 +114,7 @@ class HeadlessFrontEnd : public FrontEnd {
   }
 
   void WriteLines() {
+    pthread_setname_np(pthread_self(), "dezazur-lines");
     std::unique_lock lock(lines_mutex_);
     for (;;) {
       lines_ready_.wait(lock, [this] { return closed_ || !lines_.empty(); });

@@ -1,15 +1,18 @@
 // The interactive front end: ncursesw on the process's terminal.
 //
 // One terminal thread owns the terminal library once the view runs (ncurses is
-// not thread-safe): about 60 times a second it looks at video memory's
-// generation under the interrupt gate (video.h), and only when video memory
-// or the cursor changed since the last frame it copies them and sends the
-// changed cells (code page 437 as Unicode, the attribute as colours) and
-// moves the cursor; an unchanged screen costs one look and sends nothing. Between frames it reads
-// keys with a timeout and turns them into PC key codes (terminal_keys.h), none while the key
-// buffer is full (the terminal holds them meanwhile). Everything other threads
-// ask of it (the bell) goes through atomics; the lifecycle calls (EnterFullScreen, Suspend, Resume,
-// Restore) stop the thread before they use ncurses themselves.
+// not thread-safe). It sleeps until a key comes or video memory changes (the
+// generation under the interrupt gate, video.h, whose hook wakes it), at most
+// one frame every 16 ms; then it copies video memory and the cursor and
+// draws what changed (code page 437 as Unicode, the attribute as colours).
+// While a tune plays that is a few cells a tick: those frames are sent in
+// one write of the terminal's own sequences (frame_changes.h), where a curses
+// refresh costs several times as much; curses draws the whole screen (the
+// first frame, after a resize or a suspend) and reads the keys, turning them
+// into PC key codes (terminal_keys.h), none while the key buffer is full (the
+// terminal holds them meanwhile). Everything other threads ask of it (the
+// bell) goes through atomics; the lifecycle calls (EnterFullScreen, Suspend,
+// Resume, Restore) stop the thread before they use ncurses themselves.
 #include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
@@ -19,6 +22,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
@@ -33,6 +37,7 @@
 #include "platform/pc/keyboard.h"
 #include "platform/pc/text_console.h"
 #include "platform/pc/video.h"
+#include "platform/terminal/frame_changes.h"
 #include "platform/terminal/front_end.h"
 #include "platform/terminal/terminal_keys.h"
 
@@ -226,7 +231,8 @@ class TerminalFrontEnd final : public FrontEnd {
       if (key_defined(k.sequence) == 0) define_key(k.sequence, k.key);
     }
     curs_set(1);
-    SetUpColours();
+    const ColourScheme scheme = SetUpColours();
+    direct_ = BuildFrameCodes(scheme, &codes_);
     // Until the screen has been left once, ncurses writes out what it has
     // after every cursor move (it cannot tell a refresh from a terminfo
     // program's own move): three writes a frame. Leaving and taking the
@@ -236,7 +242,7 @@ class TerminalFrontEnd final : public FrontEnd {
     return true;
   }
 
-  void SetUpColours() {
+  ColourScheme SetUpColours() {
     ColourScheme scheme = ColourScheme::kMono;
     if (probe_.colour && has_colors() && start_color() == OK) {
       scheme = terminal::ChooseColourScheme(COLORS, COLOR_PAIRS);
@@ -255,6 +261,88 @@ class TerminalFrontEnd final : public FrontEnd {
       if (style.underline) attrs |= A_UNDERLINE;
       if (style.reverse) attrs |= A_REVERSE;
       looks_[a] = {attrs, static_cast<short>(style.pair), style.invisible};
+    }
+    return scheme;
+  }
+
+  // The sequences of a frame sent without curses (frame_changes.h), as
+  // curses would send them: through tputs, with the entry's padding. False
+  // when the terminal needs what only curses does: no UTF-8, no cursor
+  // addressing, a look whose sequence the entry lacks, attributes that do
+  // not mix with colours, or attributes that take a cell of their own.
+  bool BuildFrameCodes(ColourScheme scheme, terminal::FrameCodes* codes) {
+    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) return false;
+    if (!HasString("cup") || !HasString("sgr0") || tigetnum("xmc") > 0) return false;
+    const bool colour = scheme != ColourScheme::kMono;
+    if (colour && (!HasString("setaf") || !HasString("setab") || tigetnum("ncv") > 0)) return false;
+    std::array<terminal::PairColours, 256> pairs{};
+    pairs[0] = {0, COLOR_WHITE, COLOR_BLACK};  // curses' pair 0 unless told otherwise
+    for (const terminal::PairColours& p : terminal::PairsFor(scheme)) pairs[p.pair] = p;
+    // Pair 0 under eight colours is the terminal's own colours, taken as
+    // light grey on black (SetUpColours).
+    auto colours = [&](int pair, std::string* out) {
+      if (!colour) return;
+      if (scheme == ColourScheme::kEight && pair == 0 && HasString("op")) {
+        Put(tigetstr("op"), out);
+        return;
+      }
+      Put(tiparm(tigetstr("setaf"), pairs[pair].fg), out);
+      Put(tiparm(tigetstr("setab"), pairs[pair].bg), out);
+    };
+    for (int a = 0; a < 256; ++a) {
+      const terminal::CellStyle style = terminal::StyleFor(scheme, static_cast<uint8_t>(a));
+      std::string look;
+      Put(tigetstr("sgr0"), &look);
+      const std::pair<bool, const char*> modes[] = {{style.bold, "bold"},
+                                                    {style.blink, "blink"},
+                                                    {style.underline, "smul"},
+                                                    {style.reverse, "rev"}};
+      for (const auto& [on, cap] : modes) {
+        if (!on) continue;
+        if (!HasString(cap)) return false;
+        Put(tigetstr(cap), &look);
+      }
+      colours(style.pair, &look);
+      codes->looks[a] = look;
+      codes->blank[a] = style.invisible;
+    }
+    codes->normal.clear();
+    Put(tigetstr("sgr0"), &codes->normal);
+    colours(0, &codes->normal);
+    codes->move = [cup = tigetstr("cup")](int row, int column, std::string* out) {
+      Put(tiparm(cup, row, column), out);
+    };
+    return true;
+  }
+
+  // Appends a terminfo string as tputs sends it (padding included).
+  static void Put(const char* sequence, std::string* out) {
+    if (sequence == nullptr || sequence == reinterpret_cast<const char*>(-1)) return;
+    put_into = out;
+    tputs(sequence, 1, [](int c) {
+      put_into->push_back(static_cast<char>(c));
+      return c;
+    });
+    put_into = nullptr;
+  }
+  static inline std::string* put_into = nullptr;  // where Put's tputs writes
+
+  // Sends bytes to the terminal whole; a terminal that takes no more ends
+  // the frame (as curses does).
+  static void WriteAll(const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+      if (n > 0) {
+        done += static_cast<size_t>(n);
+      } else if (n < 0 && errno == EAGAIN) {
+        pollfd out{STDOUT_FILENO, POLLOUT, 0};
+        poll(&out, 1, 100);
+      } else if (n < 0 && errno == EINTR) {
+        continue;
+      } else {
+        return;
+      }
     }
   }
 
@@ -296,6 +384,7 @@ class TerminalFrontEnd final : public FrontEnd {
   // or video memory changes (or kIdleWake passes, for a resize). While the
   // tune plays that is one wake-up a tick.
   void Run() {
+    pthread_setname_np(pthread_self(), "dezazur-term");
     auto next_frame = Clock::now();
     while (!stop_.load()) {
       if (bell_pending_.exchange(false)) beep();
@@ -407,12 +496,28 @@ class TerminalFrontEnd final : public FrontEnd {
       ShowSizeNotice(height, width);
       return true;
     }
-    const bool full = !shown_valid_;
+    bool full = !shown_valid_;
     if (!full && next_.cells == shown_.cells && next_.column == shown_.column &&
         next_.row == shown_.row) {
       shown_generation_ = snapshot_generation_;
       return false;
     }
+    if (!full && direct_) {
+      // The changed cells, sent without curses in one write; curses' own
+      // picture of the screen is left behind, so its next frame repaints.
+      frame_.clear();
+      if (terminal::AppendFrameChanges(
+              shown_.cells.data(), next_.cells.data(), rows, std::clamp(next_.row, 1, rows) - 1,
+              std::clamp(next_.column, 1, kScreenColumns) - 1, codes_, &frame_)) {
+        WriteAll(frame_);
+        shown_ = next_;
+        shown_generation_ = snapshot_generation_;
+        curses_behind_ = true;
+        return true;
+      }
+    }
+    full = full || curses_behind_;
+    curses_behind_ = false;
     if (full) {
       werase(stdscr);
       clearok(curscr, TRUE);  // the terminal may hold anything after a resize or a suspend
@@ -482,6 +587,10 @@ class TerminalFrontEnd final : public FrontEnd {
 
   // The terminal thread's own (set up before it starts).
   std::array<Look, 256> looks_{};
+  bool direct_ = false;  // frames of changes go without curses
+  terminal::FrameCodes codes_;
+  std::string frame_;
+  bool curses_behind_ = false;  // frames were sent since curses drew its own
   Snapshot shown_{};
   Snapshot next_{};
   bool shown_valid_ = false;          // false: the next frame repaints everything
