@@ -148,8 +148,10 @@ char32_t Cp437ToUnicode(uint8_t byte) { return kCp437[byte]; }
 std::string Cp437ToUtf8(std::string_view text) {
   std::string out;
   out.reserve(text.size() * 3);
-  for (char c : text) AppendUtf8(Cp437ToUnicode(static_cast<uint8_t>(c)), &out);
+  for (char c : text) AppendCp437Utf8(static_cast<uint8_t>(c), &out);
   return out;
 }
+
+void AppendCp437Utf8(uint8_t byte, std::string* out) { AppendUtf8(Cp437ToUnicode(byte), out); }
 
 }  // namespace platform

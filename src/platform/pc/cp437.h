@@ -13,6 +13,8 @@ namespace platform {
 char32_t Cp437ToUnicode(uint8_t byte);
 /// A text of code-page-437 bytes as UTF-8, every byte drawn as a cell shows it.
 std::string Cp437ToUtf8(std::string_view text);
+/// Appends the UTF-8 bytes of one code-page-437 byte, as a cell shows it.
+void AppendCp437Utf8(uint8_t byte, std::string* out);
 
 /// The code-page-437 byte (80h-FFh) of a non-ASCII character; false when the
 /// page has none. The graphic characters that the page shows for 01h-1Fh and

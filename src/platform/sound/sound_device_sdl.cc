@@ -140,35 +140,32 @@ bool OpenSoundDevice(std::string* why_not) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 
   const bool audio_up = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-  if (!audio_up) {
-    device.why_not = std::string("no sound device (") + SDL_GetError() + ")";
-  } else if (const char* driver = SDL_GetCurrentAudioDriver();
-             driver != nullptr && std::strcmp(driver, "dummy") == 0) {
+  const char* driver = audio_up ? SDL_GetCurrentAudioDriver() : nullptr;
+  if (driver != nullptr && std::strcmp(driver, "dummy") == 0) {
     // SDL's dummy driver, which SDL starts only when it is asked for by
     // name, plays nothing and is no clock (it paces its callbacks by whole
     // milliseconds): silence was asked for, and it costs no audio thread.
     ShutDownSdl(audio_up);
     device.answer = true;
     return true;
-  } else {
-    SDL_AudioSpec have{};
-    device.id = OpenDevice(&have);
-    if (device.id != 0) {
-      device.channels = std::max<int>(have.channels, 1);
-      device.buffer_frames = have.samples;
-      device.rate_hz = have.freq;
-      device.clock = std::make_unique<TickClock>(have.freq, &FireTick);
-      device.mono.assign(std::max<int>(have.samples, 256), 0);
-      device.open = true;
-      device.open_flag.store(true);
-      device.open_rate_hz.store(have.freq);
-      SetToneOutput(device.clock.get());
-      SDL_PauseAudioDevice(device.id, 0);
-      device.answer = true;
-      return true;
-    }
-    device.why_not = std::string("no sound device (") + SDL_GetError() + ")";
   }
+  SDL_AudioSpec have{};
+  device.id = audio_up ? OpenDevice(&have) : 0;
+  if (device.id != 0) {
+    device.channels = std::max<int>(have.channels, 1);
+    device.buffer_frames = have.samples;
+    device.rate_hz = have.freq;
+    device.clock = std::make_unique<TickClock>(have.freq, &FireTick);
+    device.mono.assign(std::max<int>(have.samples, 256), 0);
+    device.open = true;
+    device.open_flag.store(true);
+    device.open_rate_hz.store(have.freq);
+    SetToneOutput(device.clock.get());
+    SDL_PauseAudioDevice(device.id, 0);
+    device.answer = true;
+    return true;
+  }
+  device.why_not = std::string("no sound device (") + SDL_GetError() + ")";
   // No device: the tune plays silently on the wall-clock tick.
   ShutDownSdl(audio_up);
   if (why_not) *why_not = device.why_not;

@@ -45,20 +45,18 @@ void TickClock::Render(int16_t* out, size_t frames) {
     InterruptsOff gate;
     HandOver();
   }
-  if (fire_ != nullptr) {
-    for (int64_t at = NextTickSample(); at < end; at = NextTickSample()) {
-      const int64_t from = synth_.position();
-      if (at > from) {
-        synth_.Render(out, static_cast<size_t>(at - from));
-        out += at - from;
-      }
-      InterruptsOff gate;
-      HandOver();
-      firing_ = true;
-      fire_();
-      firing_ = false;
-      ++ticks_;
+  for (int64_t at = NextTickSample(); at < end; at = NextTickSample()) {
+    const int64_t from = synth_.position();
+    if (at > from) {
+      synth_.Render(out, static_cast<size_t>(at - from));
+      out += at - from;
     }
+    InterruptsOff gate;
+    HandOver();
+    firing_ = true;
+    fire_();
+    firing_ = false;
+    ++ticks_;
   }
   const int64_t rest = end - synth_.position();
   if (rest > 0) synth_.Render(out, static_cast<size_t>(rest));

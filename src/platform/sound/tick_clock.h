@@ -19,9 +19,7 @@
 // callback, or a caller holding the device locked). Change is the speaker's
 // (speaker.h) and is called with the interrupt gate held, from any thread;
 // Render takes the gate around each tick and each hand-over of the
-// foreground's change, never across a synthesis. Without a device driving
-// the tick (the wall-clock thread fires it) Render fires nothing, and every
-// change lands on the next sample to render.
+// foreground's change, never across a synthesis.
 #pragma once
 
 #include <cstddef>
@@ -36,8 +34,7 @@ class TickClock : public ToneOutput {
  public:
   using FireFn = void (*)();
 
-  /// fire runs one tick (FireTick, which takes the gate itself); null: the
-  /// clock fires no tick, the wall-clock thread does.
+  /// fire runs one tick (FireTick, which takes the gate itself).
   TickClock(int sample_rate_hz, FireFn fire);
 
   /// The sample of tick k counted from the clock's start:
@@ -59,8 +56,6 @@ class TickClock : public ToneOutput {
   /// pause.
   void Resume(uint32_t divisor);
 
-  /// True when the clock fires the ticks (a fire function was given).
-  bool drives_ticks() const { return fire_ != nullptr; }
   /// The samples rendered so far.
   int64_t position() const { return synth_.position(); }
   /// The ticks this clock has fired.

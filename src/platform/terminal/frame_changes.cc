@@ -5,24 +5,6 @@
 
 namespace platform::terminal {
 
-void AppendUtf8(char32_t c, std::string* out) {
-  if (c < 0x80) {
-    out->push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out->push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out->push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out->push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out->push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
 bool AppendFrameChanges(const uint8_t* shown, const uint8_t* next, int rows, int row, int column,
                         const FrameCodes& codes, std::string* out) {
   const int cells = rows * kScreenColumns;
@@ -43,7 +25,7 @@ bool AppendFrameChanges(const uint8_t* shown, const uint8_t* next, int rows, int
       *out += codes.looks[attribute];
       look = attribute;
     }
-    AppendUtf8(codes.blank[attribute] ? U' ' : Cp437ToUnicode(character), out);
+    AppendCp437Utf8(codes.blank[attribute] ? uint8_t{' '} : character, out);
     at = cell % kScreenColumns == kScreenColumns - 1 ? -1 : cell + 1;
   }
   if (look != -1) *out += codes.normal;

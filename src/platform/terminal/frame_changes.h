@@ -39,7 +39,4 @@ struct FrameCodes {
 bool AppendFrameChanges(const uint8_t* shown, const uint8_t* next, int rows, int row, int column,
                         const FrameCodes& codes, std::string* out);
 
-/// Appends the UTF-8 bytes of a Unicode code point.
-void AppendUtf8(char32_t c, std::string* out);
-
 }  // namespace platform::terminal

@@ -94,20 +94,5 @@ TEST(FrameChangesTest, SendsTheChangedCellsThenTheCursor) {
   }
 }
 
-TEST(FrameChangesTest, EncodesUtf8) {
-  const struct {
-    char32_t c;
-    const char* bytes;
-  } cases[] = {{U'A', "A"},
-               {U'\u00E9', "\xC3\xA9"},
-               {U'\u2592', "\xE2\x96\x92"},
-               {U'\U0001F600', "\xF0\x9F\x98\x80"}};
-  for (const auto& c : cases) {
-    std::string out;
-    AppendUtf8(c.c, &out);
-    EXPECT_EQ(out, c.bytes) << static_cast<uint32_t>(c.c);
-  }
-}
-
 }  // namespace
 }  // namespace platform::terminal
