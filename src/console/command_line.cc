@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "compiler/compile.h"
 #include "console/play_range.h"
@@ -25,8 +26,7 @@ std::string NormalisedSourceName(std::string_view parameter) {
   return WithDefaultExtension(UpperStr(parameter));
 }
 
-void SetSourceName(std::string_view parameter) {
-  SourceName = NormalisedSourceName(parameter);
+std::string TypedSourceName(std::string_view parameter) {
   // The default extension in the case of the name's letters: "tune" is
   // looked up as tune.mus first.
   std::string typed = WithDefaultExtension(std::string(parameter));
@@ -36,7 +36,12 @@ void SetSourceName(std::string_view parameter) {
       std::none_of(leaf.begin(), leaf.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) {
     typed.replace(typed.size() - 4, 4, ".mus");
   }
-  platform::SetTypedSpelling(typed);
+  return typed;
+}
+
+void SetSourceName(std::string_view parameter) {
+  SourceName = NormalisedSourceName(parameter);
+  platform::SetTypedSpelling(TypedSourceName(parameter));
 }
 
 const char kHelpText[] =
@@ -44,7 +49,8 @@ const char kHelpText[] =
     "                                   and play it in the full-screen console\n"
     "       dezazur MODE [OPTIONS] SOURCE\n"
     "\n"
-    "Options come before the source name; -- ends them (for a name that begins with -).\n"
+    "Options may come before or after the source name; -- ends them (for a name that\n"
+    "begins with -). One source file a run.\n"
     "\n"
     "Modes (one at most):\n"
     "  --compile          compile only: the log on standard error, the .PLW file written;\n"
@@ -75,6 +81,11 @@ const char kHelpText[] =
     "  --begin B          the play range's first phase (--trace, --render, the console):\n"
     "                     a phase number, :LABEL or @LINE (the first phase from that line)\n"
     "  --end E            the play range's last phase, as --begin\n"
+    "                     (--trace and --render start at B as the tune sounds there:\n"
+    "                     its speed, registers and repeats as playing from the start\n"
+    "                     leaves them)\n"
+    "  --once             (--trace, --render) play the range once: passing its end\n"
+    "                     stops the tune instead of going on at its begin\n"
     "  -q, --quiet        (batch modes) no log and no warnings: errors only\n"
     "  -Werror            (batch modes) a warning fails the compile (exit code 1)\n"
     "  --speaker          play the console run through the kernel's PC speaker\n"
@@ -183,6 +194,8 @@ const OptionRow kOptions[] = {
        o->end = v;
        return TakeRangeBound(v);
      }},
+    {"--once", 0, RunMode::kConsole, kInTrace | kInRender, nullptr,
+     [](Options* o, const char*) { return o->once = true; }},
     {"--output", 'o', RunMode::kConsole, kInCompile | kInPas, "an output file",
      [](Options* o, const char* v) {
        o->output = v;
@@ -234,14 +247,20 @@ Options ParseOptions(int argc, char** argv) {
     return o;
   };
   std::string used[sizeof kOptions / sizeof kOptions[0]];  // plain options given, by row
-  int i = 1;
-  for (; i < argc; ++i) {
+  // Options and names in any order, as GNU tools take them: every argument
+  // that is no option, and every one after "--", is a name.
+  std::vector<std::string_view> names;
+  bool options_ended = false;
+  for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (arg == "--") {
-      ++i;
-      break;
+    if (options_ended || !IsOption(arg)) {
+      names.push_back(arg);
+      continue;
     }
-    if (!IsOption(arg)) break;  // the source name
+    if (arg == "--") {
+      options_ended = true;
+      continue;
+    }
     const OptionRow* row = FindOption(arg);
     if (row == nullptr) return bad("unknown option " + std::string(arg));
     const char* value = nullptr;
@@ -268,6 +287,11 @@ Options ParseOptions(int argc, char** argv) {
       used[row - kOptions] = row->name;
     }
   }
+  // One source a run: a second name is a mistake, never silently dropped.
+  if (names.size() > 1) {
+    return bad("one source file at a time: " + std::string(names[1]) + " after " +
+               std::string(names[0]));
+  }
   // A plain option given where it does nothing is an error, not ignored.
   const unsigned mode_bit = 1u << static_cast<int>(o.mode);
   for (size_t r = 0; r < sizeof kOptions / sizeof kOptions[0]; ++r) {
@@ -293,9 +317,9 @@ Options ParseOptions(int argc, char** argv) {
       return bad("--rate " + std::to_string(o.rate_hz) + ": " + why);
     }
   }
-  o.console_first = i;
+  o.source_given = !names.empty();
+  if (o.source_given) o.source = names[0];
   if (o.mode == RunMode::kConsole) return o;  // the console checks its own parameter
-  if (i >= argc) return bad("missing source file name");
-  o.source = argv[i];
+  if (!o.source_given) return bad("missing source file name");
   return o;
 }

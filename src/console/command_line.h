@@ -1,6 +1,7 @@
 // The command line. Without options it is the classic one: DEZAZUR and the
-// source name, later parameters ignored. Options come before the source
-// name; "--" ends them, so a tune whose name begins with "-" follows "--".
+// source name. Options may stand before and after the name, as GNU tools take
+// them; "--" ends them, so a tune whose name begins with "-" follows "--". A
+// second name is a command-line error, as an unknown option is.
 // A batch mode (--compile, --pas, --trace, --render, --list) runs without the
 // console; without one the options apply to the console run. Every option is
 // a row of one table, which also checks where it may be used. The source
@@ -20,6 +21,10 @@ extern std::string SourceName;
 /// default extension applied.
 std::string NormalisedSourceName(std::string_view parameter);
 
+/// The name as typed with the default extension in the case of its letters
+/// ("tune" gives tune.mus, "TUNE" TUNE.MUS): the spelling looked for first.
+std::string TypedSourceName(std::string_view parameter);
+
 /// Sets SourceName from parameter 1, and hands the files room the name as
 /// typed (with the default extension in the case of the name's letters), so
 /// that its host lookup tries that spelling first: with tune.mus and
@@ -38,13 +43,14 @@ struct Options {
   int64_t rate_hz = 48000;     // --rate HZ
   std::string begin;           // --begin B (N, :LABEL or @LINE), as given; empty: not given
   std::string end;             // --end E
+  bool once = false;           // --once: the play range once, no wrap (--trace, --render)
   bool quiet = false;          // -q: no log and no warnings, errors only
   bool werror = false;         // -Werror: a warning fails the compile
   bool map = false;            // --compile --map: the phase-to-line table
   bool watch = false;          // --watch: recompile on every save (the console)
   bool speaker = false;        // --speaker: the console plays through the PC speaker
   std::string speaker_device;  // --speaker-device PATH (empty: the default)
-  int console_first = 1;       // the console run's parameter 1 is argv[console_first]
+  bool source_given = false;   // a source name is on the command line
   std::string error;           // kBadUsage: what is wrong
 };
 

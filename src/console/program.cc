@@ -75,7 +75,7 @@ bool WaitForAGoodSave() {
 
 }  // namespace
 
-void RunProgram(int argc, char** argv, const Options& options) {
+void RunProgram(int /*argc*/, char** argv, const Options& options) {
   // The PC speaker is asked for: without it the run cannot do what was
   // asked, so it ends before the console starts, saying what is missing.
   if (options.speaker) {
@@ -87,11 +87,13 @@ void RunProgram(int argc, char** argv, const Options& options) {
       std::exit(1);
     }
   }
-  // The classic command line: parameter 1 is the source name; after "--"
-  // the parameters start later.
+  // The classic command line: parameter 1 is the source name, wherever the
+  // options put it.
+  static std::string source;
   static std::vector<char*> params;
+  source = options.source;
   params = {argv[0]};
-  for (int i = options.console_first; i < argc; ++i) params.push_back(argv[i]);
+  if (options.source_given) params.push_back(source.data());
   params.push_back(nullptr);
   // A tune piped in is read before the front end takes standard input for
   // its keys (which then end at once, as "Q").

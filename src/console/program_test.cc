@@ -44,8 +44,16 @@ TEST(ProgramTest, Options) {
     RunMode mode;
     std::string source;
   } cases[] = {
-      {{"tune"}, RunMode::kConsole, ""},
-      {{"tune", "--compile"}, RunMode::kConsole, ""},  // options only before the name
+      {{"tune"}, RunMode::kConsole, "tune"},
+      {{}, RunMode::kConsole, ""},  // the console's own usage error follows
+      // Options anywhere, as GNU tools take them; one source a run.
+      {{"tune", "--compile"}, RunMode::kCompile, "tune"},
+      {{"--render", "out.wav", "melody", "--seconds", "2"}, RunMode::kRender, "melody"},
+      {{"--compile", "a", "b"}, RunMode::kBadUsage, ""},
+      {{"a", "b"}, RunMode::kBadUsage, ""},
+      {{"--compile", "a", "--", "b"}, RunMode::kBadUsage, ""},
+      {{"tune", "--bogus"}, RunMode::kBadUsage, ""},
+      {{"tune", "--", "--compile"}, RunMode::kBadUsage, ""},  // two names
       {{"--compile", "tune"}, RunMode::kCompile, "tune"},
       {{"--pas", "tune"}, RunMode::kPas, "tune"},
       {{"--trace", "5", "--begin", "2", "--end", "4", "tune"}, RunMode::kTrace, "tune"},
@@ -53,7 +61,7 @@ TEST(ProgramTest, Options) {
        RunMode::kRender,
        "tune"},
       {{"--compile", "--", "--odd"}, RunMode::kCompile, "--odd"},
-      {{"--", "--odd"}, RunMode::kConsole, ""},
+      {{"--", "--odd"}, RunMode::kConsole, "--odd"},
       {{"--help"}, RunMode::kHelp, ""},
       {{"--compile"}, RunMode::kBadUsage, ""},
       {{"--trace", "x", "tune"}, RunMode::kBadUsage, ""},
@@ -95,13 +103,13 @@ TEST(ProgramTest, Options) {
       {{"--speaker-device"}, RunMode::kBadUsage, ""},
       // Play-range bounds: a number, :LABEL or @LINE; in the console run too.
       {{"--trace", "5", "--begin", ":top", "--end", "@12", "tune"}, RunMode::kTrace, "tune"},
-      {{"--begin", ":TOP", "--end", "@3", "tune"}, RunMode::kConsole, ""},
+      {{"--begin", ":TOP", "--end", "@3", "tune"}, RunMode::kConsole, "tune"},
       {{"--trace", "5", "--begin", ":", "tune"}, RunMode::kBadUsage, ""},
       {{"--trace", "5", "--begin", "@0", "tune"}, RunMode::kBadUsage, ""},
       {{"--trace", "5", "--end", "@x", "tune"}, RunMode::kBadUsage, ""},
       {{"--compile", "--begin", ":TOP", "tune"}, RunMode::kBadUsage, ""},
       // The watch is the console's, the map --compile's, -Werror the batch modes'.
-      {{"--watch", "tune"}, RunMode::kConsole, ""},
+      {{"--watch", "tune"}, RunMode::kConsole, "tune"},
       {{"--watch", "--compile", "tune"}, RunMode::kBadUsage, ""},
       {{"--compile", "--map", "tune"}, RunMode::kCompile, "tune"},
       {{"--trace", "5", "--map", "tune"}, RunMode::kBadUsage, ""},
@@ -117,26 +125,24 @@ TEST(ProgramTest, Options) {
     EXPECT_EQ(o.mode, c.mode) << line << o.error;
     EXPECT_EQ(o.source, c.source) << line;
   }
-  std::vector<const char*> dashdash = {"dezazur", "--", "--odd", "x"};
-  const Options o = ParseOptions(4, const_cast<char**>(dashdash.data()));
-  EXPECT_EQ(o.console_first, 2);
 
   // The speaker's options choose the console run on the name after them.
   struct SpeakerCase {
     std::vector<const char*> argv;
-    int console_first;
+    std::string source;
     std::string device;
   } speaker_cases[] = {
-      {{"dezazur", "--speaker", "tune"}, 2, ""},
-      {{"dezazur", "--speaker-device", "/tmp/f", "tune"}, 3, "/tmp/f"},
-      {{"dezazur", "--speaker", "--", "--odd"}, 3, ""},
+      {{"dezazur", "--speaker", "tune"}, "tune", ""},
+      {{"dezazur", "--speaker-device", "/tmp/f", "tune"}, "tune", "/tmp/f"},
+      {{"dezazur", "--speaker", "--", "--odd"}, "--odd", ""},
+      {{"dezazur", "tune", "--speaker"}, "tune", ""},
   };
   for (auto& c : speaker_cases) {
     const Options s =
         ParseOptions(static_cast<int>(c.argv.size()), const_cast<char**>(c.argv.data()));
     EXPECT_EQ(s.mode, RunMode::kConsole) << c.argv[1];
     EXPECT_TRUE(s.speaker) << c.argv[1];
-    EXPECT_EQ(s.console_first, c.console_first) << c.argv[1];
+    EXPECT_EQ(s.source, c.source) << c.argv[1];
     EXPECT_EQ(s.speaker_device, c.device) << c.argv[1];
   }
 }

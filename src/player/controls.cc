@@ -93,9 +93,12 @@ void LinkPlima(bool on) {
     if (old != nullptr) platform::SetTickVector(old);
   }
   if (old != nullptr) {
-    // Cleared only now, when the handler can no longer be entered.
+    // Cleared only now, when the handler can no longer be entered. No tick
+    // will stop the tone that sounds now: it stops here, or it would sound
+    // until the next SetPlima(OFF) or ResetPlima.
     InterruptsOff gate;
     OldTickVector = nullptr;
+    platform::SpeakerOff();
   }
   WriteHiAt(kLinkColumn, kLinkRow, "UNLINKED");
 }

@@ -71,21 +71,24 @@ TEST_F(ControlsTest, UnlinkingPutsTheOldVectorBack) {
   EXPECT_FALSE(PlimaLinked());
   EXPECT_EQ(Text(9, 16, 4), "UNLINKED");
   EXPECT_TRUE(AllAttr(9, 16, 4, 0x0F));
-  // LinkPlima leaves the speaker alone: the tone goes on, unlinked ticks
-  // reach the old vector only.
+  // Unlinked, no tick would ever stop the tone: it stops with the link.
+  // Unlinked ticks reach the old vector only.
+  EXPECT_EQ(platform::SpeakerHz(), 0);
   const uint8_t frame = WatchFrame;
   Ticks(3);
-  EXPECT_EQ(platform::SpeakerHz(), kC);
+  EXPECT_EQ(platform::SpeakerHz(), 0);
   EXPECT_EQ(TicksLeft, 9);
   EXPECT_EQ(WatchFrame, frame);
   EXPECT_EQ(chain_log.calls, 4);
   EXPECT_TRUE(Playing);
-  // Linked again and playing, the note runs on to its end.
+  // Linked again and playing, the rest of the note passes in silence (as
+  // after SetPlima(OFF) and ON); the next phase sounds again.
   LinkPlima(ON);
   Ticks(9);
-  EXPECT_EQ(platform::SpeakerHz(), kC);
+  EXPECT_EQ(platform::SpeakerHz(), 0);
   Tick();
   EXPECT_EQ(TicksLeft, 9);
+  EXPECT_EQ(platform::SpeakerHz(), kC);
 }
 
 TEST_F(ControlsTest, UnlinkingWhileUnlinkedOnlyWritesTheText) {

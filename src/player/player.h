@@ -83,7 +83,8 @@ void InitPlayer();
 
 /// ON: installs TickHandler on the tick (once: linking twice keeps the vector
 /// found the first time); OFF: puts the old vector back. Writes "LINKED  " or
-/// "UNLINKED" at (9, 4). Touches neither Playing nor the speaker.
+/// "UNLINKED" at (9, 4). Touches not Playing; unlinking silences the speaker,
+/// since no tick would stop the tone that sounds.
 void LinkPlima(bool on);
 /// Sets Playing; OFF also silences the speaker. Writes "PLAY" or "STOP" at
 /// (28, 4). Position and TicksLeft stay: ON goes on where OFF stopped.

@@ -136,11 +136,38 @@ class CycleFinder {
 // tick. Returns true when the tick goes on to count that phase's first tick,
 // false when it must leave TicksLeft at 0: after the end phase (so playing on
 // again goes straight to the next phase) and after the step limit.
+// Playing stops as at the music's end phase, the position where it is.
+void StopAtTheEnd() {
+  Playing = OFF;
+  platform::SpeakerOff();
+  ShowPlayState();
+  TicksLeft = 0;
+}
+
+// The phase a seek looks for, 0 for none, and whether a step reached it.
+uint16_t seek_target = 0;
+bool seek_reached = false;
+
 bool StepPhases() {
+  // A tune of no phases has nothing to play: it ends at once, where the
+  // zero entry after it would be a pause of 65536 ticks (an hour).
+  if (PhaseCount == 0) {
+    StopAtTheEnd();
+    return false;
+  }
   std::optional<CycleFinder> cycle;
   bool skipped = false;
   for (uint32_t control_phases = 0;;) {
+    if (Position >= EndPos && PlayRangeOnce) {
+      StopAtTheEnd();
+      return false;
+    }
     Position = Position >= EndPos ? BeginPos : static_cast<uint16_t>(Position + 1);
+    if (Position == seek_target) {
+      seek_reached = true;
+      TicksLeft = 0;
+      return false;
+    }
     const PlimaPhase phase = PhaseAt(Position);
     TicksLeft = static_cast<uint16_t>(Speed * phase.Duration);
     if (phase.Octave != 0) {
@@ -154,10 +181,7 @@ bool StepPhases() {
         platform::SpeakerOff();
         return true;
       case kEndPlw:
-        Playing = OFF;
-        platform::SpeakerOff();
-        ShowPlayState();
-        TicksLeft = 0;
+        StopAtTheEnd();
         return false;
       case kRepeat:
       case kEndRep:
@@ -191,6 +215,46 @@ bool StepPhases() {
 }
 
 }  // namespace
+
+bool PlayRangeOnce = false;
+
+bool SeekPlima(uint16_t target, uint64_t max_ticks) {
+  if (target == 0 || target > PhaseCount) return false;
+  const uint16_t begin = BeginPos, end = EndPos;
+  const bool once = PlayRangeOnce;
+  BeginPos = 1;
+  EndPos = PhaseCount;
+  PlayRangeOnce = false;
+  Position = 0;
+  TicksLeft = 0;
+  Speed = NORMAL;
+  RepeatDepth = 0;
+  std::fill(std::begin(RepeatStack), std::end(RepeatStack), RepeatFrame{});
+  Playing = ON;
+  seek_target = target;
+  seek_reached = false;
+  // Phase by phase: the ticks of a phase that takes time pass at once (0
+  // from the product is 65536 ticks), those of a tick that ended on the
+  // step limit one by one.
+  for (uint64_t ticks = 0; Playing && !seek_reached && ticks < max_ticks;) {
+    if (StepPhases()) {
+      ticks += TicksLeft == 0 ? 65536 : TicksLeft;
+    } else {
+      ++ticks;
+    }
+    TicksLeft = 0;
+  }
+  seek_target = 0;
+  platform::SpeakerOff();
+  BeginPos = begin;
+  EndPos = end;
+  PlayRangeOnce = once;
+  Playing = OFF;
+  TicksLeft = 0;
+  if (!seek_reached) return false;
+  Position = static_cast<uint16_t>(target - 1);
+  return true;
+}
 
 void TickHandler() {
   if (!Playing) {

@@ -20,3 +20,19 @@ constexpr uint32_t kMaxControlPhasesPerTick = 65536;
 
 /// The tick vector that LinkPlima installs; nothing else calls it.
 void TickHandler();
+
+/// When set, playback that passes EndPos stops there as at the music's end
+/// phase (STOP shown), instead of going on at BeginPos: a range played once.
+/// Off unless a program sets it; written under the gate.
+extern bool PlayRangeOnce;
+
+/// Plays the tune silently from its start (position 0, the whole tune as
+/// the range, speed NORMAL, no repeat block open, the registers as they are)
+/// until a phase step first reaches phase `target`, and leaves the player
+/// as the tune stands there: Position just before it (the next step lands on
+/// it), TicksLeft 0, the speed, the registers and the open repeat blocks as
+/// the way there left them; the play range as it was, and stopped. False,
+/// with the position undefined, when the tune ends or `max_ticks` ticks of
+/// it pass first, or the target is no phase of the tune. The speaker is off
+/// afterwards. Called under the gate, with the player not linked.
+bool SeekPlima(uint16_t target, uint64_t max_ticks);

@@ -233,6 +233,81 @@ TEST_F(TickHandlerTest, EndPhaseStopsAndPlayingOnGoesStraightToTheNextPhase) {
   EXPECT_EQ(platform::SpeakerHz(), kD);
 }
 
+TEST_F(TickHandlerTest, ATuneOfNoPhasesEndsAtOnce) {
+  // Not an hour of silence from the zero entry after the tune: it ends in
+  // the first tick, where it stands.
+  Start({}, NORMAL);
+  Tick();
+  EXPECT_FALSE(Playing);
+  EXPECT_EQ(Text(28, 31, 4), "STOP");
+  EXPECT_EQ(Position, 0);
+  EXPECT_EQ(TicksLeft, 0);
+  EXPECT_EQ(platform::SpeakerHz(), 0);
+}
+
+TEST_F(TickHandlerTest, ARangePlayedOnceStopsAtItsEnd) {
+  Start({C4(), D4(), E4(), F4()});
+  BeginPos = 2;
+  EndPos = 3;
+  PlayRangeOnce = true;
+  Ticks(4);
+  PlayRangeOnce = false;
+  EXPECT_EQ(positions_, (std::vector<uint16_t>{1, 2, 3, 3}));
+  EXPECT_FALSE(Playing);
+  EXPECT_EQ(Text(28, 31, 4), "STOP");
+  EXPECT_EQ(platform::SpeakerHz(), 0);
+}
+
+TEST_F(TickHandlerTest, SeekPlayingSilentlyToAPhase) {
+  const PlimaPhase body[] = {C4(), D4()};
+  struct Case {
+    const char* name;
+    std::vector<PlimaPhase> phases;
+    uint16_t target;
+    bool reached;
+    uint8_t speed;
+    uint8_t x1;
+    uint8_t depth;
+  } cases[] = {
+      {"speed and register set on the way",
+       {Ctl(kSpeed, SLOW), Ctl(kMov, 7, 1), C4()},
+       3,
+       true,
+       SLOW,
+       7,
+       0},
+      {"inside a repeat block: its frame open",
+       {Ctl(kRepeat, 2), body[0], body[1], Ctl(kEndRep)},
+       3,
+       true,
+       NORMAL,
+       0,
+       1},
+      {"the first phase: the start itself", {C4(), D4()}, 1, true, NORMAL, 0, 0},
+      {"after the end phase: never", {C4(), Ctl(kEndPlw), D4()}, 3, false, 0, 0, 0},
+      {"past an endless loop: never", {C4(), Ctl(kJmp, 1), D4()}, 3, false, 0, 0, 0},
+      {"no phase of the tune", {C4(), D4()}, 3, false, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Start(c.phases, HYPERFAST, /*play=*/false);
+    LinkPlima(OFF);
+    BeginPos = c.target;
+    Registers[0] = 0;
+    const bool reached = SeekPlima(c.target, 100000);
+    EXPECT_EQ(reached, c.reached);
+    EXPECT_FALSE(Playing);
+    EXPECT_EQ(platform::SpeakerHz(), 0);
+    EXPECT_EQ(BeginPos, c.target);  // the range as it was
+    if (!c.reached) continue;
+    EXPECT_EQ(Position, c.target - 1);
+    EXPECT_EQ(TicksLeft, 0);
+    EXPECT_EQ(Speed, c.speed);
+    EXPECT_EQ(Registers[0], c.x1);
+    EXPECT_EQ(RepeatDepth, c.depth);
+  }
+}
+
 TEST_F(TickHandlerTest, PositionCellsShowThePhaseThatEndedTheTick) {
   Start({Ctl(kMov, 1, 1), Ctl(kInc, 0, 1), Ctl(kPause, 1), C4()});
   WriteAt(74, 2, "x");

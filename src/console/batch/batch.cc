@@ -116,7 +116,8 @@ int RunBatch(const Options& options) {
     case RunMode::kList:
       return RunList(options.source);
     case RunMode::kTrace:
-      return RunTrace(options.trace_ticks, options.source, options.begin, options.end);
+      return RunTrace(options.trace_ticks, options.source, options.begin, options.end,
+                      options.once);
     case RunMode::kRender:
     default:
       return RunRender(options);

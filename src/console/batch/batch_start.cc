@@ -17,11 +17,17 @@
 #include "platform/files/standard_input.h"
 #include "platform/host.h"
 #include "platform/pc/cp437.h"
+#include "platform/pc/gate.h"
 #include "platform/pc/text_console.h"
 #include "player/player.h"
+#include "player/tick_handler.h"
 #include "toolkit/text.h"
 
 namespace {
+
+// How far a seek to the begin point plays at most: a day of the tune's time
+// (18.2065 ticks a second).
+constexpr uint64_t kSeekTicks = 24ull * 3600 * 1193182 / 65536;
 
 FILE* log_stream = nullptr;
 std::string log_line;
@@ -103,11 +109,12 @@ void StopLogging() {
 
 bool CompileLoggingTo(FILE* stream, const std::string& source, const MusicOutput& output) {
   SetSourceName(source);
-  // The file as found on disk, the name an editor opens; as given (with its
-  // default extension) when there is none.
+  // The file as found on disk, the name an editor opens; the name looked
+  // for (as given, its default extension in the case of its letters) when
+  // there is none.
   diagnostic_file = platform::IsStandardInput(SourceName) ? std::string("<stdin>")
                     : FileExists(SourceName)              ? platform::HostPath(SourceName)
-                                                          : WithDefaultExtension(source);
+                                                          : TypedSourceName(source);
   LogToStream(stream);
   SetDiagnosticSink(HoldDiagnostic);
   const bool compiled = LoadTune(SourceName, output);
@@ -124,13 +131,29 @@ bool OutputWritable(const std::string& path) {
   return false;
 }
 
-bool StartBatchPlayer(const std::string& begin, const std::string& end) {
+bool StartBatchPlayer(const std::string& begin, const std::string& end, bool once) {
   StartPlayer();
   std::string why;
-  if (!ApplyPlayRange(begin, end, &why)) {
+  bool ok = ApplyPlayRange(begin, end, &why);
+  if (ok && !begin.empty()) {
+    // From a begin point the tune plays as it sounds there: with the speed,
+    // registers and repeat blocks it has when it first gets there.
+    platform::InterruptsOff gate;
+    const uint16_t target = BeginPos;
+    if (!SeekPlima(target, kSeekTicks)) {
+      ok = false;
+      why = "--begin " + begin + ": the tune played from its start never reaches phase " +
+            std::to_string(target);
+    }
+  }
+  if (!ok) {
     std::fprintf(stderr, "dezazur: %s\n", why.c_str());
     LinkPlima(OFF);
     return false;
+  }
+  {
+    platform::InterruptsOff gate;
+    PlayRangeOnce = once;
   }
   SetPlima(ON);
   return true;

@@ -35,7 +35,10 @@ bool OutputWritable(const std::string& path);
 /// Starts the player as the console does (StartPlayer), sets the play range
 /// (begin or end as given on the command line: a phase, :LABEL or @LINE;
 /// empty: as the reset left it; checked as the range editor checks it,
-/// 1 <= begin < end <= PhaseCount),
-/// then switches playing on. A refused range is reported on standard error,
-/// the tick unhooked, and false returned.
-bool StartBatchPlayer(const std::string& begin, const std::string& end);
+/// 1 <= begin < end <= PhaseCount), then switches playing on. A begin given
+/// starts with the state the tune has when it first reaches that phase,
+/// found by playing it silently from its start (SeekPlima). `once`: the
+/// range is played once, passing its end stops the tune. A refused range,
+/// or a begin the tune never reaches, is reported on standard error, the
+/// tick unhooked, and false returned.
+bool StartBatchPlayer(const std::string& begin, const std::string& end, bool once = false);

@@ -224,7 +224,7 @@ int RunRender(const Options& options) {
     if (!OutputWritable(options.output)) return 1;
   }
   if (!CompileLoggingTo(stderr, options.source, {.save = false, .path = ""})) return 1;
-  if (!StartBatchPlayer(options.begin, options.end)) return 2;
+  if (!StartBatchPlayer(options.begin, options.end, options.once)) return 2;
 
   const bool is_source = !to_stdout && !platform::IsStandardInput(SourceName) &&
                          platform::SameFile(platform::HostPath(SourceName), options.output);

@@ -36,9 +36,9 @@ TickLine ReadTickLine() {
 }  // namespace
 
 int RunTrace(int64_t ticks, const std::string& source, const std::string& begin,
-             const std::string& end) {
+             const std::string& end, bool once) {
   if (!CompileLoggingTo(stderr, source, {.save = false, .path = ""})) return 1;
-  if (!StartBatchPlayer(begin, end)) return 2;
+  if (!StartBatchPlayer(begin, end, once)) return 2;
   for (int64_t tick = 1; tick <= ticks; ++tick) {
     platform::FireTick();
     const TickLine line = ReadTickLine();

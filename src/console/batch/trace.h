@@ -18,7 +18,8 @@
 /// play range first (as the command line gave them; empty: not given, the
 /// reset's bound stays);
 /// the range must keep 1 <= begin < end <= PhaseCount, as the range editor
-/// does. Returns the exit code: 0 traced, 1 the compile failed, 2 the range
-/// is not allowed.
+/// does; a begin starts as the tune sounds there (StartBatchPlayer), `once`
+/// stops the tune at the range's end. Returns the exit code: 0 traced, 1 the
+/// compile failed, 2 the range is not allowed or its begin never reached.
 int RunTrace(int64_t ticks, const std::string& source, const std::string& begin,
-             const std::string& end);
+             const std::string& end, bool once = false);

@@ -144,6 +144,72 @@ TEST_F(TraceTest, BoundsFromLabelsAndLines) {
   }
 }
 
+// The trace's line of a tick, counted from 1.
+std::string LineOf(const std::string& out, int tick) {
+  std::istringstream in(out);
+  std::string line;
+  for (int i = 1; std::getline(in, line); ++i) {
+    if (i == tick) return line;
+  }
+  return "";
+}
+
+TEST_F(TraceTest, ABeginStartsAsTheTuneSoundsThere) {
+  // The speed and the loop counter are set before :TOP: from :TOP on the
+  // tune plays FAST and loops twice (36 ticks a round), then ends; with
+  // NORMAL and X1 at 0 its loop would run 256 times.
+  ScratchDir::Put("tune.mus",
+                  "SPEED fast\nMOV X1 2\n:TOP\n4C 4\n4E 4\n4G+ 8\nP 2\nDEC X1\n"
+                  "JNZ X1 :TOP\nENDPLW\n");
+  struct Case {
+    const char* name;
+    const char* begin;
+    const char* end;
+    bool once;
+    int tick;
+    const char* line;  // the trace's line at that tick
+  } cases[] = {
+      {"from :TOP at FAST", ":TOP", "", false, 1, "1 3 7 1 2 522 4"},
+      {"the second round", ":TOP", "", false, 37, "37 3 7 1 2 522 4"},
+      {"then the end", ":TOP", "", false, 73, "73 9 0 0 2 off 10"},
+      {"a begin inside the loop: X1 still 2, so two rounds", "5", "", false, 57,
+       "57 9 0 0 2 off 10"},
+      {"--once: the range once, then STOP", "3", "4", true, 17, "17 4 0 0 2 off 5"},
+      {"without --once the range wraps", "3", "4", false, 17, "17 3 7 1 2 522 4"},
+      {"--once over the whole tune", "", "", true, 80, "80 9 0 0 2 off 10"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int code = RunTrace(80, "tune", c.begin, c.end, c.once);
+    out_ = testing::internal::GetCapturedStdout();
+    err_ = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, 0) << err_;
+    EXPECT_EQ(LineOf(out_, c.tick), c.line);
+  }
+}
+
+TEST_F(TraceTest, ABeginTheTuneNeverReachesIsRefused) {
+  ScratchDir::Put("ends.mus", "4C 1\nENDPLW\n4D 1\n4E 1\n");       // phase 3 after the end
+  ScratchDir::Put("loops.mus", ":A\n4C 1\nJMP :A\n4D 1\n4E 1\n");  // phase 3 past the loop
+  for (const char* tune : {"ends", "loops"}) {
+    SCOPED_TRACE(tune);
+    SetUp();
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RunTrace(5, tune, "3", "", false), 2);
+    out_ = testing::internal::GetCapturedStdout();
+    err_ = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out_, "");
+    EXPECT_NE(err_.find("--begin 3: the tune played from its start never reaches phase 3"),
+              std::string::npos)
+        << err_;
+    EXPECT_FALSE(PlimaLinked());
+  }
+}
+
 TEST_F(TraceTest, AFailedCompileEndsWithCode1) {
   EXPECT_EQ(Trace(5, "missing"), 1);
   EXPECT_EQ(out_, "");
