@@ -65,6 +65,7 @@ constexpr auto kIdleWake = std::chrono::milliseconds(250);
 // How long ncurses waits after Esc for the rest of an escape sequence
 // (1000 ms by default, which makes Esc feel dead).
 constexpr int kEscDelayMs = 25;
+constexpr wint_t kEsc = 0x1B;
 
 // What the terminal's terminfo entry says, read without starting curses:
 // the video mode is asked for at start-up, before the view may clear the
@@ -230,6 +231,12 @@ class TerminalFrontEnd final : public FrontEnd {
     for (const terminal::KeySequence& k : terminal::CommonKeySequences()) {
       if (key_defined(k.sequence) == 0) define_key(k.sequence, k.key);
     }
+    // The keypad's keys are their legends, whatever the entry calls them.
+    for (const terminal::KeySequence& k : terminal::KeypadSequences()) {
+      define_key(k.sequence, 0);
+      define_key(k.sequence, k.key);
+    }
+    WatchResizes();
     curs_set(1);
     const ColourScheme scheme = SetUpColours();
     direct_ = BuildFrameCodes(scheme, &codes_);
@@ -379,6 +386,34 @@ class TerminalFrontEnd final : public FrontEnd {
     if (TerminalFrontEnd* t = active_front_end.load()) t->Wake(/*always=*/false);
   }
 
+  // A resize reaches ncurses as SIGWINCH, which it notes for its next key
+  // read; but while the tick watch changes the screen every tick the thread
+  // wakes for the changes and reads no keys. So the signal is chained: it
+  // also wakes the thread and asks it to read, which gives KEY_RESIZE and a
+  // whole repaint at the new size.
+  void WatchResizes() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+      struct sigaction ours {};
+      ours.sa_sigaction = &Resized;
+      sigemptyset(&ours.sa_mask);
+      ours.sa_flags = SA_RESTART | SA_SIGINFO;
+      sigaction(SIGWINCH, &ours, &curses_winch);
+    });
+  }
+  static void Resized(int sig, siginfo_t* info, void* context) {
+    if ((curses_winch.sa_flags & SA_SIGINFO) != 0) {
+      if (curses_winch.sa_sigaction != nullptr) curses_winch.sa_sigaction(sig, info, context);
+    } else if (curses_winch.sa_handler != SIG_DFL && curses_winch.sa_handler != SIG_IGN &&
+               curses_winch.sa_handler != nullptr) {
+      curses_winch.sa_handler(sig);
+    }
+    resize_pending.store(true);
+    if (TerminalFrontEnd* t = active_front_end.load()) t->Wake(/*always=*/true);
+  }
+  static inline struct sigaction curses_winch {};  // ncurses' own handler
+  static inline std::atomic<bool> resize_pending{false};
+
   // The terminal thread: a frame when video memory or the cursor changed,
   // at most one every kFramePeriod; in between it sleeps until a key comes
   // or video memory changes (or kIdleWake passes, for a resize). While the
@@ -388,6 +423,7 @@ class TerminalFrontEnd final : public FrontEnd {
     auto next_frame = Clock::now();
     while (!stop_.load()) {
       if (bell_pending_.exchange(false)) beep();
+      if (resize_pending.exchange(false)) ReadKeys();
       armed_.store(true);
       if (!Changed() && !stop_.load() && !bell_pending_.load()) {
         const Woken woken = Wait(static_cast<int>(kIdleWake.count()), /*changes=*/true);
@@ -446,7 +482,14 @@ class TerminalFrontEnd final : public FrontEnd {
       wint_t key = 0;
       const int status = wget_wch(stdscr, &key);
       if (status == ERR) return;
-      const terminal::KeyEvent event = terminal::DecodeKey(status == KEY_CODE_YES, key);
+      terminal::KeyEvent event = terminal::DecodeKey(status == KEY_CODE_YES, key);
+      if (status == OK && key == kEsc) {
+        // A key that came with the Esc (ncurses waited the escape delay for
+        // it) is an Alt chord: Esc and the key.
+        wint_t next = 0;
+        const int next_status = wget_wch(stdscr, &next);
+        if (next_status != ERR) event = terminal::DecodeAltChord(next_status == KEY_CODE_YES, next);
+      }
       switch (event.kind) {
         case terminal::KeyEvent::Kind::kNone:
           break;

@@ -91,7 +91,41 @@ const KeySequence kCommonSequences[] = {
     {ESC "[23~", KEY_F(11)},
     {ESC "[24~", KEY_F(12)},
 };
+
+// The keypad in application mode: SS3 and a letter, each key its legend.
+struct KeypadKey {
+  const char* sequence;
+  uint8_t character;
+};
+constexpr KeypadKey kKeypadKeys[] = {
+    {ESC "Op", '0'},    {ESC "Oq", '1'}, {ESC "Or", '2'}, {ESC "Os", '3'}, {ESC "Ot", '4'},
+    {ESC "Ou", '5'},    {ESC "Ov", '6'}, {ESC "Ow", '7'}, {ESC "Ox", '8'}, {ESC "Oy", '9'},
+    {ESC "OM", kEnter}, {ESC "Ok", '+'}, {ESC "Om", '-'}, {ESC "Oj", '*'}, {ESC "Oo", '/'},
+    {ESC "On", '.'},    {ESC "Ol", ','}, {ESC "OX", '='},
+};
 #undef ESC
+// The keypad's codes, past every code ncurses names.
+constexpr int kKeypadKeyBase = KEY_MAX + 1;
+
+// The PC's scan codes of the main block's keys (US layout), by the ASCII
+// characters they type, shifted or not: what an Alt chord gives after its 0.
+// The digits and - and = give the codes of the enhanced keyboard's BIOS
+// (78h..83h), as Alt with them does there.
+struct AltKey {
+  const char* characters;
+  uint8_t scan_code;
+};
+constexpr AltKey kAltKeys[] = {
+    {"\x1b", 0x01}, {"1!", 0x78},  {"2@", 0x79},     {"3#", 0x7A},  {"4$", 0x7B}, {"5%", 0x7C},
+    {"6^", 0x7D},   {"7&", 0x7E},  {"8*", 0x7F},     {"9(", 0x80},  {"0)", 0x81}, {"-_", 0x82},
+    {"=+", 0x83},   {"\t", 0xA5},  {"qQ", 0x10},     {"wW", 0x11},  {"eE", 0x12}, {"rR", 0x13},
+    {"tT", 0x14},   {"yY", 0x15},  {"uU", 0x16},     {"iI", 0x17},  {"oO", 0x18}, {"pP", 0x19},
+    {"[{", 0x1A},   {"]}", 0x1B},  {"\r\n", 0x1C},   {"aA", 0x1E},  {"sS", 0x1F}, {"dD", 0x20},
+    {"fF", 0x21},   {"gG", 0x22},  {"hH", 0x23},     {"jJ", 0x24},  {"kK", 0x25}, {"lL", 0x26},
+    {";:", 0x27},   {"'\"", 0x28}, {"`~", 0x29},     {"\\|", 0x2B}, {"zZ", 0x2C}, {"xX", 0x2D},
+    {"cC", 0x2E},   {"vV", 0x2F},  {"bB", 0x30},     {"nN", 0x31},  {"mM", 0x32}, {",<", 0x33},
+    {".>", 0x34},   {"/?", 0x35},  {"\x7f\b", 0x0E},
+};
 
 // The PC's colour numbers (blue 1, green 2, cyan 3, red 4, magenta 5, brown 6,
 // light grey 7) in curses order (red 1, green 2, yellow 3, blue 4 ...).
@@ -115,6 +149,10 @@ KeyEvent DecodeKey(bool function_key, uint32_t key) {
     if (key == KEY_RESIZE) return {Kind::kResize, 0};
     if (key == KEY_ENTER) return {Kind::kChar, kEnter};
     if (key == KEY_BACKSPACE) return {Kind::kChar, kBackspace};
+    if (key >= static_cast<uint32_t>(kKeypadKeyBase) &&
+        key < kKeypadKeyBase + std::size(kKeypadKeys)) {
+      return {Kind::kChar, kKeypadKeys[key - kKeypadKeyBase].character};
+    }
     for (const ScanKey& k : kScanKeys) {
       if (static_cast<uint32_t>(k.key) == key) return {Kind::kExtended, k.scan_code};
     }
@@ -138,6 +176,28 @@ KeyEvent DecodeKey(bool function_key, uint32_t key) {
   uint8_t byte = 0;
   if (UnicodeToCp437(static_cast<char32_t>(key), &byte)) return {Kind::kChar, byte};
   return {};
+}
+
+KeyEvent DecodeAltChord(bool function_key, uint32_t key) {
+  if (function_key || key == 0 || key >= 0x80) return {};
+  for (const AltKey& k : kAltKeys) {
+    for (const char* c = k.characters; *c != '\0'; ++c) {
+      if (static_cast<uint8_t>(*c) == key) return {KeyEvent::Kind::kExtended, k.scan_code};
+    }
+  }
+  if (key == ' ') return {KeyEvent::Kind::kChar, ' '};  // Alt-Space types a blank
+  return {};
+}
+
+const std::vector<KeySequence>& KeypadSequences() {
+  static const std::vector<KeySequence> sequences = [] {
+    std::vector<KeySequence> v;
+    for (size_t i = 0; i < std::size(kKeypadKeys); ++i) {
+      v.push_back({kKeypadKeys[i].sequence, kKeypadKeyBase + static_cast<int>(i)});
+    }
+    return v;
+  }();
+  return sequences;
 }
 
 const std::vector<KeySequence>& CommonKeySequences() {

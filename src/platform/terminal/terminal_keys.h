@@ -31,8 +31,17 @@ struct KeyEvent {
 };
 
 /// Decodes what wget_wch returned: `function_key` when it answered
-/// KEY_CODE_YES (then `key` is a KEY_* code), else `key` is a character.
+/// KEY_CODE_YES (then `key` is a KEY_* code, or one of KeypadSequences'),
+/// else `key` is a character.
 KeyEvent DecodeKey(bool function_key, uint32_t key);
+
+/// Decodes the key that came together with an Esc (within the escape
+/// delay): an Alt chord, sent by the terminal as Esc and the key. On the PC
+/// an Alt chord gives no character but 0 and a scan code (Alt-Q 0 10h,
+/// Alt-Enter 0 1Ch, Alt-1 0 78h): kExtended with that code for the keys of
+/// the main block, kNone for the rest (function keys, characters outside
+/// ASCII).
+KeyEvent DecodeAltChord(bool function_key, uint32_t key);
 
 /// An escape sequence that common terminals send for a key, and the ncurses
 /// KEY_* code it stands for.
@@ -48,6 +57,17 @@ struct KeySequence {
 /// the terminfo entry does not already name, so these keys work whatever
 /// entry TERM chose.
 const std::vector<KeySequence>& CommonKeySequences();
+
+/// The numeric keypad in application keypad mode (which the front end's
+/// keypad mode turns on): SS3 and a letter, "\eOp".."\eOy" for 0-9, "\eOM"
+/// Enter, "\eOk" +, "\eOm" -, "\eOj" *, "\eOo" /, "\eOn" ., "\eOl" , and
+/// "\eOX" =, as xterm, tmux, screen and the vt220 send them. Each stands for
+/// the key's character, under a code of its own above KEY_MAX that
+/// DecodeKey knows; the front end binds every one of them, in place of
+/// what the terminfo entry binds (xterm's names the keypad's corners
+/// Home, PgUp, End and PgDn, so keypad 3 would quit), since the keys read
+/// as their legends.
+const std::vector<KeySequence>& KeypadSequences();
 
 /// How the terminal's colours are used.
 enum class ColourScheme {

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <set>
+#include <string>
 #include <utility>
 
 #include "platform/pc/cp437.h"
@@ -64,6 +65,62 @@ TEST(DecodeKeyTest, TerminalKeysBecomePcCodes) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(DecodeKey(c.function_key, c.key), c.expected) << c.name;
+  }
+}
+
+TEST(DecodeKeyTest, TheKeypadTypesItsLegends) {
+  // Bound by sequence; each code decodes to the key's character.
+  const std::map<std::string, KeyEvent> expected = {
+      {"\x1bOp", {Kind::kChar, '0'}},  {"\x1bOq", {Kind::kChar, '1'}},
+      {"\x1bOs", {Kind::kChar, '3'}},  {"\x1bOy", {Kind::kChar, '9'}},
+      {"\x1bOM", {Kind::kChar, 0x0D}}, {"\x1bOk", {Kind::kChar, '+'}},
+      {"\x1bOm", {Kind::kChar, '-'}},  {"\x1bOn", {Kind::kChar, '.'}},
+      {"\x1bOj", {Kind::kChar, '*'}},  {"\x1bOo", {Kind::kChar, '/'}},
+  };
+  std::set<int> codes;
+  for (const KeySequence& k : KeypadSequences()) {
+    EXPECT_GT(k.key, KEY_MAX) << k.sequence + 1;
+    EXPECT_TRUE(codes.insert(k.key).second) << k.sequence + 1;
+    if (auto it = expected.find(k.sequence); it != expected.end()) {
+      EXPECT_EQ(DecodeKey(true, static_cast<uint32_t>(k.key)), it->second) << k.sequence + 1;
+    }
+  }
+  EXPECT_EQ(KeypadSequences().size(), 18u);
+  for (const auto& [sequence, event] : expected) {
+    bool bound = false;
+    for (const KeySequence& k : KeypadSequences()) bound = bound || sequence == k.sequence;
+    EXPECT_TRUE(bound) << sequence.substr(1);
+  }
+}
+
+TEST(DecodeKeyTest, AltChordsGiveThePcsScanCodes) {
+  struct Case {
+    const char* name;
+    bool function_key;
+    uint32_t key;
+    KeyEvent expected;
+  } cases[] = {
+      {"Alt-q", false, 'q', {Kind::kExtended, 0x10}},
+      {"Alt-Q", false, 'Q', {Kind::kExtended, 0x10}},
+      {"Alt-s", false, 's', {Kind::kExtended, 0x1F}},
+      {"Alt-t", false, 't', {Kind::kExtended, 0x14}},
+      {"Alt-b", false, 'b', {Kind::kExtended, 0x30}},
+      {"Alt-Enter", false, '\r', {Kind::kExtended, 0x1C}},
+      {"Alt-1", false, '1', {Kind::kExtended, 0x78}},
+      {"Alt-0", false, '0', {Kind::kExtended, 0x81}},
+      {"Alt-=", false, '=', {Kind::kExtended, 0x83}},
+      {"Alt-Backspace", false, 127, {Kind::kExtended, 0x0E}},
+      {"Alt-Esc", false, 27, {Kind::kExtended, 0x01}},
+      {"Alt-Space types a blank", false, ' ', {Kind::kChar, ' '}},
+      // The scan code is looked up as the PC looks it up: Alt-F (21h) is
+      // "!" there, Alt-X (2Dh) "-", as Del (53h) is "S".
+      {"Alt-f", false, 'f', {Kind::kExtended, 0x21}},
+      {"Alt-x", false, 'x', {Kind::kExtended, 0x2D}},
+      {"Alt-Up", true, KEY_UP, {}},
+      {"Alt-e acute", false, 0xE9, {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DecodeAltChord(c.function_key, c.key), c.expected) << c.name;
   }
 }
 
