@@ -192,10 +192,19 @@ TEST_F(DosFilesTest, HostPathMatchesEachComponentIgnoringCase) {
   Put("songs", "a file named like the folder");
   Put("CASE.TXT", "");
   Put("case.txt", "");
+  Put("plain", "");
+  Put("both", "");
+  Put("both.", "");
   struct Case {
     const char* dos;
     const char* host;
   } cases[] = {
+      // NAME. is NAME without an extension, as the directory search finds
+      // it; an entry spelled with the dot comes first.
+      {"PLAIN.", "plain"},
+      {"SONGS\\SONG.MUS.", "Songs/SONG.MUS."},
+      {"BOTH.", "both."},
+      {"NEW.", "NEW."},
       {"SONGS\\SONG.MUS", "Songs/Song.Mus"},  // the folder, not the file "songs"
       {"SONGS\\NEW.PLW", "Songs/NEW.PLW"},
       {"NOPE\\SONG.MUS", "NOPE/SONG.MUS"},

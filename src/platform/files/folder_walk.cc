@@ -64,9 +64,14 @@ std::optional<std::string> MatchEntry(int dir_fd, std::string_view name,
 
 // The file to read or write is preferably a regular file; a folder or device
 // of that name is still found so that the caller can say why it is refused.
+// "NAME." is NAME with an empty extension, as the directory search takes it:
+// without an entry spelled with the dot, the one without it.
 std::optional<std::string> MatchLeaf(int dir_fd, std::string_view name) {
   if (auto file = MatchEntry(dir_fd, name, IsRegular)) return file;
-  return MatchEntry(dir_fd, name, AnyEntry);
+  if (auto any = MatchEntry(dir_fd, name, AnyEntry)) return any;
+  const bool bare_with_dot = name.size() >= 2 && name.find('.') == name.size() - 1;
+  if (bare_with_dot) return MatchLeaf(dir_fd, name.substr(0, name.size() - 1));
+  return std::nullopt;
 }
 
 std::optional<std::string> MatchFolder(int dir_fd, std::string_view name) {

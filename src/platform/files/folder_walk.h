@@ -40,7 +40,8 @@ void ForEachEntry(int dir_fd, const std::function<void(const char*)>& visit);
 /// The entry to read or write for a leaf: preferably a regular file whose
 /// name equals it ignoring case (the exact spelling first, else the byte-wise
 /// smallest), else any entry of that name, so the caller can say why it is
-/// refused.
+/// refused; for "NAME." with no such entry, the entry NAME (a name without an
+/// extension, written the DOS way).
 std::optional<std::string> MatchLeaf(int dir_fd, std::string_view name);
 /// The folder of that name, matched the same way.
 std::optional<std::string> MatchFolder(int dir_fd, std::string_view name);
