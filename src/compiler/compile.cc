@@ -396,6 +396,10 @@ bool CompileInto(std::string source_name, const MusicOutput& music_output, Plima
                     "cannot read the file");
   }
   if (!RunPass(CompileStatement)) return false;
+  if (const platform::TextFile::EndMark& mark = source.CtrlZ(); mark.found && Diagnosing()) {
+    CheckEndMark(mark.own_line ? LineNumber + 1 : LineNumber, static_cast<uint32_t>(mark.column),
+                 mark.bytes_after);
+  }
   source.Close();
   const auto compiled = static_cast<uint16_t>(NextPhase - 1);
   std::fill(PhaseLine + compiled + 1, PhaseLine + kPhaseTableSize, 0);

@@ -256,6 +256,13 @@ void CheckStatement(std::string_view text, uint32_t line, uint16_t index, const 
   CheckExtraWords(text, line, operands);
 }
 
+void CheckEndMark(uint32_t line, uint32_t column, uint64_t bytes_after) {
+  if (bytes_after == 0) return;  // the mark at the very end, as DOS editors put it
+  Warn(line, column,
+       "Ctrl-Z ends the source, as on DOS: the " + std::to_string(bytes_after) +
+           (bytes_after == 1 ? " byte" : " bytes") + " after it are ignored");
+}
+
 void FinishChecks(const PlimaPhase* table, uint16_t count) {
   for (const OpenBlock& b : open_blocks) {
     Warn(b.line, b.column, "REPEAT without ENDREP: the block is never repeated");

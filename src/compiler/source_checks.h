@@ -27,6 +27,9 @@ void CheckSkippedLine(std::string_view line_text, uint32_t line);
 /// Pass 2: the line (already split into LineWords) compiled to the phase.
 void CheckStatement(std::string_view line_text, uint32_t line, uint16_t index,
                     const PlimaPhase& phase);
+/// The end of pass 2 when a Ctrl-Z byte ended the source with bytes after
+/// it: the line and column of the mark, and how many bytes it hides.
+void CheckEndMark(uint32_t line, uint32_t column, uint64_t bytes_after);
 /// The end of pass 2: phases 1..count of the table, PhaseLine filled.
 void FinishChecks(const PlimaPhase* table, uint16_t count);
 

@@ -56,6 +56,8 @@ int TextFile::Open(std::string_view dos_path) {
   pos_ = len_ = 0;
   at_end_ = read_error_ = false;
   at_start_ = true;
+  load_start_ = next_load_ = 0;
+  end_mark_ = {};
   return 0;
 }
 
@@ -66,6 +68,8 @@ int TextFile::OpenMemory(std::string_view bytes) {
   memory_pos_ = 0;
   pos_ = len_ = 0;
   at_end_ = read_error_ = false;
+  load_start_ = next_load_ = 0;
+  end_mark_ = {};
   return 0;
 }
 
@@ -74,12 +78,16 @@ int TextFile::Reset() {
     memory_pos_ = 0;
     pos_ = len_ = 0;
     at_end_ = read_error_ = false;
+    load_start_ = next_load_ = 0;
+    end_mark_ = {};
     return 0;
   }
   if (fd_ >= 0 && lseek(fd_, 0, SEEK_SET) == 0) {
     pos_ = len_ = 0;
     at_end_ = read_error_ = false;
     at_start_ = true;
+    load_start_ = next_load_ = 0;
+    end_mark_ = {};
     return 0;
   }
   if (host_path_.empty()) return kDosFileNotFound;
@@ -98,6 +106,7 @@ void TextFile::Close() {
 
 bool TextFile::Fill() {
   pos_ = len_ = 0;
+  load_start_ = next_load_;
   if (memory_ != nullptr && !at_end_) {
     // The same loads as from a file, so a line across two loads reads alike.
     const size_t n = std::min(sizeof buf_, memory_size_ - memory_pos_);
@@ -108,6 +117,7 @@ bool TextFile::Fill() {
     std::memcpy(buf_, memory_ + memory_pos_, n);
     memory_pos_ += n;
     len_ = n;
+    next_load_ += n;
     MapStops();
     return true;
   }
@@ -125,6 +135,7 @@ bool TextFile::Fill() {
     return false;
   }
   len_ = static_cast<size_t>(n);
+  next_load_ += len_;
   MapStops();
   // A UTF-8 byte-order mark before the first line is no part of it.
   if (at_start_) {
@@ -141,8 +152,19 @@ bool TextFile::Eof() {
   while (pos_ == len_) {  // a load may hold only the byte-order mark
     if (!Fill()) return true;
   }
-  if (buf_[pos_] == kCtrlZ) at_end_ = true;
+  if (buf_[pos_] == kCtrlZ) MarkEnd(1, /*own_line=*/true);
   return at_end_;
+}
+
+void TextFile::MarkEnd(size_t column, bool own_line) {
+  at_end_ = true;
+  if (end_mark_.found) return;
+  const uint64_t at = load_start_ + pos_;
+  uint64_t size = memory_ != nullptr ? memory_size_ : 0;
+  struct stat st;
+  if (memory_ == nullptr && fd_ >= 0 && fstat(fd_, &st) == 0)
+    size = static_cast<uint64_t>(st.st_size);
+  end_mark_ = {true, size > at + 1 ? size - at - 1 : 0, column, own_line};
 }
 
 namespace {
@@ -222,7 +244,7 @@ void TextFile::ReadLine(std::string* line, size_t max_chars) {
     if (pos_ == len_) continue;
     char end = buf_[pos_];
     if (end == kCtrlZ) {
-      at_end_ = true;
+      MarkEnd(line->size() + 1, /*own_line=*/false);
       return;
     }
     ++pos_;

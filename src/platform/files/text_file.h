@@ -77,10 +77,23 @@ class TextFile {
   void Close();
   /// True when a read failed since the last Open or Reset.
   bool ReadError() const { return read_error_; }
+  /// Where a Ctrl-Z byte ended the data, when it did: the bytes of the file
+  /// after it (the mark's own not counted), the column of the mark (from 1)
+  /// and whether it stood after the last line given (at the start of a line
+  /// of its own) or inside it.
+  struct EndMark {
+    bool found = false;
+    uint64_t bytes_after = 0;
+    size_t column = 0;
+    bool own_line = false;
+  };
+  const EndMark& CtrlZ() const { return end_mark_; }
 
  private:
   static constexpr char kCtrlZ = 0x1A;
   bool Fill();
+  // Notes the Ctrl-Z at buf_[pos_] as the end of the data.
+  void MarkEnd(size_t column, bool own_line);
   bool NextLineSlow(std::string_view* line, size_t max_chars);
   void MapStops();
   // The offset of the next LF, CR or Ctrl-Z at or after pos_, or len_.
@@ -105,7 +118,10 @@ class TextFile {
   size_t len_ = 0;
   bool at_end_ = false;
   bool read_error_ = false;
-  bool at_start_ = false;              // the next load is the file's first: a BOM is skipped
+  bool at_start_ = false;    // the next load is the file's first: a BOM is skipped
+  uint64_t load_start_ = 0;  // the file offset of buf_[0]
+  uint64_t next_load_ = 0;   // the file offset of the next load
+  EndMark end_mark_;
   uint64_t stops_[sizeof(buf_) / 64];  // bit i: buf_[i] is LF, CR or Ctrl-Z
   std::string scratch_;                // the line of NextLineSlow
 };
