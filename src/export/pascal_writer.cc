@@ -113,6 +113,9 @@ void ShowError(const std::string& line) {
 std::string PascalFileName(const std::string& Name) { return platform::NameBeside(Name, ".PAS"); }
 
 std::string PascalProgramText(const std::string& Name) {
+  // The text is code page 437 throughout: the name (UTF-8, as Linux names
+  // are) goes in as the screen shows it.
+  const std::string shown = platform::ShownName(Name);
   std::string out;
   out.reserve(2048 + static_cast<size_t>(PhaseCount) * 48);
   auto line = [&out](std::string_view text) {
@@ -127,7 +130,7 @@ std::string PascalProgramText(const std::string& Name) {
 
   line(rule);
   line(empty);
-  banner("Plima data from file " + CommentSafe(Name));
+  banner("Plima data from file " + CommentSafe(shown));
   line(empty);
   banner("Compiled with " + GetProgName() + ", the " + GetProgTitle() + " v" + GetProgVersion());
   banner("         for The PLIMA    Unit, v1.10");
@@ -150,7 +153,7 @@ std::string PascalProgramText(const std::string& Name) {
 
   line("BEGIN");
   line("  ClrScr;");
-  line("  WriteLn('Playing " + LiteralSafe(Name) + ".......');");
+  line("  WriteLn('Playing " + LiteralSafe(shown) + ".......');");
   line("  WriteLn('See this source to learn how to include your music into your program.');");
   line("  WriteLn('Hit the [ANYKEY] to quit....');");
   line("  LoadPlimaMEMO(IMLen, IMData);");

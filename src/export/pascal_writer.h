@@ -21,7 +21,8 @@
 /// C:\TUNES\SONG.PAS; A:\X.Y\TUNE gives A:\X.Y\TUNE.PAS.
 std::string PascalFileName(const std::string& Name);
 
-/// The whole program text for the source name: the banner with Name and the
+/// The whole program text for the source name: the banner with Name (in
+/// code page 437, as the screen shows it: ShownName) and the
 /// program's identification texts, IMLen = PhaseCount, IMData with entry 0,
 /// PhaseTable entries 1..PhaseCount and the end entry, and the program body.
 std::string PascalProgramText(const std::string& Name);

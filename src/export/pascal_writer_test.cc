@@ -184,7 +184,16 @@ TEST_F(PascalWriterTest, NameCannotChangeTheProgram) {
       {"**)", "** )", "**)"},
       {"*)*)'')", "* )* )'')", "*)*)'''')"},
       {std::string("A\x01\t\r\n\x1A\x1F\0B", 9), "A???????B", "A???????B"},
-      {"\x7F\x84\xDB(*{}", "\x7F\x84\xDB(*{}", "\x7F\x84\xDB(*{}"},
+      // A name is UTF-8, as Linux names are; the text is code page 437, as
+      // the screen shows the name: e acute is 82h, a byte that is no UTF-8
+      // a "?", and the banner keeps its 77 characters.
+      {"\xC3\xA9T\xC3\xA9.MUS", "\x82T\x82.MUS", "\x82T\x82.MUS"},
+      {"\x7F\x84\xDB(*{}",
+       "\x7F?"
+       "?(*{}",
+       "\x7F?"
+       "?(*{}"},
+      {"\xE2\x99\xAA'*)", "?'* )", "?''*)"},
       // The "*" lands on the 70th character of the banner text; the blank
       // after it falls to the cut.
       {std::string(48, 'N') + "*)", std::string(48, 'N') + "* )", std::string(48, 'N') + "*)"},
