@@ -49,7 +49,7 @@ void DoCommand(uint8_t key) {
       break;
     case 'S': {
       LogLines log;
-      WritePascalProgram(SourceName);
+      WritePascalProgram(SourceName, /*output=*/"", /*say_saving=*/true);
       break;
     }
     default:  // "Q" ends the loop after its turn; other codes do nothing

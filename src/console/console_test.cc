@@ -11,6 +11,7 @@
 #include "compiler/compile.h"
 #include "console/command_loop.h"
 #include "console/program.h"
+#include "console/range_edit.h"
 #include "console/screen_layout.h"
 #include "platform/pc/cp437.h"
 #include "platform/pc/keyboard.h"
@@ -216,6 +217,30 @@ TEST_F(ConsoleTest, RangeEditing) {
   DoCommand('!');
   EXPECT_EQ(PlimaBeginPos(), 1);
   EXPECT_EQ(PlimaEndPos(), 14);
+}
+
+// Rows 7 to 15, the log window, as one text.
+std::string LogRows() {
+  std::string log;
+  for (int row = 7; row <= 15; ++row) log += Row(row, 3, 78) + "\n";
+  return log;
+}
+
+TEST_F(ConsoleTest, SSaysItSavesAndARefusedValueSaysWhy) {
+  StartOn(kDemo);
+  // "S" leaves a line in the log, as the compile leaves one for the .PLW.
+  EXPECT_EQ(LogRows().find("* Saving TUNE.PAS"), std::string::npos);
+  DoCommand('S');
+  EXPECT_TRUE(fs::exists(dir_ / "tune.pas"));
+  EXPECT_NE(LogRows().find("* Saving TUNE.PAS"), std::string::npos) << LogRows();
+  // Enter on a value outside 1..13 leaves the editor open and says so on the
+  // prompt row; the end of input then leaves the field as it was.
+  Push({0x19, '0', 0x0D});
+  platform::EndOfInput();
+  EditBegin();
+  EXPECT_EQ(Row(23, 3, 77), PadStr("Out of range: 1 to 13 only. Correct it and hit [ENTER].", 75));
+  EXPECT_EQ(Attr(3, 23) & 0x08, 0x08);  // high intensity, as the prompt
+  EXPECT_EQ(PlimaBeginPos(), 1);
 }
 
 TEST_F(ConsoleTest, ATuneOfOnePhaseHasNoRangeToEdit) {

@@ -21,13 +21,22 @@ bool Editable(int32_t lo, int32_t hi) {
   return false;
 }
 
+// A value the field does not take is said on the prompt row, where the
+// menu's prompt comes back once a value is taken.
+void SayRefused(int32_t lo, int32_t hi) {
+  WriteHiAt(3, 23,
+            PadStr("Out of range: " + std::to_string(lo) + " to " + std::to_string(hi) +
+                       " only. Correct it and hit [ENTER].",
+                   75));
+}
+
 }  // namespace
 
 void EditBegin() {
   const int32_t lo = 1, hi = static_cast<int32_t>(PlimaEndPos()) - 1;
   if (!Editable(lo, hi)) return;
   std::string text = std::to_string(PlimaBeginPos());
-  EditNumber(46, 2, kFieldWidth, &text, lo, hi);
+  EditNumber(46, 2, kFieldWidth, &text, lo, hi, SayRefused);
   SetPlimaBeginPos(static_cast<uint16_t>(StrToNum(text)));
   WriteAt(46, 2, NumStr(PlimaBeginPos(), kFieldWidth));
 }
@@ -36,7 +45,7 @@ void EditEnd() {
   const int32_t lo = static_cast<int32_t>(PlimaBeginPos()) + 1, hi = PhaseCount;
   if (!Editable(lo, hi)) return;
   std::string text = std::to_string(PlimaEndPos());
-  EditNumber(58, 2, kFieldWidth, &text, lo, hi);
+  EditNumber(58, 2, kFieldWidth, &text, lo, hi, SayRefused);
   SetPlimaEndPos(static_cast<uint16_t>(StrToNum(text)));
   WriteAt(58, 2, NumStr(PlimaEndPos(), kFieldWidth));
 }

@@ -85,11 +85,11 @@ int RowAfterLog() {
   return 1;
 }
 
-// Writes the error line in the log window, where it stays visible while the
+// Writes the line in the log window, where it stays visible while the
 // command loop goes on, then puts the whole-screen window, the cursor and the
 // attribute back for the caller. In a batch run the console's tap turns the
 // same line into one line of the log.
-void ShowError(const std::string& line) {
+void ShowLogLine(const std::string& line) {
   int column = 1;
   int row = 1;
   platform::CursorCell(&column, &row);
@@ -172,24 +172,27 @@ std::string PascalProgramText(const std::string& Name) {
   return out;
 }
 
-bool WritePascalProgram(const std::string& source_name, const std::string& output) {
+bool WritePascalProgram(const std::string& source_name, const std::string& output,
+                        bool say_saving) {
   // A tune from standard input has no folder: its program is STDIN.PAS in
   // the current one.
   const std::string Name = platform::IsStandardInput(source_name)
                                ? std::string(platform::kStandardInputShown)
                                : source_name;
   const std::string pas_name = output.empty() ? PascalFileName(Name) : output;
+  if (say_saving) ShowLogLine("* Saving " + platform::ShownName(pas_name));
   // The output takes the case style of the source's file on the disk; a
   // name of the user's own (-o) keeps its spelling.
   const std::string source_host = output.empty() ? platform::HostPath(Name) : output;
   if (platform::WouldOverwriteSource(pas_name, Name)) {
-    ShowError("! ERROR: File " + platform::ShownName(pas_name) + " would overwrite its own source");
+    ShowLogLine("! ERROR: File " + platform::ShownName(pas_name) +
+                " would overwrite its own source");
     return false;
   }
   const std::string text = PascalProgramText(Name);
   platform::OutputFile file;
   if (!file.Create(pas_name, source_host) || !file.Write(text) || !file.Commit()) {
-    ShowError("! ERROR: Cannot write File " + platform::ShownName(pas_name));
+    ShowLogLine("! ERROR: Cannot write File " + platform::ShownName(pas_name));
     return false;
   }
   return true;

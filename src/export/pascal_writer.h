@@ -35,4 +35,7 @@ std::string PascalProgramText(const std::string& Name);
 /// "! ERROR: File " + the ".PAS" name + " would overwrite its own source".
 /// The text window, cursor and attribute are as before afterwards. A tune
 /// from standard input ("-") is named STDIN: STDIN.PAS in the current folder.
-bool WritePascalProgram(const std::string& Name, const std::string& output = "");
+/// `say_saving`: first "* Saving " + the ".PAS" name, as the compile says it
+/// of the ".PLW" (the console's S, which would show nothing otherwise).
+bool WritePascalProgram(const std::string& Name, const std::string& output = "",
+                        bool say_saving = false);

@@ -70,7 +70,8 @@ FieldKeyResult HandleNumberKey(NumberField* field, int width, bool extended, uin
   return result;
 }
 
-void EditNumber(int x, int y, int width, std::string* text, int32_t lo, int32_t hi) {
+void EditNumber(int x, int y, int width, std::string* text, int32_t lo, int32_t hi,
+                void (*refused)(int32_t lo, int32_t hi)) {
   if (lo > hi) return;
   const std::string given = *text;
   NumberField field{*text, 0, false};
@@ -102,6 +103,10 @@ void EditNumber(int x, int y, int width, std::string* text, int32_t lo, int32_t 
     if (result.enter) {
       const int32_t value = StrToNum(field.text);
       if (lo <= value && value <= hi) return;
+      if (refused != nullptr) {
+        refused(lo, hi);
+        platform::GotoXY(x + field.cursor, y);
+      }
     }
   }
 }

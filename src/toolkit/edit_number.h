@@ -11,8 +11,11 @@
 /// digits; Home, End, Left, Right, Ins, Del, Backspace and Ctrl-Y edit. With
 /// lo > hi no value can be accepted and it returns at once, text unchanged.
 /// When the run is asked to end (the quit request) it returns with the text
-/// it was given.
-void EditNumber(int x, int y, int width, std::string* text, int32_t lo, int32_t hi);
+/// it was given. `refused`, when given, is told each Enter that the value
+/// does not pass (to say why where the caller shows it); the cursor is put
+/// back into the field afterwards.
+void EditNumber(int x, int y, int width, std::string* text, int32_t lo, int32_t hi,
+                void (*refused)(int32_t lo, int32_t hi) = nullptr);
 
 /// The field between two keys: its text, the cursor's place in the text
 /// (0 .. size, the column x + cursor), insert or overwrite mode.
