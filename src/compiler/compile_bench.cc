@@ -57,8 +57,7 @@ struct Sources {
   Sources() {
     platform::ResetTextConsole();
     AllocatePhaseTable();
-    const fs::path demo =
-        fs::path(__FILE__).parent_path().parent_path().parent_path() / "examples" / "demo.mus";
+    const fs::path demo = fs::path(__FILE__).parent_path() / "testdata" / "demo.mus";
     fs::copy_file(demo, "DEMO.MUS");
     ScratchDir::Put("TUNE2000.MUS", Tune2000());
     WriteBigSource("BIG.MUS");

@@ -16,7 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kTestData = fs::path(DEZAZUR_SOURCE_DIR) / "src/compiler/testdata";
-const fs::path kDemo = fs::path(DEZAZUR_SOURCE_DIR) / "examples/demo.mus";
+const fs::path kDemo = fs::path(DEZAZUR_SOURCE_DIR) / "src/compiler/testdata/demo.mus";
 
 std::string log_bytes;
 void TapLog(std::string_view bytes) { log_bytes.append(bytes); }

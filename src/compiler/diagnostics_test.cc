@@ -75,7 +75,7 @@ TEST_F(DiagnosticsTest, TheCorpusGivesWhatEachSourceExpects) {
 }
 
 TEST_F(DiagnosticsTest, TheDemoTuneHasItsTwoQuirks) {
-  fs::copy_file(fs::path(DEZAZUR_SOURCE_DIR) / "examples/demo.mus", "TUNE.MUS");
+  fs::copy_file(fs::path(DEZAZUR_SOURCE_DIR) / "src/compiler/testdata/demo.mus", "TUNE.MUS");
   EXPECT_TRUE(CompileSource("TUNE.MUS"));
   EXPECT_EQ(given, (std::vector<std::string>{
                        "15:4: warning: length missing: 1 used",

@@ -18,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kDemoPlw = fs::path(DEZAZUR_SOURCE_DIR) / "src/compiler/testdata/demo.plw";
-const fs::path kDemoMus = fs::path(DEZAZUR_SOURCE_DIR) / "examples/demo.mus";
+const fs::path kDemoMus = fs::path(DEZAZUR_SOURCE_DIR) / "src/compiler/testdata/demo.mus";
 
 std::string log_bytes;
 void TapLog(std::string_view bytes) { log_bytes.append(bytes); }

@@ -48,7 +48,7 @@ class MusicListerTest : public ::testing::Test {
 
 TEST_F(MusicListerTest, TheDemoListsAsTheLanguageWritesIt) {
   ASSERT_FALSE(
-      Compiled(ScratchDir::Get(fs::path(DEZAZUR_SOURCE_DIR) / "examples/demo.mus")).empty());
+      Compiled(ScratchDir::Get(fs::path(DEZAZUR_SOURCE_DIR) / "src/compiler/testdata/demo.mus")).empty());
   EXPECT_EQ(ListMusic("DEMO.MUS").text,
             "; DEMO.MUS: 14 phases, listed by DEZAZUR\n"
             "SPEED FAST\n"

@@ -55,7 +55,7 @@ mkdir folder.mus
 ln -s /dev/zero zero.mus
 mkfifo fifo.mus
 printf '4C 4\n' >locked.mus && chmod 000 locked.mus
-cp "$SRC/examples/demo.mus" demo.mus
+cp "$SRC/src/compiler/testdata/demo.mus" demo.mus
 
 # ---- the table: what, in folder, source argument, exit code, last line of
 # the log, the phases of the new ".PLW" in hex ("" none, "*" unchecked; a

@@ -4,7 +4,7 @@ source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/tmux_lib.sh"
 export SDL_AUDIODRIVER=dummy
 
-cp "$SRC/examples/demo.mus" "$WORK/demo.mus"
+cp "$SRC/src/compiler/testdata/demo.mus" "$WORK/demo.mus"
 start_pane "SDL_AUDIODRIVER=dummy '$DEZAZUR' demo"
 wait_for 'Make your choice' || { finish; exit 1; }
 

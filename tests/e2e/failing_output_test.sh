@@ -25,7 +25,7 @@ listing() { (cd "$1" && for f in $(ls -A | LC_ALL=C sort); do echo "$f $(md5sum 
 # case_folder DIR: the tune, and an older .PLW and .PAS of its name.
 case_folder() {
   mkdir -p "$1"
-  cp "$SRC/examples/demo.mus" "$1/tune.mus"
+  cp "$SRC/src/compiler/testdata/demo.mus" "$1/tune.mus"
   printf 'an older tune.plw' >"$1/tune.plw"
   printf 'an older tune.pas' >"$1/tune.pas"
   chmod 777 "$1"  # nobody writes here when root runs the test

@@ -5,7 +5,7 @@
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/tmux_lib.sh"
 
-cp "$SRC/examples/demo.mus" "$WORK/demo.mus"
+cp "$SRC/src/compiler/testdata/demo.mus" "$WORK/demo.mus"
 status_word() { row 4 | grep -oE "$1"; }
 
 for term in tmux-256color screen xterm-256color; do
@@ -42,7 +42,7 @@ done
 
 # A resize repaints at once, with no key, while the tick watch changes the
 # screen every tick: shrunk below 80x24 the notice shows, back at 80x25 the
-# console does.
+# console does. Ctrl-L repaints too.
 start_pane "SDL_AUDIODRIVER=dummy '$DEZAZUR' demo"
 if wait_for 'Make your choice'; then
   before=$(screen | sed -n 5,24p)
@@ -52,6 +52,14 @@ if wait_for 'Make your choice'; then
   wait_for 'Make your choice' 5
   sleep 0.3
   expect_eq "resize: the console repainted" "$before" "$(screen | sed -n 5,24p)"
+  # Ctrl-L draws the whole screen again over what else wrote there.
+  printf '\e[12;5Hgarbage written over the log window' >"$(tm display -p -t e2e '#{pane_tty}')"
+  sleep 0.3
+  checks=$((checks + 1))
+  screen | grep -q garbage || fail "Ctrl-L: the garbage never showed"
+  keys C-l
+  sleep 0.5
+  expect_eq "Ctrl-L: the console repainted" "$before" "$(screen | sed -n 5,24p)"
   keys q
   wait_exit
 fi

@@ -6,7 +6,7 @@
 source "$(dirname "$0")/lib.sh"
 export SDL_AUDIODRIVER=dummy
 cd "$WORK" || exit 1
-cp "$SRC/examples/demo.mus" tune.mus
+cp "$SRC/src/compiler/testdata/demo.mus" tune.mus
 # A tune that plays for ever: a render runs to its limit of seconds.
 printf 'SPEED hyperfast\n:A\n4C 1\n4E 1\nJMP :A\n' >forever.mus
 

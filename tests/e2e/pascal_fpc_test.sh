@@ -40,7 +40,7 @@ demo_log="- Opening DEMO.MUS
 - Ready."
 
 # The 17-line demo: the export beside the source, in its case, byte for byte.
-cp "$SRC/examples/demo.mus" demo.mus
+cp "$SRC/src/compiler/testdata/demo.mus" demo.mus
 out=$("$DEZAZUR" --pas demo 2>&1 >"$WORK/stdout.txt")
 expect_eq "demo: exit code" 0 "$?"
 # The demo's two warnings follow the log ("FILE:LINE:COLUMN: KIND: TEXT").

@@ -68,7 +68,14 @@ for tune in "${tunes[@]}"; do
   esac
   expect_eq "$tune: channels, rate, bits and samples" "1 $RATE 16 $expected" "$(wav_shape "$name.wav")"
   rm -f "$name.wav"
+  # An example shows the language as it is meant: no warning, no note.
+  expect_eq "$tune: compiles clean" "" \
+    "$("$DEZAZUR" --compile -Werror "$tune" 2>&1 >/dev/null | grep -E ': (error|warning|note): ')"
 done
+# README's example is examples/demo.mus, line for line.
+expect_eq "README's example is examples/demo.mus" "$(cat "$SRC/examples/demo.mus")" \
+  "$(awk '/^## Example$/ { on = 1; next } on && /^```$/ { if (inside) exit; inside = 1; next }
+          inside { print }' "$SRC/README.md")"
 expect_eq "nothing left but the tunes and their .PLW files" "" \
   "$(ls -A | grep -viE '\.(mus|plw)$')"
 finish

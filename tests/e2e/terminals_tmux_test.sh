@@ -4,7 +4,7 @@
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/tmux_lib.sh"
 
-cp "$SRC/examples/demo.mus" "$WORK/demo.mus"
+cp "$SRC/src/compiler/testdata/demo.mus" "$WORK/demo.mus"
 
 # 80x24: the whole design shows (row 25 is blank in it), and the program's
 # own notice stands on row 18, blank inside the options frame.

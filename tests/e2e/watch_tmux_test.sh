@@ -80,7 +80,7 @@ expect_eq "exit code after the late start" 0 "$(cat "$WORK/exit.txt")"
 
 # The console's play range from a label and a line, as --compile --map
 # names them: demo's :TOP is phase 3, line 10 (JNZ) phase 8.
-cp "$SRC/examples/demo.mus" "$WORK/demo.mus"
+cp "$SRC/src/compiler/testdata/demo.mus" "$WORK/demo.mus"
 map=$(cd "$WORK" && "$DEZAZUR" --compile --map -q demo)
 expect_eq "the map's line 10" "8 10 JNZ X1 :TOP" "$(awk '$2 == 10' <<<"$map")"
 expect_eq "the map's phase after :TOP" "3 5 4C 4" "$(sed -n 3p <<<"$map")"

@@ -66,6 +66,7 @@ constexpr auto kIdleWake = std::chrono::milliseconds(250);
 // (1000 ms by default, which makes Esc feel dead).
 constexpr int kEscDelayMs = 25;
 constexpr wint_t kEsc = 0x1B;
+constexpr uint8_t kCtrlL = 0x0C;
 
 // What the terminal's terminfo entry says, read without starting curses:
 // the video mode is asked for at start-up, before the view may clear the
@@ -494,6 +495,9 @@ class TerminalFrontEnd final : public FrontEnd {
         case terminal::KeyEvent::Kind::kNone:
           break;
         case terminal::KeyEvent::Kind::kChar:
+          // Ctrl-L draws the whole screen again, as in most full-screen
+          // programs; the program gets its code too, as the PC gave it.
+          if (event.code == kCtrlL) shown_valid_ = false;
           PushKey(event.code);
           break;
         case terminal::KeyEvent::Kind::kExtended:
