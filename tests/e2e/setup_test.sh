@@ -34,7 +34,9 @@ fi
 
 # What the targets would run (make -n): the build packages, the tests off,
 # the one target, the jobs, the tune as one word.
-dry() { make -n --no-print-directory "$@" 2>&1; }
+# Run under `make test JOBS=4` the test inherits MAKEFLAGS (" -- JOBS=4"),
+# which would set the inner make's variables: each dry run starts clean.
+dry() { env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL make -n --no-print-directory "$@" 2>&1; }
 run_plan=$(dry run BUILD="$WORK/r" TUNE="my tune.mus" JOBS=3)
 rows=(
   "run installs the build packages only|install-deps.sh build"
@@ -53,6 +55,10 @@ grep -q 'install-deps.sh test' <<<"$run_plan" && fail "run installs the test pac
 plan=$(dry -j5 build BUILD="$WORK/r")
 checks=$((checks + 1))
 grep -qF -- "--build $WORK/r -j 5" <<<"$plan" || fail "make -j5 does not reach the inner build"
+# The same from inside `make test JOBS=4`, whose MAKEFLAGS the test inherits.
+plan=$(MAKEFLAGS=' -- JOBS=4' MAKELEVEL=1 dry -j5 build BUILD="$WORK/r")
+checks=$((checks + 1))
+grep -qF -- "--build $WORK/r -j 5" <<<"$plan" || fail "under make test JOBS=4: no -j 5 in: $plan"
 plan=$(dry -j2 test-asan)
 checks=$((checks + 1))
 grep -qF -- "-j 2 --target" <<<"$plan" || fail "make -j2 does not reach the sanitizer build"
