@@ -63,7 +63,7 @@ std::optional<std::string> Statement(const PlimaPhase& p, const Targets& targets
     if (p.Octave > kOctaves || p.Note < 1 || p.Note > kNotesPerOctave || p.Duration == 0) {
       return std::nullopt;
     }
-    return std::to_string(p.Octave) + std::string(kNoteNames[p.Note - 1]) + " " + n;
+    return NoteName(p.Octave, p.Note) + " " + n;
   }
   const uint8_t code = p.Note & 0x0F;
   const uint8_t reg = p.Note >> 4;
@@ -154,4 +154,8 @@ MusicListing ListMusic(const std::string& name) {
     text += Label(static_cast<uint32_t>(PhaseCount) + 1) + "\n";
   }
   return out;
+}
+
+std::string NoteName(uint8_t octave, uint8_t note) {
+  return std::to_string(octave) + std::string(kNoteNames[note - 1]);
 }

@@ -13,6 +13,7 @@
 // such a table does not compile back to it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,3 +25,7 @@ struct MusicListing {
 /// Lists entries 1..PhaseCount of PhaseTable (and entry 0 when it is not
 /// zero); name is the tune's name for the opening comment.
 MusicListing ListMusic(const std::string& name);
+
+/// A note as the language writes it: octave 1..6 and note 1..12 give "4C",
+/// "4C+" ... "4H".
+std::string NoteName(uint8_t octave, uint8_t note);

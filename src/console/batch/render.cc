@@ -10,6 +10,7 @@
 #include <string>
 
 #include "console/batch/batch_start.h"
+#include "console/batch/passband.h"
 #include "console/command_line.h"
 #include "export/midi_writer.h"
 #include "platform/files/dos_path.h"
@@ -236,6 +237,7 @@ int RunRender(const Options& options) {
   if (to_stdout ? options.format == "mid" : IsMidiName(options.output)) return RenderMidi(options);
 
   const int rate_hz = static_cast<int>(options.rate_hz);
+  WarnOfTonesAboveTheBand(rate_hz);
   // The file's length at most; the last switch-off comes kSoundOutSamples
   // before it, so that the tone has died away when the file ends.
   const int64_t limit = std::max(

@@ -245,6 +245,7 @@ bool AtomicFile::Open(const std::string& target) {
   }
   struct stat st;
   const bool exists = stat(target.c_str(), &st) == 0;
+  if (exists && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) return OpenStraight(target);
   if (exists && !S_ISREG(st.st_mode)) {
     errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     return false;
@@ -299,10 +300,30 @@ bool AtomicFile::Open(const std::string& target) {
   return true;
 }
 
+// A device or a FIFO (-o /dev/null, a named pipe) is no file to replace, and
+// holds no half-written file when a write fails: the bytes go straight in.
+// A FIFO without a reader is refused (ENXIO) rather than waited for.
+bool AtomicFile::OpenStraight(const std::string& target) {
+  const int fd = open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  fd_ = fd;
+  target_ = target;
+  straight_ = true;
+  return true;
+}
+
 bool AtomicFile::Commit() {
   if (fd_ < 0) {
     errno = EBADF;
     return false;
+  }
+  if (straight_) {
+    const bool closed = close(fd_) == 0;
+    fd_ = -1;
+    straight_ = false;
+    return closed;
   }
   auto fail = [this] {
     const int err = errno;
@@ -355,6 +376,7 @@ void AtomicFile::Abandon() {
   }
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
+  straight_ = false;
 }
 
 }  // namespace platform

@@ -41,7 +41,9 @@ class AtomicFile {
   /// Starts the file that will replace the host path target, open for reading
   /// and writing, with the mode of the file it replaces, or that of a newly
   /// created file (0666 less the umask). False with errno set when it cannot
-  /// be made, and EACCES for a target the user may not write.
+  /// be made, and EACCES for a target the user may not write. An existing
+  /// device or FIFO is written straight, as it cannot be replaced (-o
+  /// /dev/null); a FIFO with no reader is refused (ENXIO).
   bool Open(const std::string& target);
   /// The descriptor to write to (-1 when none is open).
   int fd() const { return fd_; }
@@ -52,8 +54,11 @@ class AtomicFile {
   void Abandon();
 
  private:
+  bool OpenStraight(const std::string& target);
+
   int fd_ = -1;
-  int slot_ = -1;  // the clean-up table's entry of a named file
+  bool straight_ = false;  // a device or FIFO, written in place
+  int slot_ = -1;          // the clean-up table's entry of a named file
   std::string target_;
   std::string named_;  // the hidden name while the file has one
 };

@@ -85,6 +85,10 @@ bool CanWriteFileAt(const std::string& host_path, std::string* why) {
   struct stat st;
   if (host_path.empty() || host_path.back() == '/') {
     *why = "no file name";
+  } else if (stat(host_path.c_str(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) {
+    // A device or a FIFO is written in place: its folder does not matter.
+    if (access(host_path.c_str(), W_OK) == 0) return true;
+    *why = "the device cannot be written";
   } else if (stat(folder.c_str(), &st) != 0) {
     *why = "no such folder " + folder;
   } else if (!S_ISDIR(st.st_mode)) {

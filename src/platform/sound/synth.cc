@@ -78,6 +78,8 @@ SquareSynth::SquareSynth(int sample_rate_hz, int64_t origin_pit)
   Steps();  // built here, not in the first audio callback
 }
 
+double SquareSynth::BandEdgeHz(int rate_hz) { return kCutoff * rate_hz; }
+
 int64_t SquareSynth::SampleAt(int64_t pit_time, int rate_hz) {
   const __int128 num = static_cast<__int128>(pit_time) * rate_hz;
   __int128 q = num / kPitHz;

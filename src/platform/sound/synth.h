@@ -50,6 +50,11 @@ class SquareSynth : public ToneOutput {
   /// falls at SampleAt(k * 65536, rate), live as in a render.
   static int64_t SampleAt(int64_t pit_time, int rate_hz);
 
+  /// The band edge of the edges' filter at a rate: 0.45 of it (3600 Hz at
+  /// 8000). A tone above it loses its fundamental (at 8000 Hz octave 6 B,
+  /// 3720 Hz, is 17 dB down, H 76 dB): the wave there is near silence.
+  static double BandEdgeHz(int rate_hz);
+
   int sample_rate_hz() const { return rate_hz_; }
   /// The sample on which a change stamped with pit_time lands.
   int64_t SampleOfPitTime(int64_t pit_time) const;

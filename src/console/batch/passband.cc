@@ -1,0 +1,38 @@
+#include "console/batch/passband.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "console/batch/batch_start.h"
+#include "export/music_lister.h"
+#include "platform/pc/speaker.h"
+#include "platform/pc/tick.h"
+#include "platform/sound/synth.h"
+#include "player/phase.h"
+#include "player/player_tables.h"
+
+void WarnOfTonesAboveTheBand(int rate_hz) {
+  if (BatchQuiet()) return;
+  const double edge_hz = platform::SquareSynth::BandEdgeHz(rate_hz);
+  bool named[kOctaves][kNotesPerOctave] = {};
+  std::string notes;
+  double top_hz = 0;
+  for (int i = 1; i <= PhaseCount; ++i) {
+    const PlimaPhase& p = PhaseTable[i];
+    if (p.Octave < 1 || p.Octave > kOctaves || p.Note < 1 || p.Note > kNotesPerOctave) continue;
+    // The tone the timer chip makes of the table's frequency.
+    const double hz = static_cast<double>(platform::kPitHz) /
+                      platform::DivisorForHz(FreqTable[p.Octave - 1][p.Note - 1]);
+    if (hz <= edge_hz || named[p.Octave - 1][p.Note - 1]) continue;
+    named[p.Octave - 1][p.Note - 1] = true;
+    if (!notes.empty()) notes += ", ";
+    notes += NoteName(p.Octave, p.Note) + " (" + std::to_string(std::lround(hz)) + " Hz)";
+    if (hz > top_hz) top_hz = hz;
+  }
+  if (notes.empty()) return;
+  std::fprintf(stderr,
+               "dezazur: warning: --rate %d carries tones up to %.0f Hz: %s will hardly sound "
+               "(a rate of %ld or more carries them)\n",
+               rate_hz, edge_hz, notes.c_str(), static_cast<long>(std::ceil(top_hz / 0.45)));
+}
