@@ -1,0 +1,75 @@
+# The command line as a user types it: options before or after the source
+# name, one source a run, the name looked for in the missing file's
+# diagnostic, a name ending in a dot, -o to a device, the begin point of a
+# batch mode as the tune sounds there, --once, and the render's word on tones
+# its rate cannot carry.
+source "$(dirname "$0")/lib.sh"
+cd "$WORK" || exit 1
+cp "$SRC/examples/demo.mus" demo.mus
+printf '4C 1\r\n4E 1\r\nENDPLW\r\n' >melody.mus
+
+# command-line | exit code | a line standard error must hold ("" for none)
+rows=(
+  "--compile a.mus b.mus|2|dezazur: one source file at a time: b.mus after a.mus (see dezazur --help)"
+  "a.mus b.mus|2|dezazur: one source file at a time: b.mus after a.mus (see dezazur --help)"
+  "melody --compile -q|0|"
+  "melody --bogus|2|dezazur: unknown option --bogus (see dezazur --help)"
+  "--compile nothere|1|nothere.mus: error: file not found"
+  "--compile NoThere|1|NoThere.MUS: error: file not found"
+  "--compile -q -o /dev/null melody|0|"
+  "--trace 5 --begin 2 --once melody|0|"
+  "--trace 5 --once melody|0|"
+  "--once melody|2|dezazur: --once does nothing in the console run (see dezazur --help)"
+)
+for row in "${rows[@]}"; do
+  IFS='|' read -r args code line <<<"$row"
+  # shellcheck disable=SC2086
+  err=$("$DEZAZUR" $args 2>&1 >/dev/null </dev/null)
+  expect_eq "$args: exit code" "$code" "$?"
+  if [ -n "$line" ]; then
+    checks=$((checks + 1))
+    grep -qxF -- "$line" <<<"$err" || fail "$args: no line \"$line\" in: $err"
+  fi
+done
+
+# Options after the name count: two seconds, not the whole tune.
+err=$("$DEZAZUR" --render out.wav melody --seconds 0.1 2>&1 >/dev/null)
+expect_eq "--render out.wav melody --seconds 0.1" "rendered 0.1 s to out.wav: stopped after 0.1 s (the tune plays on)" \
+  "$(tail -n 1 <<<"$err")"
+# ... and a mode after the name is that mode, not the console.
+rm -f melody.plw
+"$DEZAZUR" melody.mus --compile -q </dev/null
+checks=$((checks + 1))
+[ -s melody.plw ] || fail "melody.mus --compile: no melody.plw"
+
+# "NAME." is NAME without an extension, the DOS way.
+printf '4C 1\nENDPLW\n' >song
+expect_eq "song.: compiles the file song" "0 yes" \
+  "$("$DEZAZUR" --compile -q song. </dev/null; echo "$? $([ -s song.plw ] && echo yes)")"
+
+# -o /dev/null: written in place, nothing else touched.
+expect_eq "-o /dev/null: /dev/null is still the device" "character special file" \
+  "$(stat -c %F /dev/null)"
+
+# README's example: from :TOP as the tune sounds there, FAST (speed 2), and
+# the loop twice, then the end (36 ticks a round).
+trace=$("$DEZAZUR" --trace 80 --begin :TOP demo.mus 2>/dev/null)
+expect_eq "--begin :TOP: FAST from the first tick" "1 3 7 1 2 522 8" "$(sed -n 1p <<<"$trace")"
+expect_eq "--begin :TOP: the end after two rounds" "73 9 0 0 2 off 14" "$(sed -n 73p <<<"$trace")"
+# A range once: --render part.wav --begin B --end E --once ends there.
+err=$("$DEZAZUR" --render part.wav --begin 3 --end 6 --once demo.mus 2>&1 >/dev/null)
+expect_eq "--once: the range once" "rendered 2.0 s to part.wav: the tune ended" "$(tail -n 1 <<<"$err")"
+err=$("$DEZAZUR" --trace 5 --begin 10 --end 11 melody.mus 2>&1 >/dev/null)
+expect_eq "a begin outside the tune" 2 "$?"
+
+# --rate 8000 cannot carry the top of octave 6: said, and the file still made.
+printf '6A 1\n6B 1\n6H 1\nENDPLW\n' >top.mus
+err=$("$DEZAZUR" --render top.wav --rate 8000 top.mus 2>&1 >/dev/null)
+expect_eq "--rate 8000: exit code" 0 "$?"
+checks=$((checks + 1))
+grep -qxF "dezazur: warning: --rate 8000 carries tones up to 3600 Hz: 6B (3729 Hz), 6H (3951 Hz) will hardly sound (a rate of 8780 or more carries them)" \
+  <<<"$err" || fail "--rate 8000: no warning in: $err"
+err=$("$DEZAZUR" --render top.wav top.mus 2>&1 >/dev/null)
+checks=$((checks + 1))
+grep -q warning <<<"$err" && fail "48000 Hz carries octave 6: $err"
+finish
