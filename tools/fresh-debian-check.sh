@@ -40,6 +40,9 @@ mirror=$(sed -n 's/^URIs: *\(http[^ ]*debian\)$/\1/p' /etc/apt/sources.list.d/de
 mirror=${mirror:-http://deb.debian.org/debian}
 
 root=$(mktemp -d "${TMPDIR:-/var/tmp}/dezazur-fresh.XXXXXX")
+# The folder becomes the chroot's /, which every user must be able to pass
+# (the tests run programs as nobody); mktemp makes it 0700.
+chmod 755 "$root"
 mounted=()
 cleanup() {
   local i
