@@ -44,8 +44,18 @@ root=$(mktemp -d "${TMPDIR:-/var/tmp}/dezazur-fresh.XXXXXX")
 # (the tests run programs as nobody); mktemp makes it 0700.
 chmod 755 "$root"
 mounted=()
+# Every process still running inside the chroot, whatever its parents.
+kill_inside() {
+  local p r
+  for p in /proc/[0-9]*; do
+    r=$(readlink "$p/root" 2>/dev/null) || continue
+    [ "$r" = "$root" ] && kill -KILL "${p#/proc/}" 2>/dev/null
+  done
+  return 0
+}
 cleanup() {
   local i
+  kill_inside
   for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do
     umount -l "${mounted[$i]}" 2>/dev/null || true
   done
@@ -92,10 +102,14 @@ echo "== the commit $commit cloned into the chroot"
 git clone -q --no-hardlinks "$top" "$root/root/dezazur"
 git -C "$root/root/dezazur" checkout -q "$commit"
 
+# Runs a command in the clone inside the chroot. In the background and
+# waited for, so that a signal to this script is handled at once (the trap
+# then ends what runs inside) rather than after the command.
 inside() {
   chroot "$root" /usr/bin/env -i HOME=/root TERM=dumb LANG=C.UTF-8 CI=true \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-    bash -c "cd /root/dezazur && $1"
+    bash -c "cd /root/dezazur && $1" &
+  wait $!
 }
 out=${log:-$root/check.log}
 rc=0
