@@ -139,13 +139,17 @@ bool GroupCanBeContinued() {
 
 // SIGTSTP: the terminal back in its normal modes and the speaker silent while
 // the process is stopped; the full screen and the tone again after SIGCONT.
-// Where nothing could continue the run, the stop changes nothing.
+// The whole process group stops, as the terminal's own Ctrl-Z stops it: under
+// a wrapper (`make run`, `sh -c`, a script) the job-control shell waits on
+// the wrapper, and sees the job stopped (so that `fg` continues it) only when
+// the wrapper stops too. Where nothing could continue the run, the stop
+// changes nothing.
 void StopProcess() {
   if (!GroupCanBeContinued()) return;
   if (host.front_end) host.front_end->Suspend();
   PauseSoundDevice();
   PauseSpeakerDevice();
-  kill(getpid(), SIGSTOP);
+  kill(0, SIGSTOP);
   ResumeSpeakerDevice();
   ResumeSoundDevice();
   if (host.front_end) host.front_end->Resume();
