@@ -142,6 +142,20 @@ for row in "${rows[@]}"; do
   expect_eq "$what: exit code" "$want" "$code"
   [ -n "$line" ] && expect_eq "$what: the message" "$line" "$(tail -n 1 <<<"$err")"
 done
+# A closed standard output stays unusable: no file the program opens takes
+# its place, so a render to it fails with its reason, and the console's log
+# never lands in the .PLW (run a few times: a race in the past).
+err=$("$DEZAZUR" --render - --format wav tune 2>&1 >&-)
+expect_eq "--render - with standard output closed: exit code" 1 "$?"
+expect_eq "--render - with standard output closed: the message" \
+  "dezazur: cannot write standard output: Bad file descriptor" "$(tail -n 1 <<<"$err")"
+"$DEZAZUR" --compile tune 2>/dev/null && cp tune.plw compiled.plw
+for i in 1 2 3 4 5 6 7 8 9 10; do
+  rm -f tune.plw
+  "$DEZAZUR" tune </dev/null >&- 2>/dev/null
+  cmp -s tune.plw compiled.plw || { fail "console with standard output closed: run $i wrote another .PLW"; break; }
+done
+checks=$((checks + 1))
 # A closed pipe ends the trace quietly (-q: no log, no warnings of the tune).
 err=$( ("$DEZAZUR" -q --trace 100000 tune | head -n 1 >/dev/null) 2>&1)
 expect_eq "--trace into a closed pipe: nothing said" "" "$err"
