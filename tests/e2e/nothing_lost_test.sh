@@ -31,6 +31,25 @@ for feed in yes zero; do
   [ -n "$rss" ] && [ "$rss" -lt 51200 ] || fail "key flood ($feed): RSS ${rss:-?} KB after 10 s"
 done
 
+# Standard output that nobody reads (a FIFO held open, never read) while
+# the keys make a line each: the lines waiting are bounded.
+mkfifo unread
+sleep 60 0<>unread &
+holder=$!
+yes '' | "$DEZAZUR" tune >unread 2>/dev/null &
+pid=$!
+sleep 3
+rss_early=$(rss_kb "$pid")
+sleep 10
+rss=$(rss_kb "$pid")
+kill "$pid" "$holder" 2>/dev/null
+wait 2>/dev/null
+echo "lines nobody reads: RSS ${rss_early:-?} KB after 3 s, ${rss:-?} KB after 13 s"
+checks=$((checks + 1))
+[ -n "$rss" ] && [ -n "$rss_early" ] && [ "$rss" -lt $((rss_early + 400)) ] ||
+  fail "lines nobody reads: RSS grew from ${rss_early:-?} KB to ${rss:-?} KB"
+rm -f unread
+
 # ---- read-only targets are not replaced ----
 # As root the program runs as nobody (root may write any file).
 if [ "$(id -u)" -eq 0 ]; then
