@@ -485,11 +485,17 @@ class TerminalFrontEnd final : public FrontEnd {
       if (status == ERR) return;
       terminal::KeyEvent event = terminal::DecodeKey(status == KEY_CODE_YES, key);
       if (status == OK && key == kEsc) {
-        // A key that came with the Esc (ncurses waited the escape delay for
-        // it) is an Alt chord: Esc and the key.
+        // A character that came with the Esc (ncurses waited the escape
+        // delay for it) is an Alt chord: Esc and the key. A function key
+        // (or a resize) after it is taken as itself, after the Esc.
         wint_t next = 0;
         const int next_status = wget_wch(stdscr, &next);
-        if (next_status != ERR) event = terminal::DecodeAltChord(next_status == KEY_CODE_YES, next);
+        if (next_status == OK) {
+          event = terminal::DecodeAltChord(false, next);
+        } else if (next_status == KEY_CODE_YES) {
+          PushKey(event.code);
+          event = terminal::DecodeKey(true, next);
+        }
       }
       switch (event.kind) {
         case terminal::KeyEvent::Kind::kNone:
