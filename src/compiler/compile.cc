@@ -26,8 +26,8 @@
 namespace {
 
 // State of one compile.
-std::string name;  // the source name, with its default extension
-platform::TextFile source;
+std::string source_dos_name;  // the source's name, with its default extension
+platform::TextFile source_file;
 // The index of the next phase. Pass 1 counts on past the table's 2000
 // phases, so it is wider than a phase's 16-bit Duration.
 uint32_t NextPhase = 1;
@@ -39,7 +39,7 @@ bool stdin_plw_to_output = false;
 std::string_view CurrentLine;
 // Where the phases go: PhaseTable and PhaseCount, or a scratch table that a
 // running player does not read.
-PlimaPhase* Target = nullptr;
+PlimaPhase* phase_target = nullptr;
 
 // What a line's first word makes of it: the phase code of its statement
 // (compiler/statements.h), or one of three kinds of line above the codes.
@@ -132,7 +132,7 @@ bool ReadDuration(const std::string& word, uint16_t* duration) {
 bool EmitPhase(PlimaPhase phase, bool zero_becomes_one) {
   if (NextPhase > kMaxPhases) return false;
   if (zero_becomes_one && phase.Duration == 0) phase.Duration = 1;
-  Target[NextPhase] = phase;
+  phase_target[NextPhase] = phase;
   PhaseLine[NextPhase] = LineNumber;
   ++NextPhase;
   return true;
@@ -252,7 +252,7 @@ bool CompileStatement(LineKind kind) {
   }
   if (Diagnosing()) {
     CheckStatement(CurrentLine, LineNumber, static_cast<uint16_t>(NextPhase - 1),
-                   Target[NextPhase - 1]);
+                   phase_target[NextPhase - 1]);
   }
   return true;
 }
@@ -268,21 +268,22 @@ bool RunPass(bool (*handle_line)(LineKind)) {
   // The rest of a line longer than 255 characters is skipped; a line cut
   // short by a read error is not compiled.
   bool ok = true;
-  source.ForEachLine(kShortStringMax, [&ok, handle_line, check_skipped](std::string_view text) {
-    ++LineNumber;
-    CurrentLine = text;
-    // The first word decides; only a statement's line is read on.
-    const LineKind kind = MayHoldStatement(text) ? KindOf(FirstWord(text)) : kNoStatement;
-    if (kind == kNoStatement) {
-      if (check_skipped) CheckSkippedLine(text, LineNumber);
-      return true;
-    }
-    ok = handle_line(kind);
-    return ok;
-  });
+  source_file.ForEachLine(
+      kShortStringMax, [&ok, handle_line, check_skipped](std::string_view text) {
+        ++LineNumber;
+        CurrentLine = text;
+        // The first word decides; only a statement's line is read on.
+        const LineKind kind = MayHoldStatement(text) ? KindOf(FirstWord(text)) : kNoStatement;
+        if (kind == kNoStatement) {
+          if (check_skipped) CheckSkippedLine(text, LineNumber);
+          return true;
+        }
+        ok = handle_line(kind);
+        return ok;
+      });
   if (!ok) return false;
-  if (source.ReadError()) {
-    return FailFile("! ERROR: Cannot read File " + platform::ShownName(name),
+  if (source_file.ReadError()) {
+    return FailFile("! ERROR: Cannot read File " + platform::ShownName(source_dos_name),
                     "cannot read the file");
   }
   return true;
@@ -292,7 +293,7 @@ bool RunPass(bool (*handle_line)(LineKind)) {
 // back to the whole screen.
 struct CompileScope {
   ~CompileScope() {
-    source.Close();
+    source_file.Close();
     CurrentLine = {};
     platform::Window(1, 1, platform::kScreenColumns, platform::kScreenRows);
   }
@@ -322,11 +323,12 @@ namespace {
 bool CompileInto(std::string source_name, const MusicOutput& music_output, PlimaPhase* table,
                  uint16_t* count) {
   CompileScope scope;
-  Target = table;
+  phase_target = table;
   ResetDiagnosticCounts();
   const bool from_stdin = platform::IsStandardInput(source_name);
-  name = from_stdin ? std::string(platform::kStandardInputShown)
-                    : WithDefaultExtension(std::move(source_name));
+  source_dos_name = from_stdin ? std::string(platform::kStandardInputShown)
+                               : WithDefaultExtension(std::move(source_name));
+  const std::string& name = source_dos_name;
   platform::Window(kLogWindow.x1, kLogWindow.y1, kLogWindow.x2, kLogWindow.y2);
 
   Say("- Opening " + platform::ShownName(name));
@@ -338,7 +340,7 @@ bool CompileInto(std::string source_name, const MusicOutput& music_output, Plima
     if (!platform::LoadStandardInput()) {
       return FailFile("! ERROR: Cannot read File " + name, "cannot read standard input");
     }
-    source.OpenMemory(platform::StandardInputBytes());
+    source_file.OpenMemory(platform::StandardInputBytes());
     if (stdin_plw_to_output) output = "STDOUT";
     if (!music_output.path.empty()) output = music_output.path;
     like_host = output;
@@ -347,12 +349,12 @@ bool CompileInto(std::string source_name, const MusicOutput& music_output, Plima
       return FailFile("! ERROR: File " + platform::ShownName(name) + " not found.",
                       "file not found");
     }
-    if (source.Open(name) != 0) {
+    if (source_file.Open(name) != 0) {
       return FailFile("! ERROR: Cannot open File " + platform::ShownName(name),
                       "cannot open the file");
     }
-    // A path of the user's own keeps its spelling: it is its own case model.
-    source_host = platform::HostPath(name);
+    // Where the open found it: the source is looked up once.
+    source_host = source_file.host_path();
     // Names that differ only in case are different files on this disk: say
     // which one is compiled.
     if (const int matches = platform::CaseMatches(name); matches > 1) {
@@ -361,7 +363,7 @@ bool CompileInto(std::string source_name, const MusicOutput& music_output, Plima
     }
     output = music_output.path.empty() ? MusicFileName(name) : music_output.path;
     like_host = music_output.path.empty() ? source_host : music_output.path;
-    if (music_output.save && platform::WouldOverwriteSource(output, name)) {
+    if (music_output.save && platform::WouldOverwriteSource(output, source_host)) {
       return FailFile(
           "! ERROR: File " + platform::ShownName(output) + " would overwrite its own source",
           "the compiled file " + platform::ShownName(output) + " would overwrite its own source");
@@ -374,15 +376,15 @@ bool CompileInto(std::string source_name, const MusicOutput& music_output, Plima
   if (!RunPass(CollectLabel)) return false;
 
   Say("- Pass 2: Building Code.");
-  if (source.Reset() != 0) {
+  if (source_file.Reset() != 0) {
     return FailFile("! ERROR: Cannot read File " + platform::ShownName(name),
                     "cannot read the file");
   }
   if (!RunPass(CompileStatement)) return false;
-  source.Close();
+  source_file.Close();
   const auto compiled = static_cast<uint16_t>(NextPhase - 1);
   std::fill(PhaseLine + compiled + 1, PhaseLine + kPhaseTableSize, 0);
-  if (Diagnosing()) FinishChecks(Target, compiled);
+  if (Diagnosing()) FinishChecks(phase_target, compiled);
   if (WarningsAreErrors() && WarningCount() > 0) {
     return FailFile("! ERROR: Warnings treated as errors", "warnings treated as errors (-Werror)");
   }
@@ -396,7 +398,7 @@ bool CompileInto(std::string source_name, const MusicOutput& music_output, Plima
   // its bytes are the table's.
   const bool to_stdout = from_stdin && music_output.path.empty();
   if (to_stdout ? !platform::WriteStandardOutput(MusicFileBytes())
-                : !SaveMusicFile(output, like_host, Target, compiled)) {
+                : !SaveMusicFile(output, like_host, phase_target, compiled)) {
     *count = old_count;
     return FailFile("! ERROR: Cannot write File " + platform::ShownName(output),
                     "cannot write " + platform::ShownName(output));
