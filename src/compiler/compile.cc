@@ -35,6 +35,8 @@ uint32_t NextPhase = 1;
 // right line in a message.
 uint32_t LineNumber = 0;
 bool stdin_plw_to_output = false;
+// The host path of the source as found, for SourceFoundAt.
+std::string source_found_at;
 // The line being compiled, as read, for the diagnostics' columns.
 std::string_view CurrentLine;
 // Where the phases go: PhaseTable and PhaseCount, or a scratch table that a
@@ -329,6 +331,7 @@ bool CompileInto(std::string source_name, const MusicOutput& music_output, Plima
   source_dos_name = from_stdin ? std::string(platform::kStandardInputShown)
                                : WithDefaultExtension(std::move(source_name));
   const std::string& name = source_dos_name;
+  source_found_at.clear();
   platform::Window(kLogWindow.x1, kLogWindow.y1, kLogWindow.x2, kLogWindow.y2);
 
   Say("- Opening " + platform::ShownName(name));
@@ -345,14 +348,18 @@ bool CompileInto(std::string source_name, const MusicOutput& music_output, Plima
     if (!music_output.path.empty()) output = music_output.path;
     like_host = output;
   } else {
-    if (!FileExists(name)) {
-      return FailFile("! ERROR: File " + platform::ShownName(name) + " not found.",
-                      "file not found");
-    }
+    // The open looks the source up; only when it fails does the file search
+    // tell a missing file from one that cannot be opened.
     if (source_file.Open(name) != 0) {
+      if (!FileExists(name)) {
+        return FailFile("! ERROR: File " + platform::ShownName(name) + " not found.",
+                        "file not found");
+      }
+      source_found_at = source_file.host_path();
       return FailFile("! ERROR: Cannot open File " + platform::ShownName(name),
                       "cannot open the file");
     }
+    source_found_at = source_file.host_path();
     // Where the open found it: the source is looked up once.
     source_host = source_file.host_path();
     // Names that differ only in case are different files on this disk: say
@@ -416,3 +423,5 @@ bool CompileMusic(std::string source_name, const MusicOutput& music_output) {
 bool CompileSourceInto(std::string source_name, PlimaPhase* table, uint16_t* count) {
   return CompileInto(std::move(source_name), {}, table, count);
 }
+
+const std::string& SourceFoundAt() { return source_found_at; }
