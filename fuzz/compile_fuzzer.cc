@@ -9,7 +9,7 @@
 #include <string>
 
 #include "compiler/compile.h"
-#include "console/playback.h"
+#include "machine/start.h"
 #include "platform/pc/text_console.h"
 #include "player/player.h"
 

@@ -10,8 +10,8 @@ build_packages=(cmake g++ make pkg-config libncurses-dev libsdl2-dev libsndfile1
                 libasound2-dev)
 # The tests on top: GoogleTest, Google Benchmark, tmux and midicsv for the
 # end-to-end tests, clang for the fuzzers, Free Pascal for the exported
-# programs.
-test_packages=(libgtest-dev libgmock-dev libbenchmark-dev tmux midicsv
+# programs, Ninja for the layering check of what each test program compiles.
+test_packages=(libgtest-dev libgmock-dev libbenchmark-dev ninja-build tmux midicsv
                clang-14 libclang-rt-14-dev fp-compiler)
 case "${1:-test}" in
   build) packages=("${build_packages[@]}") ;;

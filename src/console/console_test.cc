@@ -19,7 +19,7 @@
 #include "platform/pc/video.h"
 #include "player/phase.h"
 #include "player/player.h"
-#include "testing/machine.h"
+#include "testing/machine/machine_reset.h"
 #include "toolkit/screen.h"
 #include "toolkit/text.h"
 #include "toolkit/toolkit.h"

@@ -10,6 +10,7 @@
 #include "console/playback.h"
 #include "console/screen_layout.h"
 #include "console/watch.h"
+#include "machine/start.h"
 #include "platform/files/standard_input.h"
 #include "platform/host.h"
 #include "platform/pc/cp437.h"

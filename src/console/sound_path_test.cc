@@ -21,7 +21,7 @@
 #include "platform/sound/sound_device.h"
 #include "platform/sound/synth.h"
 #include "player/player.h"
-#include "testing/machine.h"
+#include "testing/machine/machine_reset.h"
 #include "testing/samples.h"
 #include "testing/scratch_dir.h"
 #include "toolkit/toolkit.h"

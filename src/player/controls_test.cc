@@ -4,7 +4,7 @@
 
 #include "player/player.h"
 #include "player/tick_handler.h"
-#include "testing/player_fixture.h"
+#include "testing/machine/player_fixture.h"
 
 namespace player_test {
 namespace {

@@ -11,7 +11,7 @@
 #include "compiler/tune_source.h"
 #include "console/command_line.h"
 #include "console/play_range.h"
-#include "console/playback.h"
+#include "machine/start.h"
 #include "platform/files/dos_path.h"
 #include "platform/files/output_file.h"
 #include "platform/files/standard_input.h"

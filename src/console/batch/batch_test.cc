@@ -9,7 +9,7 @@
 
 #include "console/command_line.h"
 #include "platform/pc/tick.h"
-#include "testing/machine.h"
+#include "testing/machine/machine_reset.h"
 #include "testing/scratch_dir.h"
 
 namespace {

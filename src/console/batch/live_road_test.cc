@@ -23,7 +23,7 @@
 #include "platform/sound/tick_clock.h"
 #include "player/player.h"
 #include "testing/audio_reader.h"
-#include "testing/machine.h"
+#include "testing/machine/machine_reset.h"
 #include "testing/scratch_dir.h"
 
 namespace {

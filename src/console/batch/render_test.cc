@@ -17,7 +17,7 @@
 #include "platform/sound/synth.h"
 #include "player/player.h"
 #include "testing/audio_reader.h"
-#include "testing/machine.h"
+#include "testing/machine/machine_reset.h"
 #include "testing/scratch_dir.h"
 #include "toolkit/toolkit.h"
 

@@ -9,7 +9,7 @@
 #include "platform/pc/text_console.h"
 #include "platform/pc/tick.h"
 #include "player/player.h"
-#include "testing/machine.h"
+#include "testing/machine/machine_reset.h"
 #include "testing/scratch_dir.h"
 #include "toolkit/toolkit.h"
 

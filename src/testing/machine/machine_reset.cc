@@ -1,6 +1,6 @@
-#include "testing/machine.h"
+#include "testing/machine/machine_reset.h"
 
-#include "console/playback.h"
+#include "machine/start.h"
 #include "platform/pc/speaker.h"
 #include "platform/pc/text_console.h"
 #include "platform/pc/tick.h"

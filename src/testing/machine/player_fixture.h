@@ -17,7 +17,7 @@
 #include "player/phase.h"
 #include "player/player.h"
 #include "player/status_cells.h"
-#include "testing/machine.h"
+#include "testing/machine/machine_reset.h"
 #include "testing/tone_recorder.h"
 #include "toolkit/screen.h"
 #include "toolkit/toolkit.h"
