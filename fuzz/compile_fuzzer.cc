@@ -11,7 +11,7 @@
 #include "compiler/compile.h"
 #include "machine/start.h"
 #include "platform/pc/text_console.h"
-#include "player/player.h"
+#include "player/controls.h"
 
 namespace {
 

@@ -87,6 +87,7 @@ if [[ ${1:-} == --builds ]]; then
 fi
 
 fail=0
+edges=""  # unit includes unit: one line each, a unit being a header with its .cc
 cd "$top/src"
 while IFS= read -r file; do
   dir=$(dirname "$file")
@@ -107,6 +108,7 @@ while IFS= read -r file; do
     target=${inc#*\"}
     target=${target%\"*}
     [[ $target == */* ]] || continue  # a system or library header
+    [[ -f $target ]] && edges+="${file%.*} ${target%.*}"$'\n'
     troom=$(room_of "$(dirname "$target")")
     [[ -z $troom ]] && continue      # gtest/gtest.h and the like
     if [[ $allowed != *" $troom "* ]]; then
@@ -120,3 +122,11 @@ if ((fail)); then
   exit 1
 fi
 echo "check_layers: every include within src/LAYERS"
+
+# No circle of units: tsort fails on one, naming the units in it.
+if ! loops=$(printf '%s' "$edges" | tsort 2>&1 >/dev/null) || [[ -n $loops ]]; then
+  echo "check_layers: units that include each other, in a circle:"
+  printf '%s\n' "$loops"
+  exit 1
+fi
+echo "check_layers: no circle of includes"

@@ -8,7 +8,7 @@
 #include "export/pascal_writer.h"
 #include "platform/pc/cp437.h"
 #include "platform/pc/keyboard.h"
-#include "player/player.h"
+#include "player/controls.h"
 
 uint8_t LastKey = 0;
 

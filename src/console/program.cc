@@ -17,7 +17,7 @@
 #include "platform/pc/keyboard.h"
 #include "platform/pc/text_console.h"
 #include "platform/sound/sound_device.h"
-#include "player/player.h"
+#include "player/controls.h"
 #include "toolkit/credits.h"
 #include "toolkit/screen.h"
 #include "toolkit/text.h"

@@ -20,7 +20,7 @@
 #include "platform/pc/tick.h"
 #include "platform/sound/sound_device.h"
 #include "platform/sound/synth.h"
-#include "player/player.h"
+#include "player/controls.h"
 #include "testing/machine/machine_reset.h"
 #include "testing/samples.h"
 #include "testing/scratch_dir.h"

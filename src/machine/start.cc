@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/host.h"
-#include "player/player.h"
+#include "player/controls.h"
 #include "toolkit/screen.h"
 #include "toolkit/toolkit.h"
 

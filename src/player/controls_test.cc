@@ -1,8 +1,9 @@
+#include "player/controls.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "player/player.h"
 #include "player/tick_handler.h"
 #include "testing/machine/player_fixture.h"
 

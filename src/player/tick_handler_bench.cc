@@ -7,8 +7,8 @@
 #include "platform/pc/speaker.h"
 #include "platform/pc/text_console.h"
 #include "platform/pc/tick.h"
+#include "player/controls.h"
 #include "player/phase.h"
-#include "player/player.h"
 #include "testing/machine/machine_reset.h"
 #include "toolkit/toolkit.h"
 
@@ -40,16 +40,16 @@ BENCHMARK(BM_CountingTick);
 // one-tick note, which also switches the speaker off and on.
 void BM_TenPhaseTick(benchmark::State& state) {
   StartBenchTune({{0, 1 << 4 | kMov, 5},
-               {0, 1 << 4 | kInc, 0},
-               {0, 2 << 4 | kDec, 0},
-               {0, kSpeed, HYPERFAST},
-               {0, kRepeat, 0},
-               {0, kEndRep, 0},
-               {0, 3 << 4 | kInc, 0},
-               {0, 1 << 4 | kJz, 9},
-               {0, 1 << 4 | kJnz, 10},
-               {4, 1, 1}},
-              HYPERFAST);
+                  {0, 1 << 4 | kInc, 0},
+                  {0, 2 << 4 | kDec, 0},
+                  {0, kSpeed, HYPERFAST},
+                  {0, kRepeat, 0},
+                  {0, kEndRep, 0},
+                  {0, 3 << 4 | kInc, 0},
+                  {0, 1 << 4 | kJz, 9},
+                  {0, 1 << 4 | kJnz, 10},
+                  {4, 1, 1}},
+                 HYPERFAST);
   for (auto _ : state) platform::FireTick();
   if (Position != 10) state.SkipWithError("the tick did not end on the note");
   StopPlayer();

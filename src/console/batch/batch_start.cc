@@ -18,7 +18,7 @@
 #include "platform/host.h"
 #include "platform/pc/cp437.h"
 #include "platform/pc/text_console.h"
-#include "player/player.h"
+#include "player/controls.h"
 #include "toolkit/text.h"
 
 namespace {

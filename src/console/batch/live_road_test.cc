@@ -21,7 +21,7 @@
 #include "platform/pc/tick.h"
 #include "platform/sound/synth.h"
 #include "platform/sound/tick_clock.h"
-#include "player/player.h"
+#include "player/controls.h"
 #include "testing/audio_reader.h"
 #include "testing/machine/machine_reset.h"
 #include "testing/scratch_dir.h"

@@ -20,7 +20,7 @@
 #include "platform/pc/tick.h"
 #include "platform/sound/audio_file.h"
 #include "platform/sound/tick_clock.h"
-#include "player/player.h"
+#include "player/controls.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "platform/pc/tick.h"
 #include "platform/sound/audio_file.h"
 #include "platform/sound/synth.h"
-#include "player/player.h"
+#include "player/controls.h"
 #include "testing/audio_reader.h"
 #include "testing/machine/machine_reset.h"
 #include "testing/scratch_dir.h"

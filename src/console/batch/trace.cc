@@ -9,7 +9,7 @@
 #include "platform/pc/gate.h"
 #include "platform/pc/speaker.h"
 #include "platform/pc/tick.h"
-#include "player/player.h"
+#include "player/controls.h"
 
 namespace {
 

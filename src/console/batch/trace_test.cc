@@ -8,7 +8,7 @@
 #include "platform/pc/speaker.h"
 #include "platform/pc/text_console.h"
 #include "platform/pc/tick.h"
-#include "player/player.h"
+#include "player/controls.h"
 #include "testing/machine/machine_reset.h"
 #include "testing/scratch_dir.h"
 #include "toolkit/toolkit.h"

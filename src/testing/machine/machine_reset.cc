@@ -4,7 +4,7 @@
 #include "platform/pc/speaker.h"
 #include "platform/pc/text_console.h"
 #include "platform/pc/tick.h"
-#include "player/player.h"
+#include "player/controls.h"
 
 namespace testing_support {
 
