@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "compiler/tune_source.h"
+#include "console/command_line.h"
 #include "console/command_loop.h"
 #include "console/play_range.h"
 #include "console/playback.h"
@@ -23,7 +24,7 @@
 #include "toolkit/text.h"
 
 void SetProgramCredits() {
-  SetProgVersion("1.10");
+  SetProgVersion(kProgramVersion);
   SetProgDate("29.09.1989");
   SetProgName("DEZAZUR");
   SetProgTitle("Plima_List_Compiler");
@@ -84,7 +85,7 @@ void RunProgram(int argc, char** argv, const Options& options) {
         options.speaker_device.empty() ? platform::kDefaultSpeakerDevice : options.speaker_device;
     std::string why_not;
     if (!platform::OpenSpeakerDevice(device, &why_not)) {
-      std::fprintf(stderr, "dezazur: cannot play through the PC speaker: %s\n", why_not.c_str());
+      platform::TellUser("cannot play through the PC speaker: " + why_not);
       std::exit(1);
     }
   }

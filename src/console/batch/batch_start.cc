@@ -120,7 +120,7 @@ bool CompileLoggingTo(FILE* stream, const std::string& source, const MusicOutput
 bool OutputWritable(const std::string& path) {
   std::string why;
   if (platform::CanWriteFileAt(path, &why)) return true;
-  std::fprintf(stderr, "dezazur: cannot write %s: %s\n", path.c_str(), why.c_str());
+  platform::TellUser("cannot write " + path + ": " + why);
   return false;
 }
 
@@ -128,7 +128,7 @@ bool StartBatchPlayer(const std::string& begin, const std::string& end) {
   StartPlayer();
   std::string why;
   if (!ApplyPlayRange(begin, end, &why)) {
-    std::fprintf(stderr, "dezazur: %s\n", why.c_str());
+    platform::TellUser(why);
     LinkPlima(OFF);
     return false;
   }

@@ -16,6 +16,7 @@
 #include <mutex>
 
 #include "platform/files/folder_walk.h"
+#include "platform/files/host_path.h"
 
 namespace platform {
 namespace {
@@ -120,9 +121,8 @@ struct Place {
 };
 
 Place PlaceOf(const std::string& target) {
-  const size_t slash = target.rfind('/');
-  if (slash == std::string::npos) return {"", target};
-  return {target.substr(0, slash + 1), target.substr(slash + 1)};
+  const std::string_view name = HostLeaf(target);
+  return {target.substr(0, target.size() - name.size()), std::string(name)};
 }
 
 std::string TempPrefix(const std::string& target_name) {

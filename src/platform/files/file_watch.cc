@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/files/host_path.h"
+
 namespace platform {
 namespace {
 
@@ -29,11 +31,8 @@ bool SameNameIgnoringCase(const char* a, const std::string& b) {
 bool FileWatch::Start(const std::string& host_path, std::function<void()> on_change,
                       std::string* why_not) {
   Stop();
-  const size_t slash = host_path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "."
-                             : slash == 0               ? "/"
-                                                        : host_path.substr(0, slash);
-  name_ = slash == std::string::npos ? host_path : host_path.substr(slash + 1);
+  const std::string folder = HostFolder(host_path);
+  name_ = HostLeaf(host_path);
   on_change_ = std::move(on_change);
   inotify_fd_ = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
   if (inotify_fd_ < 0) {
