@@ -5,7 +5,7 @@
 #include "console/batch/batch.h"
 #include "console/command_line.h"
 #include "console/program.h"
-#include "platform/host.h"
+#include "platform/process.h"
 
 int main(int argc, char** argv) {
   const Options options = ParseOptions(argc, argv);

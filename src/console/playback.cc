@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "platform/host.h"
 #include "platform/pc/text_console.h"
 #include "platform/pc/tick.h"
+#include "platform/process.h"
 #include "platform/sound/sound_device.h"
 #include "toolkit/screen.h"
 #include "toolkit/toolkit.h"

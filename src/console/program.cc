@@ -9,14 +9,14 @@
 #include "console/command_loop.h"
 #include "console/play_range.h"
 #include "console/playback.h"
+#include "console/recompile_on_save.h"
 #include "console/screen_layout.h"
-#include "console/watch.h"
 #include "machine/start.h"
 #include "platform/files/standard_input.h"
-#include "platform/host.h"
 #include "platform/pc/cp437.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/text_console.h"
+#include "platform/process.h"
 #include "platform/sound/sound_device.h"
 #include "player/controls.h"
 #include "toolkit/credits.h"
@@ -120,13 +120,13 @@ void RunProgram(int argc, char** argv, const Options& options) {
     compiled = LoadTune(SourceName);
     if (!compiled) WriteHiAt(3, 23, kCompileFailed);
   }
-  const bool watching = options.watch && StartWatch(compiled);
+  const bool watching = options.watch && StartRecompileOnSave(compiled);
   if (compiled || (watching && WaitForAGoodSave())) {
     RunPlaybackStage(options.begin, options.end);
   } else if (!watching) {
     WaitKey();
   }
-  if (watching) StopWatch();
+  if (watching) StopRecompileOnSave();
   ShowCredits();
   ExitProgram(0);
 }

@@ -59,7 +59,7 @@ TEST(SoundPathTest, ATuneSoundsItsTonesForTheirTicks) {
   ASSERT_TRUE(platform::OpenSoundDevice(&why_not)) << why_not;
   const int rate = platform::SoundSampleRateHz();
 
-  ASSERT_TRUE(platform::SoundDeviceDrivesTicks());
+  ASSERT_TRUE(platform::SoundDeviceOpen());
   LinkPlima(ON);
   SetPlima(OFF);
   ResetPlima();

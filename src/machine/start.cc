@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/host.h"
+#include "platform/process.h"
 #include "player/controls.h"
 #include "toolkit/screen.h"
 #include "toolkit/toolkit.h"

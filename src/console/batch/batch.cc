@@ -14,8 +14,8 @@
 #include "machine/start.h"
 #include "platform/files/standard_input.h"
 #include "platform/files/text_file.h"
-#include "platform/host.h"
 #include "platform/pc/cp437.h"
+#include "platform/process.h"
 #include "player/phase.h"
 #include "toolkit/text.h"
 

@@ -15,9 +15,9 @@
 #include "platform/files/dos_path.h"
 #include "platform/files/output_file.h"
 #include "platform/files/standard_input.h"
-#include "platform/host.h"
 #include "platform/pc/cp437.h"
 #include "platform/pc/text_console.h"
+#include "platform/process.h"
 #include "player/controls.h"
 #include "toolkit/text.h"
 
@@ -47,6 +47,9 @@ void Tap(std::string_view bytes) {
   }
 }
 
+// FILE of the diagnostics: the source's host path as found on disk (the name
+// as given, with its default extension, when it was not found; "<stdin>" for
+// standard input).
 std::string diagnostic_file;
 
 // A compile's diagnostics, kept until it ends and then shown in the order of
@@ -83,8 +86,6 @@ void PrintHeldDiagnostics() {
 }
 
 }  // namespace
-
-const std::string& DiagnosticFileName() { return diagnostic_file; }
 
 void SetBatchQuiet(bool q) { quiet = q; }
 bool BatchQuiet() { return quiet; }

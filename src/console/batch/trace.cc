@@ -5,10 +5,10 @@
 
 #include "compiler/phase_lines.h"
 #include "console/batch/batch_start.h"
-#include "platform/host.h"
 #include "platform/pc/gate.h"
 #include "platform/pc/speaker.h"
 #include "platform/pc/tick.h"
+#include "platform/process.h"
 #include "player/controls.h"
 
 namespace {

@@ -251,7 +251,8 @@ TEST_F(DosFilesTest, OddNamesNeverCrash) {
   EXPECT_EQ(Listing(), (std::set<std::string>{deep.substr(0, 50), "\xff\xfe\x80.MUS"}));
 }
 
-// Reads every line the way the compile does: ReadLine until Eof.
+// Reads every line through ReadLine until Eof (the compile reads with
+// ForEachLine).
 std::vector<std::string> ReadAll(TextFile& file, size_t max_chars = 255) {
   std::vector<std::string> lines;
   std::string line;

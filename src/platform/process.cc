@@ -1,4 +1,4 @@
-#include "platform/host.h"
+#include "platform/process.h"
 
 #include <dirent.h>
 #include <pthread.h>
