@@ -5,7 +5,7 @@
 namespace platform {
 namespace {
 
-TEST(HostPathTest, SplitsAtTheLastSlash) {
+TEST(HostFolderAndLeafTest, SplitAtTheLastSlash) {
   struct Case {
     const char* path;
     const char* folder;
