@@ -14,6 +14,7 @@
 #include "console/screen_layout.h"
 #include "platform/pc/cp437.h"
 #include "platform/pc/keyboard.h"
+#include "platform/pc/pc_seams.h"
 #include "platform/pc/text_console.h"
 #include "platform/pc/tick.h"
 #include "platform/pc/video.h"

@@ -17,6 +17,7 @@
 #include "console/batch/batch_start.h"
 #include "console/batch/render.h"
 #include "console/command_loop.h"
+#include "platform/pc/pc_seams.h"
 #include "platform/pc/speaker.h"
 #include "platform/pc/tick.h"
 #include "platform/sound/synth.h"

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/pc/pc_seams.h"
 #include "platform/pc/speaker.h"
 #include "platform/pc/text_console.h"
 #include "platform/pc/tick.h"

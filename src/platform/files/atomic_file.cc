@@ -15,6 +15,7 @@
 #include <iterator>
 #include <mutex>
 
+#include "platform/files/files_state.h"
 #include "platform/files/folder_walk.h"
 #include "platform/files/host_path.h"
 
@@ -196,12 +197,10 @@ void SyncFolder(const Place& place) {
   }
 }
 
-std::atomic<bool> unnamed_allowed{true};
-
 // An unnamed file is linked in through /proc.
 bool UnnamedFilesWork() {
   static const bool proc = access("/proc/self/fd", X_OK) == 0;
-  return proc && unnamed_allowed.load();
+  return proc && files_internal::unnamed_files_allowed.load();
 }
 
 }  // namespace
@@ -211,7 +210,11 @@ void PrepareAtomicReplace() {
   std::call_once(once, InstallCleanup);
 }
 
-void SetUnnamedFilesAllowed(bool allowed) { unnamed_allowed.store(allowed); }
+namespace files_internal {
+
+std::atomic<bool> unnamed_files_allowed{true};
+
+}  // namespace files_internal
 
 void RemoveTemporaryFiles() {
   for (Slot& slot : slots) {

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/pc/pc_seams.h"
 #include "platform/pc/speaker.h"
 #include "platform/pc/tick.h"
 #include "platform/sound/sound_device.h"

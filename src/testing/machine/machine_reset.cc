@@ -1,6 +1,7 @@
 #include "testing/machine/machine_reset.h"
 
 #include "machine/start.h"
+#include "platform/pc/pc_seams.h"
 #include "platform/pc/speaker.h"
 #include "platform/pc/text_console.h"
 #include "platform/pc/tick.h"

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/pc/pc_seams.h"
 #include "platform/pc/speaker.h"
 #include "platform/pc/text_console.h"
 #include "platform/pc/tick.h"
