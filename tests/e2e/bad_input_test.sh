@@ -150,8 +150,7 @@ for i in "${!whats[@]}"; do
   fi
 done
 
-checks=$((checks + 1))
-[ "$(cat "first255/$a255")" = "4C 4" ] || fail "the source named by 255 characters was overwritten"
+check "the source named by 255 characters was overwritten" [ "$(cat "first255/$a255")" = "4C 4" ]
 
 # Constant memory: the 1 GB line costs no more than one of 256 kB, which
 # fills the read buffer as well.
@@ -173,10 +172,10 @@ peak_kb() {
 printf '4C 4 ' >small.mus && truncate -s 256K small.mus
 base_kb=$(peak_kb --compile small)
 huge_kb=$(peak_kb --compile huge)
-checks=$((checks + 1))
-if [ -z "$base_kb" ] || [ -z "$huge_kb" ] || [ "$huge_kb" -gt $((base_kb + 1024)) ]; then
-  fail "the 1 GB line took ${huge_kb} kB at its peak, one of 256 kB ${base_kb} kB"
-fi
+# within_mb BASE_KB KB: both measured, and KB at most 1 MB above BASE_KB.
+within_mb() { [ -n "$1" ] && [ -n "$2" ] && [ "$2" -le $(($1 + 1024)) ]; }
+check "the 1 GB line took ${huge_kb} kB at its peak, one of 256 kB ${base_kb} kB" \
+  within_mb "$base_kb" "$huge_kb"
 
 # The log's lines of a standard error that holds the diagnostics too.
 log_lines() { grep -avE '^[^ ]+: (error|warning|note): ' "$1"; }

@@ -27,8 +27,7 @@ for feed in yes zero; do
   kill "$pid" 2>/dev/null
   wait 2>/dev/null
   echo "key flood ($feed): RSS after 10 s: ${rss:-?} KB"
-  checks=$((checks + 1))
-  [ -n "$rss" ] && [ "$rss" -lt 51200 ] || fail "key flood ($feed): RSS ${rss:-?} KB after 10 s"
+  check "key flood ($feed): RSS ${rss:-?} KB after 10 s" test -n "$rss" -a "${rss:-0}" -lt 51200
 done
 
 # ---- read-only targets are not replaced ----
