@@ -31,8 +31,9 @@ fi
 
 # What the targets would run (make -n): the build packages, the tests off,
 # the one target, the jobs, the tune as one word. Without the flags of a make
-# that runs this test (make test JOBS=6 would pass its JOBS down).
-dry() { env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL make -n --no-print-directory "$@" 2>&1; }
+# that runs this test (make test JOBS=6 would pass its JOBS down, in the
+# flags and in the environment).
+dry() { env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL -u JOBS make -n --no-print-directory "$@" 2>&1; }
 run_plan=$(dry run BUILD="$WORK/r" TUNE="my tune.mus" JOBS=3)
 rows=(
   "run installs the build packages only|install-deps.sh build"
