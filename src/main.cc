@@ -8,6 +8,7 @@
 #include "platform/process.h"
 
 int main(int argc, char** argv) {
+  platform::OccupyStandardDescriptors();
   const Options options = ParseOptions(argc, argv);
   switch (options.mode) {
     case RunMode::kHelp:

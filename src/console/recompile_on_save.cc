@@ -27,6 +27,7 @@ constexpr int kSaveLineColumn = 41, kSaveLineRow = 18, kSaveLineWidth = 38;
 platform::FileWatch source_watch;
 bool watching_source = false;
 std::atomic<bool> saved{false};
+std::atomic<bool> folder_gone{false};  // the source's folder went away
 int compiles = 0;
 // The recompile's table: the player plays PhaseTable meanwhile.
 PlimaPhase scratch[kPhaseTableSize];
@@ -65,7 +66,11 @@ bool StartRecompileOnSave(bool compiled) {
         saved = true;
         platform::WakeReader();
       },
-      &why_not);
+      &why_not,
+      [] {
+        folder_gone = true;
+        platform::WakeReader();
+      });
   if (!watching_source) {
     Show("Watch: " + why_not);
     return false;
@@ -85,7 +90,10 @@ void StopRecompileOnSave() {
 
 bool RecompilingOnSave() { return watching_source; }
 
-bool TakeSave() { return saved.exchange(false); }
+bool TakeSave() {
+  if (folder_gone.exchange(false)) Show("Watch: folder gone, waiting for it");
+  return saved.exchange(false);
+}
 
 bool RecompileWhilePlaying() {
   ++compiles;
