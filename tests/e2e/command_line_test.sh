@@ -27,8 +27,7 @@ for row in "${rows[@]}"; do
   err=$("$DEZAZUR" $args 2>&1 >/dev/null </dev/null)
   expect_eq "$args: exit code" "$code" "$?"
   if [ -n "$line" ]; then
-    checks=$((checks + 1))
-    grep -qxF -- "$line" <<<"$err" || fail "$args: no line \"$line\" in: $err"
+    check "$args: no line \"$line\" in: $err" grep -qxF -- "$line" <<<"$err"
   fi
 done
 
@@ -39,8 +38,7 @@ expect_eq "--render out.wav melody --seconds 0.1" "rendered 0.1 s to out.wav: st
 # ... and a mode after the name is that mode, not the console.
 rm -f melody.plw
 "$DEZAZUR" melody.mus --compile -q </dev/null
-checks=$((checks + 1))
-[ -s melody.plw ] || fail "melody.mus --compile: no melody.plw"
+check "melody.mus --compile: no melody.plw" [ -s melody.plw ]
 
 # "NAME." is NAME without an extension, the DOS way.
 printf '4C 1\nENDPLW\n' >song
@@ -66,10 +64,8 @@ expect_eq "a begin outside the tune" 2 "$?"
 printf '6A 1\n6B 1\n6H 1\nENDPLW\n' >top.mus
 err=$("$DEZAZUR" --render top.wav --rate 8000 top.mus 2>&1 >/dev/null)
 expect_eq "--rate 8000: exit code" 0 "$?"
-checks=$((checks + 1))
-grep -qxF "dezazur: warning: --rate 8000 carries tones up to 3600 Hz: 6B (3729 Hz), 6H (3951 Hz) will hardly sound (a rate of 8780 or more carries them)" \
-  <<<"$err" || fail "--rate 8000: no warning in: $err"
+check "--rate 8000: no warning in: $err" grep -qxF "dezazur: warning: --rate 8000 carries tones up to 3600 Hz: 6B (3729 Hz), 6H (3951 Hz) will hardly sound (a rate of 8780 or more carries them)" \
+  <<<"$err"
 err=$("$DEZAZUR" --render top.wav top.mus 2>&1 >/dev/null)
-checks=$((checks + 1))
-grep -q warning <<<"$err" && fail "48000 Hz carries octave 6: $err"
+check "48000 Hz carries octave 6: $err" ! grep -q warning <<<"$err"
 finish

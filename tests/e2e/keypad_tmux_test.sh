@@ -34,8 +34,7 @@ for term in tmux-256color screen xterm-256color; do
   sleep 0.3
   expect_eq "$what: Alt chords change nothing" "LINKED PLAY" \
     "$(status_word 'LINKED|UNLINKED') $(status_word 'PLAY|STOP')"
-  checks=$((checks + 1))
-  [ -e "$WORK/demo.pas" ] && fail "$what: a keypad key or Alt-s wrote the .PAS"
+  check "$what: a keypad key or Alt-s wrote the .PAS" ! [ -e "$WORK/demo.pas" ]
   keys q
   wait_exit && expect_eq "$what: q still quits" 0 "$(cat "$WORK/exit.txt")"
 done
@@ -55,8 +54,7 @@ if wait_for 'Make your choice'; then
   # Ctrl-L draws the whole screen again over what else wrote there.
   printf '\e[12;5Hgarbage written over the log window' >"$(tm display -p -t e2e '#{pane_tty}')"
   sleep 0.3
-  checks=$((checks + 1))
-  screen | grep -q garbage || fail "Ctrl-L: the garbage never showed"
+  check "Ctrl-L: the garbage never showed" grep -q garbage <<<"$(screen)"
   keys C-l
   sleep 0.5
   expect_eq "Ctrl-L: the console repainted" "$before" "$(screen | sed -n 5,24p)"

@@ -1,13 +1,13 @@
 #include "console/batch/passband.h"
 
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 #include "console/batch/batch_start.h"
 #include "export/music_lister.h"
 #include "platform/pc/speaker.h"
 #include "platform/pc/tick.h"
+#include "platform/process.h"
 #include "platform/sound/synth.h"
 #include "player/phase.h"
 #include "player/player_tables.h"
@@ -31,8 +31,8 @@ void WarnOfTonesAboveTheBand(int rate_hz) {
     if (hz > top_hz) top_hz = hz;
   }
   if (notes.empty()) return;
-  std::fprintf(stderr,
-               "dezazur: warning: --rate %d carries tones up to %.0f Hz: %s will hardly sound "
-               "(a rate of %ld or more carries them)\n",
-               rate_hz, edge_hz, notes.c_str(), static_cast<long>(std::ceil(top_hz / 0.45)));
+  platform::TellUser(
+      "warning: --rate " + std::to_string(rate_hz) + " carries tones up to " +
+      std::to_string(std::lround(edge_hz)) + " Hz: " + notes + " will hardly sound (a rate of " +
+      std::to_string(static_cast<long>(std::ceil(top_hz / 0.45))) + " or more carries them)");
 }
