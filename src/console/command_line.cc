@@ -50,6 +50,8 @@ const char kHelpText[] =
     "  --compile          compile only: the log on standard error, the .PLW file written;\n"
     "                     exit code 0 on success, 1 when the compile failed\n"
     "  --pas              compile, then write the example Pascal program (.PAS)\n"
+    "  --c                compile, then write the tune as a C header (.H) for plw.h\n"
+    "                     and the tick player of firmware (plima_tick.h)\n"
     "  --trace N          compile, then play N ticks on a virtual clock and print one line\n"
     "                     per tick: tick position ticks_left playing speed tone line\n"
     "                     (no .PLW)\n"
@@ -63,7 +65,8 @@ const char kHelpText[] =
     "mode goes to standard error, its data (trace, listing, --render -) to standard output.\n"
     "\n"
     "Options:\n"
-    "  -o, --output FILE  where --compile writes the .PLW file, --pas the .PAS file\n"
+    "  -o, --output FILE  where --compile writes the .PLW file, --pas the .PAS file,\n"
+    "                     --c the .H file\n"
     "                     (default: beside the source)\n"
     "  --format F         the format of --render -: wav, flac, ogg or mid\n"
     "  --watch            (console) recompile on every save of SOURCE and play the new\n"
@@ -132,7 +135,8 @@ enum Uses : unsigned {
   kInTrace = 1u << static_cast<int>(RunMode::kTrace),
   kInRender = 1u << static_cast<int>(RunMode::kRender),
   kInList = 1u << static_cast<int>(RunMode::kList),
-  kInBatch = kInCompile | kInPas | kInTrace | kInRender | kInList,
+  kInC = 1u << static_cast<int>(RunMode::kC),
+  kInBatch = kInCompile | kInPas | kInTrace | kInRender | kInList | kInC,
   kAnywhere = kInConsole | kInBatch,
 };
 
@@ -151,6 +155,7 @@ const OptionRow kOptions[] = {
     {"--version", 'V', RunMode::kVersion, 0, nullptr, nullptr},
     {"--compile", 0, RunMode::kCompile, 0, nullptr, nullptr},
     {"--pas", 0, RunMode::kPas, 0, nullptr, nullptr},
+    {"--c", 0, RunMode::kC, 0, nullptr, nullptr},
     {"--trace", 0, RunMode::kTrace, 0, "a number of ticks",
      [](Options* o, const char* v) { return ParseInt(v, 0, kMaxInt, &o->trace_ticks); }},
     {"--render", 0, RunMode::kRender, 0, "an output file",
@@ -183,7 +188,7 @@ const OptionRow kOptions[] = {
        o->end = v;
        return TakeRangeBound(v);
      }},
-    {"--output", 'o', RunMode::kConsole, kInCompile | kInPas, "an output file",
+    {"--output", 'o', RunMode::kConsole, kInCompile | kInPas | kInC, "an output file",
      [](Options* o, const char* v) {
        o->output = v;
        return !o->output.empty();
