@@ -57,7 +57,9 @@ const char kHelpText[] =
     "                     (no .PLW)\n"
     "  --render OUT       compile, then render the tune to the audio file OUT\n"
     "                     (.wav 16-bit PCM, .flac or .ogg), faster than real time, or\n"
-    "                     to the Standard MIDI File OUT (.mid); OUT - is standard output;\n"
+    "                     to the Standard MIDI File OUT (.mid), or played out as an RTTTL\n"
+    "                     ringtone (.rtttl), a BASIC PLAY program (.bas), a beep script\n"
+    "                     (.beep) or a GRUB_INIT_TUNE line (.grub); OUT - is standard output;\n"
     "                     no .PLW is written\n"
     "  --list             write the tune as a .MUS source on standard output\n"
     "\n"
@@ -68,7 +70,8 @@ const char kHelpText[] =
     "  -o, --output FILE  where --compile writes the .PLW file, --pas the .PAS file,\n"
     "                     --c the .H file\n"
     "                     (default: beside the source)\n"
-    "  --format F         the format of --render -: wav, flac, ogg or mid\n"
+    "  --format F         the format of --render -: wav, flac, ogg, mid, rtttl, bas,\n"
+    "                     beep or grub\n"
     "  --watch            (console) recompile on every save of SOURCE and play the new\n"
     "                     tune on; a failed compile keeps the old one playing\n"
     "  --map              (--compile) print the phase table: phase line statement\n"
@@ -164,10 +167,10 @@ const OptionRow kOptions[] = {
        return !o->output.empty();
      }},
     {"--list", 0, RunMode::kList, 0, nullptr, nullptr},
-    {"--format", 0, RunMode::kConsole, kInRender, "wav, flac, ogg or mid",
+    {"--format", 0, RunMode::kConsole, kInRender, "wav, flac, ogg, mid, rtttl, bas, beep or grub",
      [](Options* o, const char* v) {
        o->format = v;
-       for (const char* f : {"wav", "flac", "ogg", "mid"}) {
+       for (const char* f : {"wav", "flac", "ogg", "mid", "rtttl", "bas", "beep", "grub"}) {
          if (o->format == f) return true;
        }
        return false;

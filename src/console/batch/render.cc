@@ -10,6 +10,7 @@
 #include <string>
 
 #include "console/batch/batch_start.h"
+#include "console/batch/performance_render.h"
 #include "console/command_line.h"
 #include "export/midi_writer.h"
 #include "platform/files/dos_path.h"
@@ -216,9 +217,12 @@ int RunRender(const Options& options) {
   const bool to_stdout = ToStandardOutput(options);
   if (!to_stdout) {
     platform::AudioFormat format;
-    if (!platform::AudioFormatForName(options.output, &format) && !IsMidiName(options.output)) {
+    TextFormat text;
+    if (!platform::AudioFormatForName(options.output, &format) && !IsMidiName(options.output) &&
+        !TextFormatForName(options.output, &text)) {
       CannotWrite(options.output,
-                  "the extension names no audio format (.wav, .flac, .ogg or .mid)");
+                  "the extension names no format (.wav, .flac, .ogg, .mid, .rtttl, .bas, .beep or "
+                  ".grub)");
       return 1;
     }
     if (!OutputWritable(options.output)) return 1;
@@ -234,6 +238,10 @@ int RunRender(const Options& options) {
     return 1;
   }
   if (to_stdout ? options.format == "mid" : IsMidiName(options.output)) return RenderMidi(options);
+  if (TextFormat text; to_stdout ? TextFormatNamed(options.format, &text)
+                                 : TextFormatForName(options.output, &text)) {
+    return RenderTextFormat(options, text);
+  }
 
   const int rate_hz = static_cast<int>(options.rate_hz);
   // The file's length at most; the last switch-off comes kSoundOutSamples
