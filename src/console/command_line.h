@@ -43,7 +43,7 @@ struct Options {
   RunMode mode = RunMode::kConsole;
   std::string source;          // the source name as given
   std::string output;          // --render OUT ("-": standard output), or -o FILE
-  std::string format;          // --format wav|flac|ogg|mid (for --render -)
+  std::string format;          // --format wav|flac|ogg|mid|rtttl|... (for --render -)
   int64_t trace_ticks = 0;     // --trace N
   double seconds = 600;        // --seconds S
   int64_t rate_hz = 48000;     // --rate HZ
