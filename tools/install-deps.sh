@@ -10,10 +10,11 @@ build_packages=(cmake g++ make pkg-config libncurses-dev libsdl2-dev libsndfile1
                 libasound2-dev)
 # The tests on top: GoogleTest, Google Benchmark, tmux and midicsv for the
 # end-to-end tests, clang for the fuzzers, Free Pascal for the exported
-# programs, avr-gcc and avr-libc for the size of the firmware tick player
-# (bench/tiny_avr_size.sh).
+# programs, the tools the end-to-end tests call that a minimal Debian lacks:
+# GNU time (a run's peak memory) and procps (pgrep), and avr-gcc with
+# avr-libc for the size of the firmware tick player (bench/tiny_avr_size.sh).
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev tmux midicsv
-               clang-14 libclang-rt-14-dev fp-compiler gcc-avr avr-libc)
+               clang-14 libclang-rt-14-dev fp-compiler time procps gcc-avr avr-libc)
 case "${1:-test}" in
   build) packages=("${build_packages[@]}") ;;
   test) packages=("${build_packages[@]}" "${test_packages[@]}") ;;
