@@ -76,6 +76,9 @@ const char kHelpText[] =
     "                     tune on; a failed compile keeps the old one playing\n"
     "  --map              (--compile) print the phase table: phase line statement\n"
     "  --seconds S        the longest render in seconds (default 600)\n"
+    "  --loop             (--render to .wav, .flac or .ogg) a tune that plays for ever\n"
+    "                     as its intro and one pass of its loop, tagged for seamless\n"
+    "                     looping (LOOPSTART/LOOPLENGTH, a WAV smpl chunk)\n"
     "  --rate HZ          the render's sample rate, 8000 to 192000 (default 48000);\n"
     "                     FLAC above 65535 only in steps of 10\n"
     "  --begin B          the play range's first phase (--trace, --render, the console):\n"
@@ -210,6 +213,8 @@ const OptionRow kOptions[] = {
      [](Options* o, const char*) { return o->werror = true; }},
     {"--map", 0, RunMode::kConsole, kInCompile, nullptr,
      [](Options* o, const char*) { return o->map = true; }},
+    {"--loop", 0, RunMode::kConsole, kInRender, nullptr,
+     [](Options* o, const char*) { return o->loop = true; }},
     {"--watch", 0, RunMode::kConsole, kInConsole, nullptr,
      [](Options* o, const char*) { return o->watch = true; }},
 };
@@ -299,6 +304,10 @@ Options ParseOptions(int argc, char** argv) {
     if (platform::AudioFormatForName(named, &format) &&
         !platform::AudioRateAllowed(format, o.rate_hz, &why)) {
       return bad("--rate " + std::to_string(o.rate_hz) + ": " + why);
+    }
+    // A loop is tagged in audio files only.
+    if (o.loop && !platform::AudioFormatForName(named, &format)) {
+      return bad("--loop is for a .wav, .flac or .ogg render");
     }
   }
   o.console_first = i;

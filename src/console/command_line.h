@@ -52,6 +52,7 @@ struct Options {
   bool quiet = false;          // -q: no log and no warnings, errors only
   bool werror = false;         // -Werror: a warning fails the compile
   bool map = false;            // --compile --map: the phase-to-line table
+  bool loop = false;           // --render --loop: the intro and one pass of the loop, tagged
   bool watch = false;          // --watch: recompile on every save (the console)
   bool speaker = false;        // --speaker: the console plays through the PC speaker
   std::string speaker_device;  // --speaker-device PATH (empty: the default)

@@ -1,11 +1,14 @@
 #include "console/batch/loop_finder.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <iterator>
 
 #include "platform/pc/gate.h"
 #include "platform/pc/speaker.h"
 #include "platform/pc/tick.h"
+#include "platform/sound/tick_clock.h"
 #include "player/player.h"
 
 namespace {
@@ -128,4 +131,66 @@ TuneLoop FindTuneLoop(int64_t max_ticks) {
   Put(start);
   platform::SetToneOutput(output);
   return loop;
+}
+
+namespace {
+
+constexpr double kTicksPerSecond =
+    static_cast<double>(platform::kPitHz) / platform::kPitClocksPerTick;
+// The search goes on past the render's limit, so that a loop too long for
+// it is refused with its length; at least this far (63.9 hours of playing).
+constexpr int64_t kMinSearchTicks = int64_t{1} << 22;
+constexpr int64_t kMaxSearchTicks = int64_t{1} << 34;
+
+std::string Seconds(double s) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f s", s);
+  return text;
+}
+
+}  // namespace
+
+bool CutForLoop(double seconds, int rate_hz, LoopCut* cut, std::string* refusal,
+                std::string* warning) {
+  *cut = {};
+  warning->clear();
+  const double limit_ticks = seconds * kTicksPerSecond;
+  const int64_t search = static_cast<int64_t>(std::clamp(
+      8 * limit_ticks, static_cast<double>(kMinSearchTicks), static_cast<double>(kMaxSearchTicks)));
+  const TuneLoop loop = FindTuneLoop(search);
+  cut->loop = loop;
+  if (loop.kind == TuneLoop::kEnds) {
+    *warning = "--loop found no loop: the tune ends";
+    return true;
+  }
+  if (loop.kind == TuneLoop::kTooLong) {
+    *refusal = "no loop within the first " +
+               Seconds(static_cast<double>(search) / kTicksPerSecond) + " of playing";
+    return false;
+  }
+  const int64_t end_tick = loop.intro_ticks + loop.loop_ticks;
+  const int64_t end_sample =
+      platform::TickClock::TickSample(static_cast<uint64_t>(end_tick), rate_hz);
+  if (static_cast<double>(end_sample) > std::llround(seconds * rate_hz)) {
+    *refusal = "the intro and the loop take " +
+               Seconds(static_cast<double>(end_tick) / kTicksPerSecond) + " (a loop of " +
+               std::to_string(loop.loop_ticks) + " ticks after " +
+               std::to_string(loop.intro_ticks) + "), more than --seconds " + [&] {
+                 char text[32];
+                 std::snprintf(text, sizeof text, "%g", seconds);
+                 return std::string(text);
+               }();
+    return false;
+  }
+  cut->loops = true;
+  cut->end_tick = end_tick;
+  cut->start_sample =
+      platform::TickClock::TickSample(static_cast<uint64_t>(loop.intro_ticks), rate_hz);
+  cut->length_samples = end_sample - cut->start_sample;
+  if (!loop.silent_splice) {
+    *warning =
+        "the loop has no silent tick: at its splice the tone goes on, the phase of its square "
+        "does not";
+  }
+  return true;
 }

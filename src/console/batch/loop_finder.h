@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct TuneLoop {
   enum Kind { kLoops, kEnds, kTooLong } kind = kEnds;
@@ -25,3 +26,21 @@ struct TuneLoop {
 /// first that follows a silent tick. The player's state, the registers and
 /// the speaker are as they were afterwards; the ticks fired go on counting.
 TuneLoop FindTuneLoop(int64_t max_ticks);
+
+/// Where a render with --loop cuts the file: the intro and one pass of the
+/// loop, the loop's start and length in samples.
+struct LoopCut {
+  bool loops = false;  // false: the tune ends, render it as without --loop
+  int64_t end_tick = 0;
+  int64_t start_sample = 0;
+  int64_t length_samples = 0;
+  TuneLoop loop;
+};
+
+/// Finds the loop of the started tune for a render at rate_hz of at most
+/// `seconds`. False, with *refusal saying why, when the intro and the loop
+/// do not fit in the render (or no loop comes within a search of eight
+/// times as long); *warning (else empty) when the tune ends, or when the
+/// loop has no silent tick for its splice.
+bool CutForLoop(double seconds, int rate_hz, LoopCut* cut, std::string* refusal,
+                std::string* warning);

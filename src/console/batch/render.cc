@@ -10,6 +10,7 @@
 #include <string>
 
 #include "console/batch/batch_start.h"
+#include "console/batch/loop_finder.h"
 #include "console/batch/performance_render.h"
 #include "console/command_line.h"
 #include "export/midi_writer.h"
@@ -250,16 +251,35 @@ int RunRender(const Options& options) {
   }
 
   const int rate_hz = static_cast<int>(options.rate_hz);
+  // --loop: the file is the intro and one pass of the loop (loop_finder.h).
+  LoopCut cut;
+  if (options.loop) {
+    std::string refusal, warning;
+    if (!CutForLoop(options.seconds, rate_hz, &cut, &refusal, &warning)) {
+      CannotWrite(OutputShown(options), refusal);
+      LinkPlima(OFF);
+      return 1;
+    }
+    if (!warning.empty() && !BatchQuiet())
+      std::fprintf(stderr, "dezazur: warning: %s\n", warning.c_str());
+  }
   // The file's length at most; the last switch-off comes kSoundOutSamples
-  // before it, so that the tone has died away when the file ends.
-  const int64_t limit = std::max(
-      kSoundOutSamples,
-      static_cast<int64_t>(std::llround(std::min(options.seconds * rate_hz, kMaxLimitSamples))));
+  // before it, so that the tone has died away when the file ends. A loop's
+  // file ends where its second pass would begin.
+  const int64_t limit =
+      cut.loops ? cut.start_sample + cut.length_samples
+                : std::max(kSoundOutSamples, static_cast<int64_t>(std::llround(std::min(
+                                                 options.seconds * rate_hz, kMaxLimitSamples))));
   const int64_t last_switch_off = limit - kSoundOutSamples;
 
   platform::AudioFile file;
   if (!(to_stdout ? file.CreateForStandardOutput(options.format, rate_hz, limit)
                   : file.Create(options.output, rate_hz, limit))) {
+    CannotWrite(OutputShown(options), file.error());
+    LinkPlima(OFF);
+    return 1;
+  }
+  if (cut.loops && !file.SetLoop(cut.start_sample, cut.length_samples)) {
     CannotWrite(OutputShown(options), file.error());
     LinkPlima(OFF);
     return 1;
@@ -279,6 +299,12 @@ int RunRender(const Options& options) {
   int64_t end = 0;
   for (int64_t tick = 0; ok; ++tick) {
     const int64_t at = platform::TickClock::TickSample(static_cast<uint64_t>(tick), rate_hz);
+    if (cut.loops && tick == cut.end_tick) {
+      // The loop's end: its next pass would begin with this tick.
+      ok = stream.RenderTo(limit);
+      end = limit;
+      break;
+    }
     if (at > last_switch_off) {
       // The limit: the tune plays on, its tone is switched off here.
       ok = stream.RenderTo(last_switch_off);
@@ -306,6 +332,18 @@ int RunRender(const Options& options) {
   if (!ok || !file.Commit()) {
     CannotWrite(OutputShown(options), file.error());
     return 1;
+  }
+  if (cut.loops) {
+    if (!BatchQuiet()) {
+      std::fprintf(stderr, "rendered %.1f s to %s: the intro and one pass of the loop\n",
+                   static_cast<double>(synth.position()) / rate_hz, OutputShown(options).c_str());
+      std::fprintf(
+          stderr, "loop: LOOPSTART=%lld LOOPLENGTH=%lld (%lld ticks after an intro of %lld)\n",
+          static_cast<long long>(cut.start_sample), static_cast<long long>(cut.length_samples),
+          static_cast<long long>(cut.loop.loop_ticks),
+          static_cast<long long>(cut.loop.intro_ticks));
+    }
+    return 0;
   }
   SayHowItEnded(options, static_cast<double>(synth.position()) / rate_hz, ended);
   return 0;
