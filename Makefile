@@ -59,7 +59,7 @@ test: build
 	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=30 LOAD_FUZZ_SECONDS=10
 
 UNIT_TESTS = platform_pc_test platform_files_test platform_sound_test platform_terminal_test toolkit_test \
-  compiler_test player_test export_test console_test console_batch_test plw_test
+  compiler_test player_test export_test formats_test console_test console_batch_test plw_test tiny_test
 SANITIZER_FLAGS = -DDEZAZUR_BENCH=OFF -DDEZAZUR_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 test-asan: deps
@@ -67,7 +67,7 @@ test-asan: deps
 	cmake --build build-asan -j $(JOBS) --target $(UNIT_TESTS)
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --output-on-failure -j $(JOBS) -L 'platform|toolkit|compiler|player|export|console|plw'
+	  ctest --output-on-failure -j $(JOBS) -L 'platform|toolkit|compiler|player|export|formats|console|plw|tiny'
 
 # ThreadSanitizer needs the address space without randomisation (setarch -R);
 # a report fails the test (exit code 66).

@@ -117,8 +117,8 @@ TEST_F(AudioFileTest, EachFormatReadsBackAtItsRate) {
 // Vorbis through metaflac and vorbiscomment; the samples stay the same.
 TEST_F(AudioFileTest, ALoopIsTaggedAsEachFormatTagsIt) {
   const std::vector<int16_t> samples = TestSignal(44100);
-  for (const auto& [start, length] : {std::pair<int64_t, int64_t>{0, 44100}, {1000, 2345},
-                                      {123456, 9876543}}) {
+  for (const auto& [start, length] :
+       {std::pair<int64_t, int64_t>{0, 44100}, {1000, 2345}, {123456, 9876543}}) {
     for (const FormatCase& c : kFormatCases) {
       const std::string path = Path(c.name);
       AudioFile file;
