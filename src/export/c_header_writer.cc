@@ -125,8 +125,9 @@ std::string CHeaderText(const std::string& Name) {
 bool WriteCHeader(const std::string& source_name, const std::string& output) {
   const std::string Name = ShownSource(source_name);
   const std::string h_name = output.empty() ? CHeaderFileName(Name) : output;
-  const std::string source_host = output.empty() ? platform::HostPath(Name) : output;
-  if (platform::WouldOverwriteSource(h_name, Name)) {
+  const std::string found_host = platform::HostPath(Name);
+  const std::string source_host = output.empty() ? found_host : output;
+  if (platform::WouldOverwriteSource(h_name, found_host)) {
     ShowExportError("! ERROR: File " + platform::ShownName(h_name) +
                     " would overwrite its own source");
     return false;
