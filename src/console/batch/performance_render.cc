@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "console/batch/batch_start.h"
+#include "console/batch/render.h"
 #include "platform/files/dos_path.h"
 #include "platform/files/output_file.h"
 #include "platform/files/standard_input.h"
@@ -81,14 +82,10 @@ int RenderTextFormat(const Options& options, TextFormat format) {
       }
     }
   }
+  SayHowTheRenderEnded(
+      options, static_cast<double>(end) * kPitClocksPerTick / static_cast<double>(platform::kPitHz),
+      ended);
   if (!BatchQuiet()) {
-    const double seconds = static_cast<double>(end) * kPitClocksPerTick / platform::kPitHz;
-    if (ended) {
-      std::fprintf(stderr, "rendered %.1f s to %s: the tune ended\n", seconds, shown.c_str());
-    } else {
-      std::fprintf(stderr, "rendered %.1f s to %s: stopped after %g s (the tune plays on)\n",
-                   seconds, shown.c_str(), options.seconds);
-    }
     std::fprintf(stderr, "largest timing error %.3f ms (%s)\n", tune.max_error_ms,
                  tune.timing.c_str());
   }

@@ -137,17 +137,6 @@ std::string OutputShown(const Options& options) {
   return ToStandardOutput(options) ? "standard output" : options.output;
 }
 
-void SayHowItEnded(const Options& options, double seconds, bool ended) {
-  if (BatchQuiet()) return;
-  if (ended) {
-    std::fprintf(stderr, "rendered %.1f s to %s: the tune ended\n", seconds,
-                 OutputShown(options).c_str());
-  } else {
-    std::fprintf(stderr, "rendered %.1f s to %s: stopped after %g s (the tune plays on)\n", seconds,
-                 OutputShown(options).c_str(), options.seconds);
-  }
-}
-
 // The speaker's changes as MIDI notes, one MIDI tick per timer tick: the
 // render's first tick is MIDI tick 0.
 class MidiOutput : public platform::ToneOutput {
@@ -213,13 +202,24 @@ int RenderMidi(const Options& options) {
       return 1;
     }
   }
-  SayHowItEnded(
+  SayHowTheRenderEnded(
       options, static_cast<double>(end) * kPitClocksPerTick / static_cast<double>(platform::kPitHz),
       ended);
   return 0;
 }
 
 }  // namespace
+
+void SayHowTheRenderEnded(const Options& options, double seconds, bool ended) {
+  if (BatchQuiet()) return;
+  if (ended) {
+    std::fprintf(stderr, "rendered %.1f s to %s: the tune ended\n", seconds,
+                 OutputShown(options).c_str());
+  } else {
+    std::fprintf(stderr, "rendered %.1f s to %s: stopped after %g s (the tune plays on)\n", seconds,
+                 OutputShown(options).c_str(), options.seconds);
+  }
+}
 
 bool IsMidiName(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -361,6 +361,6 @@ int RunRender(const Options& options) {
     }
     return 0;
   }
-  SayHowItEnded(options, static_cast<double>(clock.position()) / rate_hz, ended);
+  SayHowTheRenderEnded(options, static_cast<double>(clock.position()) / rate_hz, ended);
   return 0;
 }
