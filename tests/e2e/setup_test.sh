@@ -35,8 +35,8 @@ fi
 # What the targets would run (make -n): the build packages, the tests off,
 # the one target, the jobs, the tune as one word.
 # (Without the flags of a make this test may run under, such as
-# `make test JOBS=6`, whose JOBS would win over the one given here.)
-dry() { env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL make -n --no-print-directory "$@" 2>&1; }
+# `make test JOBS=6`, whose JOBS would win over the -jN given here.)
+dry() { env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL -u JOBS make -n --no-print-directory "$@" 2>&1; }
 run_plan=$(dry run BUILD="$WORK/r" TUNE="my tune.mus" JOBS=3)
 rows=(
   "run installs the build packages only|install-deps.sh build"
