@@ -13,7 +13,7 @@
 #include "platform/pc/tick.h"
 #include "player/phase.h"
 #include "player/player.h"
-#include "testing/player_fixture.h"
+#include "testing/machine/player_fixture.h"
 
 // The player's PlimaPhase is the same 4-byte record.
 #define PLIMA_PHASE_DEFINED

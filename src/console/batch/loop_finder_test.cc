@@ -5,7 +5,7 @@
 #include <tuple>
 #include <vector>
 
-#include "testing/player_fixture.h"
+#include "testing/machine/player_fixture.h"
 
 namespace {
 

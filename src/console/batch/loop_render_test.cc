@@ -13,7 +13,7 @@
 #include "platform/pc/tick.h"
 #include "platform/sound/audio_file.h"
 #include "testing/audio_reader.h"
-#include "testing/machine.h"
+#include "testing/machine/machine_reset.h"
 #include "testing/scratch_dir.h"
 
 namespace {
