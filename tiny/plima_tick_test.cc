@@ -12,7 +12,8 @@
 #include "platform/pc/speaker.h"
 #include "platform/pc/tick.h"
 #include "player/phase.h"
-#include "player/player.h"
+#include "player/controls.h"
+#include "player/player_state.h"
 #include "testing/machine/player_fixture.h"
 
 // The player's PlimaPhase is the same 4-byte record.

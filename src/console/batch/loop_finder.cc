@@ -9,7 +9,8 @@
 #include "platform/pc/speaker.h"
 #include "platform/pc/tick.h"
 #include "platform/sound/tick_clock.h"
-#include "player/player.h"
+#include "player/controls.h"
+#include "player/player_state.h"
 
 namespace {
 

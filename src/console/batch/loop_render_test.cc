@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/batch/render.h"
+#include "platform/pc/pc_seams.h"
 #include "platform/pc/tick.h"
 #include "platform/sound/audio_file.h"
 #include "testing/audio_reader.h"

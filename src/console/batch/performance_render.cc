@@ -8,13 +8,14 @@
 #include <cstring>
 
 #include "console/batch/batch_start.h"
-#include "console/batch/render.h"
+#include "console/batch/render_report.h"
 #include "platform/files/dos_path.h"
 #include "platform/files/output_file.h"
 #include "platform/files/standard_input.h"
 #include "platform/pc/speaker.h"
 #include "platform/pc/tick.h"
-#include "player/player.h"
+#include "player/controls.h"
+#include "player/player_state.h"
 
 namespace {
 

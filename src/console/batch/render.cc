@@ -12,6 +12,7 @@
 #include "console/batch/batch_start.h"
 #include "console/batch/loop_finder.h"
 #include "console/batch/performance_render.h"
+#include "console/batch/render_report.h"
 #include "console/command_line.h"
 #include "export/midi_writer.h"
 #include "platform/files/dos_path.h"
@@ -210,17 +211,6 @@ int RenderMidi(const Options& options) {
 }
 
 }  // namespace
-
-void SayHowTheRenderEnded(const Options& options, double seconds, bool ended) {
-  if (BatchQuiet()) return;
-  if (ended) {
-    std::fprintf(stderr, "rendered %.1f s to %s: the tune ended\n", seconds,
-                 OutputShown(options).c_str());
-  } else {
-    std::fprintf(stderr, "rendered %.1f s to %s: stopped after %g s (the tune plays on)\n", seconds,
-                 OutputShown(options).c_str(), options.seconds);
-  }
-}
 
 bool IsMidiName(const std::string& path) {
   const std::string_view name = platform::HostLeaf(path);

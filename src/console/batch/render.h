@@ -48,9 +48,5 @@ constexpr int64_t kSoundOutSamples = platform::SquareSynth::kEdgeSamples + 1;
 /// "-" writes to standard output in options.format.
 int RunRender(const Options& options);
 
-/// Says on standard error (unless quiet) how a render of that many seconds
-/// ended: "rendered 52.7 s to OUT: the tune ended", or stopped at the limit.
-void SayHowTheRenderEnded(const Options& options, double seconds, bool ended);
-
 /// True for an output name that asks for a MIDI file.
 bool IsMidiName(const std::string& path);
