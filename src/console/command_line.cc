@@ -58,6 +58,8 @@ const char kHelpText[] =
     "                     to the Standard MIDI File OUT (.mid); OUT - is standard output;\n"
     "                     no .PLW is written\n"
     "  --list             write the tune as a .MUS source on standard output\n"
+    "  --exe OUT          compile, then build the example Pascal program (the .PAS of\n"
+    "                     --pas) with the DOS toolchain into the DOS program OUT (.EXE)\n"
     "\n"
     "SOURCE is a .MUS source or a .PLW file; - reads it from standard input. The log of a\n"
     "mode goes to standard error, its data (trace, listing, --render -) to standard output.\n"
@@ -132,7 +134,8 @@ enum Uses : unsigned {
   kInTrace = 1u << static_cast<int>(RunMode::kTrace),
   kInRender = 1u << static_cast<int>(RunMode::kRender),
   kInList = 1u << static_cast<int>(RunMode::kList),
-  kInBatch = kInCompile | kInPas | kInTrace | kInRender | kInList,
+  kInExe = 1u << static_cast<int>(RunMode::kExe),
+  kInBatch = kInCompile | kInPas | kInTrace | kInRender | kInList | kInExe,
   kAnywhere = kInConsole | kInBatch,
 };
 
@@ -159,6 +162,11 @@ const OptionRow kOptions[] = {
        return !o->output.empty();
      }},
     {"--list", 0, RunMode::kList, 0, nullptr, nullptr},
+    {"--exe", 0, RunMode::kExe, 0, "an output file",
+     [](Options* o, const char* v) {
+       o->output = v;
+       return !o->output.empty();
+     }},
     {"--format", 0, RunMode::kConsole, kInRender, "wav, flac, ogg or mid",
      [](Options* o, const char* v) {
        o->format = v;
@@ -292,6 +300,9 @@ Options ParseOptions(int argc, char** argv) {
         !platform::AudioRateAllowed(format, o.rate_hz, &why)) {
       return bad("--rate " + std::to_string(o.rate_hz) + ": " + why);
     }
+  }
+  if (o.mode == RunMode::kExe && o.output == "-") {
+    return bad("--exe writes a DOS program file: name it (not -)");
   }
   o.console_first = i;
   if (o.mode == RunMode::kConsole) return o;  // the console checks its own parameter

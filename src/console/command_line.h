@@ -26,12 +26,23 @@ std::string NormalisedSourceName(std::string_view parameter);
 /// TUNE.MUS both there, "tune.mus" opens tune.mus.
 void SetSourceName(std::string_view parameter);
 
-enum class RunMode { kConsole, kCompile, kPas, kTrace, kRender, kList, kHelp, kVersion, kBadUsage };
+enum class RunMode {
+  kConsole,
+  kCompile,
+  kPas,
+  kTrace,
+  kRender,
+  kList,
+  kExe,
+  kHelp,
+  kVersion,
+  kBadUsage
+};
 
 struct Options {
   RunMode mode = RunMode::kConsole;
   std::string source;          // the source name as given
-  std::string output;          // --render OUT ("-": standard output), or -o FILE
+  std::string output;          // --render OUT ("-": standard output), --exe OUT, or -o FILE
   std::string format;          // --format wav|flac|ogg|mid (for --render -)
   int64_t trace_ticks = 0;     // --trace N
   double seconds = 600;        // --seconds S

@@ -6,6 +6,7 @@
 #include "compiler/diagnostics.h"
 #include "compiler/phase_lines.h"
 #include "console/batch/batch_start.h"
+#include "console/batch/dos_exe.h"
 #include "console/batch/render.h"
 #include "console/batch/trace.h"
 #include "console/playback.h"
@@ -115,6 +116,8 @@ int RunBatch(const Options& options) {
       return RunPas(options.source, options.output);
     case RunMode::kList:
       return RunList(options.source);
+    case RunMode::kExe:
+      return RunExe(options.source, options.output);
     case RunMode::kTrace:
       return RunTrace(options.trace_ticks, options.source, options.begin, options.end);
     case RunMode::kRender:
