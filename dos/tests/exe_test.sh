@@ -65,7 +65,7 @@ checks=$((checks + 1))
 cmp -s DEMO.EXE elsewhere/DEMO.EXE || fail "--exe from the prefix built another program"
 
 # make dos: the DOS packages, then the program and the toolchain.
-plan=$(cd "$SRC" && env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL make -n --no-print-directory dos BUILD="$WORK/r" JOBS=3 2>&1)
+plan=$(cd "$SRC" && env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL -u JOBS make -n --no-print-directory dos BUILD="$WORK/r" JOBS=3 2>&1)
 checks=$((checks + 1))
 grep -qF "install-deps.sh dos" <<<"$plan" && grep -qF -- "-j 3 --target dezazur dos" <<<"$plan" \
   || fail "make dos does not install the DOS packages and build the program and the toolchain: $plan"
