@@ -30,16 +30,9 @@ else
 fi
 
 # What the targets would run (make -n): the build packages, the tests off,
-<<<<<<< HEAD
-# the one target, the jobs, the tune as one word.
-# Without the make this test may run under (make test JOBS=6 passes JOBS on
-# in MAKEFLAGS and the environment, which would override the -jN asked for
-# here).
-=======
 # the one target, the jobs, the tune as one word. Without the flags of a make
 # that runs this test (make test JOBS=6 would pass its JOBS down, in the
 # flags and in the environment).
->>>>>>> main
 dry() { env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL -u JOBS make -n --no-print-directory "$@" 2>&1; }
 run_plan=$(dry run BUILD="$WORK/r" TUNE="my tune.mus" JOBS=3)
 rows=(
