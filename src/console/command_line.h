@@ -33,6 +33,7 @@ enum class RunMode {
   kTrace,
   kRender,
   kList,
+  kExe,
   kHelp,
   kVersion,
   kBadUsage,
@@ -42,7 +43,7 @@ enum class RunMode {
 struct Options {
   RunMode mode = RunMode::kConsole;
   std::string source;          // the source name as given
-  std::string output;          // --render OUT ("-": standard output), or -o FILE
+  std::string output;          // --render OUT ("-": standard output), --exe OUT, or -o FILE
   std::string format;          // --format wav|flac|ogg|mid|rtttl|... (for --render -)
   int64_t trace_ticks = 0;     // --trace N
   double seconds = 600;        // --seconds S
