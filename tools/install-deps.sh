@@ -5,9 +5,9 @@
 #                                 (the default)
 set -euo pipefail
 # Building and running the program: the compiler and CMake, ncursesw, SDL2,
-# libsndfile and ALSA.
+# libsndfile, ALSA and nlohmann-json (the language server's JSON).
 build_packages=(cmake g++ make pkg-config libncurses-dev libsdl2-dev libsndfile1-dev
-                libasound2-dev)
+                libasound2-dev nlohmann-json3-dev)
 # The tests on top: GoogleTest, Google Benchmark, tmux and midicsv for the
 # end-to-end tests, clang for the fuzzers, Free Pascal for the exported
 # programs.

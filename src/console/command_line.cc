@@ -58,6 +58,8 @@ const char kHelpText[] =
     "                     to the Standard MIDI File OUT (.mid); OUT - is standard output;\n"
     "                     no .PLW is written\n"
     "  --list             write the tune as a .MUS source on standard output\n"
+    "  --lsp              serve the Language Server Protocol on standard input and output,\n"
+    "                     for editors (no SOURCE: the editor sends the documents)\n"
     "\n"
     "SOURCE is a .MUS source or a .PLW file; - reads it from standard input. The log of a\n"
     "mode goes to standard error, its data (trace, listing, --render -) to standard output.\n"
@@ -159,6 +161,7 @@ const OptionRow kOptions[] = {
        return !o->output.empty();
      }},
     {"--list", 0, RunMode::kList, 0, nullptr, nullptr},
+    {"--lsp", 0, RunMode::kLsp, 0, nullptr, nullptr},
     {"--format", 0, RunMode::kConsole, kInRender, "wav, flac, ogg or mid",
      [](Options* o, const char* v) {
        o->format = v;
@@ -295,6 +298,10 @@ Options ParseOptions(int argc, char** argv) {
   }
   o.console_first = i;
   if (o.mode == RunMode::kConsole) return o;  // the console checks its own parameter
+  if (o.mode == RunMode::kLsp) {
+    if (i < argc) return bad("--lsp takes no source file name: the editor sends the documents");
+    return o;
+  }
   if (i >= argc) return bad("missing source file name");
   o.source = argv[i];
   return o;

@@ -2,7 +2,7 @@
 // source name, later parameters ignored. Options come before the source
 // name; "--" ends them, so a tune whose name begins with "-" follows "--".
 // A batch mode (--compile, --pas, --trace, --render, --list) runs without the
-// console; without one the options apply to the console run. Every option is
+// console, as does the language server (--lsp, no source name); without one the options apply to the console run. Every option is
 // a row of one table, which also checks where it may be used. The source
 // name of every run is formed here, by one rule.
 #pragma once
@@ -26,7 +26,18 @@ std::string NormalisedSourceName(std::string_view parameter);
 /// TUNE.MUS both there, "tune.mus" opens tune.mus.
 void SetSourceName(std::string_view parameter);
 
-enum class RunMode { kConsole, kCompile, kPas, kTrace, kRender, kList, kHelp, kVersion, kBadUsage };
+enum class RunMode {
+  kConsole,
+  kCompile,
+  kPas,
+  kTrace,
+  kRender,
+  kList,
+  kLsp,
+  kHelp,
+  kVersion,
+  kBadUsage
+};
 
 struct Options {
   RunMode mode = RunMode::kConsole;
