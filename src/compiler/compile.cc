@@ -344,7 +344,7 @@ bool CompileInto(std::string source_name, const MusicOutput& music_output, Plima
   Target = table;
   ResetDiagnosticCounts();
   const bool from_stdin = text == nullptr && platform::IsStandardInput(source_name);
-  name = from_stdin       ? std::string(platform::kStandardInputShown)
+  name = from_stdin        ? std::string(platform::kStandardInputShown)
          : text != nullptr ? std::move(source_name)
                            : WithDefaultExtension(std::move(source_name));
   platform::Window(kLogWindow.x1, kLogWindow.y1, kLogWindow.x2, kLogWindow.y2);

@@ -37,10 +37,10 @@ struct Document {
 
   // The last compile of the text.
   bool compiled = false;
-  std::vector<PlimaPhase> table;       // kPhaseTableSize entries; 1..count hold the tune
+  std::vector<PlimaPhase> table;  // kPhaseTableSize entries; 1..count hold the tune
   uint16_t count = 0;
-  std::vector<uint32_t> phase_lines;   // the source line (1-based) of phases 0..count
-  std::vector<Finding> findings;       // in the batch modes' order
+  std::vector<uint32_t> phase_lines;  // the source line (1-based) of phases 0..count
+  std::vector<Finding> findings;      // in the batch modes' order
 };
 
 /// Opens (or opens again) the document with its text.

@@ -97,8 +97,8 @@ std::optional<std::string> FormattedText(const Document& doc, std::string* why) 
   formatted.text = out;
   CompileDocument(formatted);
   if (doc.compiled != formatted.compiled || doc.count != formatted.count ||
-      !std::equal(doc.table.begin(), doc.table.begin() + doc.count + 1,
-                  formatted.table.begin(), [](const PlimaPhase& a, const PlimaPhase& b) {
+      !std::equal(doc.table.begin(), doc.table.begin() + doc.count + 1, formatted.table.begin(),
+                  [](const PlimaPhase& a, const PlimaPhase& b) {
                     return a.Octave == b.Octave && a.Note == b.Note && a.Duration == b.Duration;
                   })) {
     *why = "the canonical form would not compile to the same tune: the text is left as it is";

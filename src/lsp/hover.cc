@@ -102,8 +102,8 @@ std::string LabelText(const Document& doc, const LabelUse& use) {
     }
     return text;
   }
-  std::string text = "Label " + Code(definition->key) + ": line " +
-                     std::to_string(definition->line + 1);
+  std::string text =
+      "Label " + Code(definition->key) + ": line " + std::to_string(definition->line + 1);
   if (doc.compiled) {
     text += ", before phase " + std::to_string(PhaseAfterLine(doc, definition->line + 1));
   }
@@ -139,14 +139,15 @@ std::optional<Hover> HoverAt(const Document& doc, uint32_t line, size_t byte) {
     if (const std::optional<PlimaPhase> p = PhaseOfLineAlone(text)) {
       const uint8_t speed = SpeedInForce(doc, line);
       if (p->Octave != 0) return Hover{NoteText(*p, speed), word};
-      return Hover{"**pause**: " + LengthText(p->Duration, speed) +
-                       " (the speed of the last SPEED above)",
-                   word};
+      return Hover{
+          "**pause**: " + LengthText(p->Duration, speed) + " (the speed of the last SPEED above)",
+          word};
     }
     return std::nullopt;
   }
   if (help == nullptr) return std::nullopt;
-  if (k == 0) return Hover{"**" + std::string(help->form) + "**: " + std::string(help->effect), word};
+  if (k == 0)
+    return Hover{"**" + std::string(help->form) + "**: " + std::string(help->effect), word};
   if (first == "SPEED" && k == 1) {
     const uint8_t s = SpeedValue(word.text);
     std::string text = "**" + std::string(kSpeedNames[s - 1]) + "**: " + std::to_string(s) +
@@ -158,8 +159,9 @@ std::optional<Hover> HoverAt(const Document& doc, uint32_t line, size_t byte) {
       first == "MOV" || first == "INC" || first == "DEC" || first == "JZ" || first == "JNZ";
   if (k == 1 && register_operand) {
     if (const uint8_t reg = RegisterNibble(word.text)) {
-      return Hover{"**register X" + std::to_string(reg >> 4) + "**: one of the 15 byte registers "
-                   "X1..X15 (0..255), 0 when the player starts",
+      return Hover{"**register X" + std::to_string(reg >> 4) +
+                       "**: one of the 15 byte registers "
+                       "X1..X15 (0..255), 0 when the player starts",
                    word};
     }
     return Hover{Code(word.text) + " is no register: X1..X15", word};

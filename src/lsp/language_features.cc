@@ -125,9 +125,8 @@ json RenameRequest(const json& params) {
   }
   json edits = json::array();
   for (const LabelUse& u : UsesOfKey(uses, use->key)) {
-    edits.push_back(
-        {{"range", RangeJson(doc, u.line, u.word.byte, u.word.byte + u.word.length)},
-         {"newText", name}});
+    edits.push_back({{"range", RangeJson(doc, u.line, u.word.byte, u.word.byte + u.word.length)},
+                     {"newText", name}});
   }
   return {{"changes", {{doc.uri, edits}}}};
 }

@@ -29,8 +29,8 @@ void CursorOf(const Document& doc, const json& params, uint32_t* line, size_t* b
   const int64_t c = position.at("character").get<int64_t>();
   if (l < 0 || c < 0) throw RpcError(kInvalidParams, "a position is never negative");
   *line = l > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(l);
-  *byte = ByteOfCharacter(LineText(doc, *line),
-                          c > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(c));
+  *byte =
+      ByteOfCharacter(LineText(doc, *line), c > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(c));
 }
 
 }  // namespace lsp

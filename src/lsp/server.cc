@@ -132,7 +132,8 @@ void HandleMessage(const std::string& body) {
     return;
   }
   const std::string method = message["method"].get<std::string>();
-  const json params = message.contains("params") ? message["params"] : json::object();
+  const json params = message.contains("params") && !message["params"].is_null() ? message["params"]
+                                                                                 : json::object();
   if (method != "exit") {
     if (stage == Stage::kStarting && method != "initialize") {
       if (request) RespondError(id, kServerNotInitialized, "initialize comes first");

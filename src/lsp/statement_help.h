@@ -8,9 +8,10 @@
 namespace lsp {
 
 struct StatementHelp {
-  std::string_view keyword;  // as the language writes it; "P" stands for every word that begins with P
-  std::string_view form;     // the statement with its operands
-  std::string_view effect;   // what it does when played
+  std::string_view
+      keyword;            // as the language writes it; "P" stands for every word that begins with P
+  std::string_view form;  // the statement with its operands
+  std::string_view effect;  // what it does when played
 };
 
 extern const StatementHelp kStatementHelp[];

@@ -23,8 +23,14 @@ std::vector<OutlineItem> Outline(const Document& doc) {
       int32_t times = words.size() > 1 ? StrToNum(words[1].text) : 0;
       if (times <= 0) times = 1;
       open.push_back({"REPEAT " + std::to_string(times),
-                      "plays " + std::to_string(static_cast<int64_t>(times) + 1) + " times", true,
-                      n, n, n, w.byte, w.length, {}});
+                      "plays " + std::to_string(static_cast<int64_t>(times) + 1) + " times",
+                      true,
+                      n,
+                      n,
+                      n,
+                      w.byte,
+                      w.length,
+                      {}});
     } else if (w.text == "ENDREP" && !open.empty()) {
       OutlineItem block = std::move(open.back());
       open.pop_back();

@@ -11,9 +11,9 @@
 namespace lsp {
 
 struct OutlineItem {
-  std::string name;    // ":TOP", "REPEAT 3"
-  std::string detail;  // "line 4", "plays 4 times"
-  bool block;          // a REPEAT block (else a label)
+  std::string name;                // ":TOP", "REPEAT 3"
+  std::string detail;              // "line 4", "plays 4 times"
+  bool block;                      // a REPEAT block (else a label)
   uint32_t first_line, last_line;  // 0-based, whole lines
   uint32_t name_line;              // the line of the label or the REPEAT
   size_t name_byte, name_length;   // the word that names it

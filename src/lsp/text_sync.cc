@@ -6,6 +6,7 @@
 #include "lsp/document_compile.h"
 #include "lsp/handlers.h"
 #include "lsp/playing.h"
+#include "lsp/positions.h"
 
 namespace lsp {
 
@@ -24,12 +25,19 @@ json DiagnosticJson(const Document& doc, const Finding& f) {
       to = text.size();
     } else {
       // The word at the column; a missing word stands where it would begin.
-      from = std::min<size_t>(f.column - 1, text.size());
+      from = f.column - 1;
       to = from;
       while (to < text.size() && text[to] != ' ' && text[to] != '\t') ++to;
     }
   }
-  return {{"range", RangeJson(doc, line, from, to)},
+  // A column past the line's end (where a missing word would stand) is
+  // kept as the batch modes give it.
+  auto at = [&](size_t byte) {
+    const std::string_view text = LineText(doc, line);
+    const size_t past = byte > text.size() ? byte - text.size() : 0;
+    return json{{"line", line}, {"character", CharacterOfByte(text, byte) + past}};
+  };
+  return {{"range", {{"start", at(from)}, {"end", at(to)}}},
           {"severity", kSeverity[static_cast<int>(f.kind)]},
           {"source", "dezazur"},
           {"message", f.text}};
@@ -45,8 +53,12 @@ void CompileAndPublish(Document& doc) {
   CompileDocument(doc);
   json diagnostics = json::array();
   for (const Finding& f : doc.findings) diagnostics.push_back(DiagnosticJson(doc, f));
-  Publish(doc.uri, diagnostics, doc.version);
+  // The new tune plays before the client hears of it: the lines played
+  // before the swap go first, everything after the diagnostics is the new
+  // text's.
   SwapPlayingTune(doc);
+  TellPlayedLines();
+  Publish(doc.uri, diagnostics, doc.version);
 }
 
 // A didChange range, in the document's positions, as bytes of its text.
@@ -62,9 +74,9 @@ size_t OffsetOfJson(const Document& doc, const json& position) {
 
 json DidOpen(const json& params) {
   const json& item = params.at("textDocument");
-  Document& doc = OpenDocument(item.at("uri").get<std::string>(),
-                               item.at("text").get<std::string>(),
-                               item.value("version", int64_t{0}));
+  Document& doc =
+      OpenDocument(item.at("uri").get<std::string>(), item.at("text").get<std::string>(),
+                   item.value("version", int64_t{0}));
   CompileAndPublish(doc);
   return nullptr;
 }
@@ -88,14 +100,16 @@ json DidChange(const json& params) {
 
 json DidSave(const json& params) {
   Document& doc = DocumentOf(params);
-  if (params.contains("text")) ReplaceText(doc, 0, doc.text.size(), params.at("text").get<std::string>());
+  if (params.contains("text"))
+    ReplaceText(doc, 0, doc.text.size(), params.at("text").get<std::string>());
   CompileAndPublish(doc);
   return nullptr;
 }
 
 json DidClose(const json& params) {
   const std::string uri = params.at("textDocument").at("uri").get<std::string>();
-  if (FindDocument(uri) == nullptr) throw RpcError(kInvalidParams, "the document " + uri + " is not open");
+  if (FindDocument(uri) == nullptr)
+    throw RpcError(kInvalidParams, "the document " + uri + " is not open");
   if (PlayingUri() == uri) {
     StopPlaying();
     Notify("dezazur/playing", {{"uri", uri}, {"line", nullptr}});
