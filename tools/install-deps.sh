@@ -10,9 +10,10 @@ build_packages=(cmake g++ make pkg-config libncurses-dev libsdl2-dev libsndfile1
                 libasound2-dev nlohmann-json3-dev)
 # The tests on top: GoogleTest, Google Benchmark, tmux and midicsv for the
 # end-to-end tests, clang for the fuzzers, Free Pascal for the exported
-# programs.
+# programs, Vim for the editor support's checks (node and npm for its
+# TextMate grammar's, below).
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev tmux midicsv
-               clang-14 libclang-rt-14-dev fp-compiler)
+               clang-14 libclang-rt-14-dev fp-compiler vim)
 case "${1:-test}" in
   build) packages=("${build_packages[@]}") ;;
   test) packages=("${build_packages[@]}" "${test_packages[@]}") ;;
@@ -24,9 +25,26 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-echo "Installing: ${missing[*]}"
+# The editor tests' npm tools need node and npm: Debian's, unless a node
+# with its own npm is there already.
+if [ "${1:-test}" = test ] && ! command -v npm >/dev/null; then missing+=(nodejs npm); fi
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo=sudo
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+if [ ${#missing[@]} -ne 0 ]; then
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+# The TextMate grammar's checker, pinned in tests/editors/package-lock.json,
+# from the npm registry; again only when the lock file changed.
+if [ "${1:-test}" = test ]; then
+  editors="$(cd "$(dirname "$0")/.." && pwd)/tests/editors"
+  if ! cmp -s "$editors/package-lock.json" "$editors/node_modules/.package-lock.json.installed"; then
+    echo "Installing the editor tests' npm tools (tests/editors)"
+    if npm ci --prefix "$editors" --no-audit --no-fund --loglevel=error >/dev/null; then
+      cp "$editors/package-lock.json" "$editors/node_modules/.package-lock.json.installed"
+    else
+      echo "install-deps: npm ci in tests/editors failed: the editor tests will fail" >&2
+    fi
+  fi
+fi

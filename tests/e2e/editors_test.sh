@@ -1,0 +1,82 @@
+# The editor support: the VS Code extension's TextMate grammar on its
+# fixture (vscode-tmgrammar-test, which the test set-up installs with npm),
+# the extension's files well-formed, and Vim headless: the filetype, the
+# syntax groups, :make through the compiler file into the quickfix list, the
+# language server's plugin file.
+source "$(dirname "$0")/lib.sh"
+cd "$WORK" || exit 1
+EDITORS="$SRC/editors"
+
+tool="$SRC/tests/editors/node_modules/.bin/vscode-tmgrammar-test"
+if [ ! -x "$tool" ]; then
+  fail "vscode-tmgrammar-test is not installed in tests/editors (tools/install-deps.sh test installs it with npm): the TextMate grammar is not checked"
+else
+  out=$("$tool" -g "$EDITORS/vscode/syntaxes/mus.tmLanguage.json" "$SRC/tests/editors/grammar.test.mus" 2>&1)
+  expect_eq "the TextMate grammar on its fixture ($out)" 0 "$?"
+fi
+if ! command -v node >/dev/null; then
+  fail "node is missing: the extension's files are not checked"
+else
+  node --check "$EDITORS/vscode/extension.js"
+  expect_eq "extension.js parses" 0 "$?"
+  node -e '
+    const fs = require("fs");
+    const p = JSON.parse(fs.readFileSync(process.argv[1] + "/package.json"));
+    JSON.parse(fs.readFileSync(process.argv[1] + "/language-configuration.json"));
+    const g = JSON.parse(fs.readFileSync(process.argv[1] + "/syntaxes/mus.tmLanguage.json"));
+    if (p.contributes.grammars[0].scopeName !== g.scopeName) process.exit(3);
+    if (p.main !== "./extension.js") process.exit(4);' "$EDITORS/vscode"
+  expect_eq "package.json, the language configuration and the grammar agree" 0 "$?"
+fi
+
+mkdir songs
+printf '; a tune\nSPEED fats\nREPAET 1\n:TOP\n  4C+ 4\nJMP :TOP\nmov X3 7\nENDPLW\n' >songs/tune.mus
+printf '4C 4\nJMP :NOWHERE\n' >songs/bad.mus
+vimrun() {
+  PATH="$(dirname "$DEZAZUR"):$PATH" vim -es -N -u NONE -i NONE --cmd "set rtp^=$EDITORS/vim" \
+    -c 'filetype plugin on' -c 'syntax on' "$@" </dev/null >/dev/null 2>&1
+}
+
+cat >syntax.vim <<'VIM'
+let out = [&filetype]
+for [l, c] in [[1, 1], [2, 1], [2, 7], [4, 1], [5, 3], [5, 7], [6, 5], [7, 1], [7, 5], [7, 8]]
+  call add(out, l . ':' . c . ' ' . synIDattr(synID(l, c, 1), 'name'))
+endfor
+call writefile(out, 'syntax.out')
+qa!
+VIM
+vimrun -c 'e songs/tune.mus' -S syntax.vim
+expect_eq "Vim: the filetype and the syntax groups" "mus
+1:1 musComment
+2:1 musStatement
+2:7 musOperands
+4:1 musLabel
+5:3 musNote
+5:7 musNumber
+6:5 musLabelName
+7:1 musStatement
+7:5 musRegister
+7:8 musNumber" "$(cat syntax.out 2>&1)"
+
+cat >make.vim <<'VIM'
+silent make
+call writefile(map(filter(getqflist(), 'v:val.valid'),
+      \ {_, e -> bufname(e.bufnr) . ':' . e.lnum . ':' . e.col . ':' . e.type . ': ' . e.text}),
+      \ 'qf.out')
+qa!
+VIM
+vimrun -c 'e songs/tune.mus' -S make.vim
+expect_eq "Vim: :make fills the quickfix list with the warnings" "songs/tune.mus:2:7:w: unknown speed 'FATS': NORMAL used
+songs/tune.mus:3:1:w: unknown statement 'REPAET': line skipped
+songs/tune.mus:7:1:w: code after JMP is never played: no jump reaches it" "$(cat qf.out 2>&1)"
+rm -f qf.out
+vimrun -c 'e songs/bad.mus' -S make.vim
+expect_eq "Vim: :make gives the error at its word" "songs/bad.mus:2:5:e: label ':NOWHERE' is not defined" "$(cat qf.out 2>&1)"
+expect_eq "Vim: :make wrote the .PLW of the tune that compiled" "yes" "$([ -f songs/tune.plw ] && echo yes)"
+
+vimrun -c 'runtime plugin/dezazur_lsp.vim' \
+  -c 'call writefile([exists(":DezazurPlay"), exists(":DezazurStop"), exists("#User#lsp_setup")], "lsp.out")' -c 'qa!'
+expect_eq "Vim: the language server's plugin file defines its commands" "2
+2
+1" "$(cat lsp.out 2>&1)"
+finish
