@@ -51,15 +51,15 @@ install: deps-build $(BUILD)/CMakeCache.txt
 
 # The whole suite: the unit and end-to-end tests, then the unit tests again
 # under AddressSanitizer + UndefinedBehaviorSanitizer and (player, console,
-# platform, the player library) under ThreadSanitizer, then the compile fuzzer
-# for 30 seconds and the .PLW loader's for 10.
+# platform, the player library, the language server) under ThreadSanitizer,
+# then the compile fuzzer for 30 seconds and the .PLW loader's for 10.
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory test-asan test-tsan
 	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=30 LOAD_FUZZ_SECONDS=10
 
 UNIT_TESTS = platform_pc_test platform_files_test platform_sound_test platform_terminal_test toolkit_test \
-  compiler_test player_test export_test console_test console_batch_test plw_test
+  compiler_test player_test export_test console_test console_batch_test plw_test lsp_test
 SANITIZER_FLAGS = -DDEZAZUR_BENCH=OFF -DDEZAZUR_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 test-asan: deps
@@ -67,15 +67,15 @@ test-asan: deps
 	cmake --build build-asan -j $(JOBS) --target $(UNIT_TESTS)
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --output-on-failure -j $(JOBS) -L 'platform|toolkit|compiler|player|export|console|plw'
+	  ctest --output-on-failure -j $(JOBS) -L 'platform|toolkit|compiler|player|export|console|plw|lsp'
 
 # ThreadSanitizer needs the address space without randomisation (setarch -R);
 # a report fails the test (exit code 66).
 test-tsan: deps
 	cmake -S . -B build-tsan -DDEZAZUR_TSAN=ON $(SANITIZER_FLAGS)
-	cmake --build build-tsan -j $(JOBS) --target platform_pc_test platform_sound_test platform_terminal_test player_test console_test console_batch_test plw_test
+	cmake --build build-tsan -j $(JOBS) --target platform_pc_test platform_sound_test platform_terminal_test player_test console_test console_batch_test plw_test lsp_test
 	cd build-tsan && TSAN_OPTIONS=halt_on_error=1:exitcode=66:second_deadlock_stack=1 \
-	  setarch -R ctest --output-on-failure -j $(JOBS) -L 'platform|player|console|plw'
+	  setarch -R ctest --output-on-failure -j $(JOBS) -L 'platform|player|console|plw|lsp'
 
 # Every build folder the targets make.
 clean:

@@ -92,6 +92,8 @@
 (defvar dezazur--playing-overlay nil
   "The overlay on the line that plays.")
 
+(defvar eglot-server-programs)
+
 (with-eval-after-load 'eglot
   (add-to-list 'eglot-server-programs
                `(dezazur-mode . (,dezazur-program "--lsp")))

@@ -19,6 +19,7 @@ Stage stage = Stage::kStarting;
 bool exit_asked = false;
 
 json Initialize(const json& params) {
+  if (stage != Stage::kStarting) throw RpcError(kInvalidRequest, "initialize comes once");
   // UTF-8 positions when the client offers them (the compiler counts
   // bytes), else the protocol's UTF-16.
   SetPositionEncoding(PositionEncoding::kUtf16);

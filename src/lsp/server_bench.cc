@@ -47,8 +47,9 @@ void ChangeToDiagnostics(benchmark::State& state, const std::string& text) {
     return Message("textDocument/didChange",
                    {{"textDocument", {{"uri", uri}, {"version", version}}},
                     {"contentChanges",
-                     {{{"range", {{"start", {{"line", 2}, {"character", from}}},
-                                  {"end", {{"line", 2}, {"character", to}}}}},
+                     {{{"range",
+                        {{"start", {{"line", 2}, {"character", from}}},
+                         {"end", {{"line", 2}, {"character", to}}}}},
                        {"text", with}}}}});
   };
   const std::string put = change(2, 0, 0, ";"), take = change(3, 0, 1, "");

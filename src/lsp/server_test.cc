@@ -526,6 +526,8 @@ TEST(LanguageServer, BadMessagesAreAnswered) {
        framed(
            R"({"jsonrpc":"2.0","id":11,"method":"workspace/executeCommand","params":{"command":"dezazur.play","arguments":["file:///bad.mus",0]}})"),
        -32803},
+      {"initialize again", framed(R"({"jsonrpc":"2.0","id":12,"method":"initialize","params":{}})"),
+       -32600},
       {"a header without Content-Length", "Content-Type: x\r\n\r\n", -32700},
       {"a length that is no number", "Content-Length: twelve\r\n\r\n", -32700},
   };

@@ -1,8 +1,9 @@
 # The editor support: the VS Code extension's TextMate grammar on its
 # fixture (vscode-tmgrammar-test, which the test set-up installs with npm),
-# the extension's files well-formed, and Vim headless: the filetype, the
-# syntax groups, :make through the compiler file into the quickfix list, the
-# language server's plugin file.
+# the extension's files well-formed, Vim headless (the filetype, the syntax
+# groups, :make through the compiler file into the quickfix list, the
+# language server's plugin file) and Emacs in batch (the mode compiled, its
+# faces, its error regexp).
 source "$(dirname "$0")/lib.sh"
 cd "$WORK" || exit 1
 EDITORS="$SRC/editors"
@@ -73,6 +74,59 @@ rm -f qf.out
 vimrun -c 'e songs/bad.mus' -S make.vim
 expect_eq "Vim: :make gives the error at its word" "songs/bad.mus:2:5:e: label ':NOWHERE' is not defined" "$(cat qf.out 2>&1)"
 expect_eq "Vim: :make wrote the .PLW of the tune that compiled" "yes" "$([ -f songs/tune.plw ] && echo yes)"
+
+# Emacs: the mode compiles without a warning, takes *.mus, highlights, and
+# its error regexp reads the batch modes' diagnostics.
+if ! command -v emacs >/dev/null; then
+  fail "emacs is missing (tools/install-deps.sh test installs emacs-nox): the Emacs mode is not checked"
+else
+  cp "$EDITORS/emacs/dezazur-mode.el" .
+  out=$(emacs --batch -Q --eval '(setq byte-compile-error-on-warn t)' -f batch-byte-compile dezazur-mode.el 2>&1)
+  expect_eq "Emacs: the mode byte-compiles without a warning ($out)" 0 "$?"
+  cat >check.el <<'ELISP'
+(require 'dezazur-mode)
+(let ((out (list (format "%s" (assoc-default "songs/TUNE.MUS" auto-mode-alist #'string-match)))))
+  (with-temp-buffer
+    (insert-file-contents "songs/tune.mus")
+    (goto-char (point-max))
+    (insert "SPEED slow\n")
+    (dezazur-mode)
+    (font-lock-ensure)
+    (dolist (at '((1 . 0) (2 . 0) (2 . 6) (4 . 0) (5 . 2) (5 . 6) (6 . 4) (7 . 4) (9 . 6)))
+      (goto-char (point-min))
+      (forward-line (1- (car at)))
+      (forward-char (cdr at))
+      (push (format "%d:%d %s" (car at) (cdr at) (get-text-property (point) 'face)) out)))
+  (let ((re (cadr (assq 'dezazur compilation-error-regexp-alist-alist))))
+    (dolist (line '("songs/tune.mus:2:7: warning: unknown speed 'FATS': NORMAL used"
+                    "songs/bad.mus:2:5: error: label ':NOWHERE' is not defined"
+                    "songs/tune.mus:9:1: note: label ':INTRO' is never jumped to"
+                    "- Opening SONGS/TUNE.MUS"))
+      (push (if (string-match re line)
+                (format "%s %s %s %s" (match-string 1 line) (match-string 2 line)
+                        (match-string 3 line)
+                        (cond ((match-string 4 line) "warning") ((match-string 5 line) "info")
+                              (t "error")))
+              "no match")
+            out)))
+  (with-temp-file "emacs.out" (insert (mapconcat #'identity (nreverse out) "\n"))))
+ELISP
+  emacs --batch -Q -L . -l check.el >/dev/null 2>&1
+  expect_eq "Emacs: the mode, its faces and its error regexp" "dezazur-mode
+1:0 font-lock-comment-delimiter-face
+2:0 font-lock-keyword-face
+2:6 nil
+4:0 font-lock-function-name-face
+5:2 font-lock-constant-face
+5:6 font-lock-builtin-face
+6:4 font-lock-function-name-face
+7:4 font-lock-variable-name-face
+9:6 font-lock-type-face
+songs/tune.mus 2 7 warning
+songs/bad.mus 2 5 error
+songs/tune.mus 9 1 info
+no match" "$(cat emacs.out 2>&1)"
+fi
 
 vimrun -c 'runtime plugin/dezazur_lsp.vim' \
   -c 'call writefile([exists(":DezazurPlay"), exists(":DezazurStop"), exists("#User#lsp_setup")], "lsp.out")' -c 'qa!'
