@@ -52,11 +52,12 @@ install: deps-build $(BUILD)/CMakeCache.txt
 # The whole suite: the unit and end-to-end tests, then the unit tests again
 # under AddressSanitizer + UndefinedBehaviorSanitizer and (player, console,
 # platform, the player library, the language server) under ThreadSanitizer,
-# then the compile fuzzer for 30 seconds and the .PLW loader's for 10.
+# then the compile fuzzer for 30 seconds, the .PLW loader's and the language
+# server's for 10 each.
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory test-asan test-tsan
-	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=30 LOAD_FUZZ_SECONDS=10
+	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=30 LOAD_FUZZ_SECONDS=10 LSP_FUZZ_SECONDS=10
 
 UNIT_TESTS = platform_pc_test platform_files_test platform_sound_test platform_terminal_test toolkit_test \
   compiler_test player_test export_test console_test console_batch_test plw_test lsp_test
@@ -81,14 +82,16 @@ test-tsan: deps
 clean:
 	rm -rf $(BUILD) build-asan build-tsan $(FUZZ_BUILD)
 
-# The fuzz targets (the compiler, the .PLW loader), built with clang under
-# ASan and UBSan.
+# The fuzz targets (the compiler, the .PLW loader, the language server's
+# input), built with clang under ASan and UBSan.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 600
 LOAD_FUZZ_SECONDS ?= $(FUZZ_SECONDS)
+LSP_FUZZ_SECONDS ?= $(FUZZ_SECONDS)
 fuzz: deps
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++-14 -DDEZAZUR_FUZZ=ON \
 	  -DDEZAZUR_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target compile_fuzzer load_fuzzer
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target compile_fuzzer load_fuzzer lsp_fuzzer
 	bash fuzz/run.sh $(FUZZ_BUILD)/compile_fuzzer $(FUZZ_SECONDS)
 	bash fuzz/run.sh $(FUZZ_BUILD)/load_fuzzer $(LOAD_FUZZ_SECONDS)
+	bash fuzz/run.sh $(FUZZ_BUILD)/lsp_fuzzer $(LSP_FUZZ_SECONDS)
