@@ -335,9 +335,8 @@ bool CompileSource(std::string source_name) { return CompileMusic(std::move(sour
 namespace {
 
 // The compile into a table and count of the caller's, its .PLW where
-// music_output says.
-// A source held in memory (an editor's buffer) is compiled from its bytes,
-// under the name given, and saved nowhere.
+// music_output says; a source held in memory (text: an editor's buffer) is
+// compiled from its bytes, under the name given.
 bool CompileInto(std::string source_name, const MusicOutput& music_output, PlimaPhase* table,
                  uint16_t* count, const std::string_view* text = nullptr) {
   CompileScope scope;

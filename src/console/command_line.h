@@ -2,9 +2,10 @@
 // source name, later parameters ignored. Options come before the source
 // name; "--" ends them, so a tune whose name begins with "-" follows "--".
 // A batch mode (--compile, --pas, --trace, --render, --list) runs without the
-// console, as does the language server (--lsp, no source name); without one the options apply to
-// the console run. Every option is a row of one table, which also checks where it may be used. The
-// source name of every run is formed here, by one rule.
+// console, as does the language server (--lsp, no source name); without one
+// the options apply to the console run. Every option is a row of one table,
+// which also checks where it may be used. The source name of every run is
+// formed here, by one rule.
 #pragma once
 
 #include <cstdint>

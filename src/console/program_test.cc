@@ -55,6 +55,10 @@ TEST(ProgramTest, Options) {
       {{"--compile", "--", "--odd"}, RunMode::kCompile, "--odd"},
       {{"--", "--odd"}, RunMode::kConsole, ""},
       {{"--help"}, RunMode::kHelp, ""},
+      {{"--lsp"}, RunMode::kLsp, ""},
+      {{"--lsp", "tune"}, RunMode::kBadUsage, ""},            // the editor sends the documents
+      {{"--lsp", "--compile", "x"}, RunMode::kBadUsage, ""},  // two modes
+      {{"-q", "--lsp"}, RunMode::kBadUsage, ""},
       {{"--compile"}, RunMode::kBadUsage, ""},
       {{"--trace", "x", "tune"}, RunMode::kBadUsage, ""},
       {{"--seconds", "3", "tune"}, RunMode::kBadUsage, ""},
