@@ -128,9 +128,51 @@ songs/tune.mus 9 1 info
 no match" "$(cat emacs.out 2>&1)"
 fi
 
-vimrun -c 'runtime plugin/dezazur_lsp.vim' \
-  -c 'call writefile([exists(":DezazurPlay"), exists(":DezazurStop"), exists("#User#lsp_setup")], "lsp.out")' -c 'qa!'
-expect_eq "Vim: the language server's plugin file defines its commands" "2
-2
-1" "$(cat lsp.out 2>&1)"
+# The vim-lsp side of the plugin file, against a stand-in for vim-lsp's few
+# functions it calls: it registers the server, places the playing line's
+# sign from dezazur/playing and takes it away on null, and sends the play
+# command with the cursor's line (0-based).
+mkdir -p fake/autoload/lsp
+cat >fake/autoload/lsp.vim <<'VIM'
+function! lsp#register_server(info) abort
+  let g:registered = a:info
+endfunction
+function! lsp#register_notifications(name, callback) abort
+  let g:Notify = a:callback
+endfunction
+function! lsp#send_request(server, request) abort
+  let g:sent = [a:server, a:request]
+endfunction
+VIM
+cat >fake/autoload/lsp/utils.vim <<'VIM'
+function! lsp#utils#uri_to_path(uri) abort
+  return substitute(a:uri, '^file://', '', '')
+endfunction
+function! lsp#utils#get_buffer_uri(...) abort
+  return 'file://' . expand('%:p')
+endfunction
+VIM
+cat >lsp.vim <<'VIM'
+let out = []
+doautocmd User lsp_setup
+call add(out, g:registered.name . ' ' . join(g:registered.cmd({}), ' ') . ' ' . join(g:registered.allowlist))
+let uri = 'file://' . expand('%:p')
+call g:Notify('dezazur', {'response': {'method': 'dezazur/playing', 'params': {'uri': uri, 'line': 4}}})
+call add(out, 'sign at ' . join(map(sign_getplaced('%', {'group': 'dezazur'})[0].signs, 'v:val.lnum')))
+call g:Notify('dezazur', {'response': {'method': 'dezazur/playing', 'params': {'uri': uri, 'line': v:null}}})
+call add(out, 'signs left ' . len(sign_getplaced('%', {'group': 'dezazur'})[0].signs))
+call cursor(3, 1)
+DezazurPlay
+call add(out, g:sent[0] . ' ' . json_encode(g:sent[1].params) ==# 'dezazur ' . json_encode({'command': 'dezazur.play', 'arguments': [uri, 2]}))
+DezazurStop
+call add(out, g:sent[1].params.command)
+call writefile(out, 'lsp.out')
+qa!
+VIM
+vimrun --cmd "set rtp^=$WORK/fake" -c 'runtime plugin/dezazur_lsp.vim' -c 'e songs/tune.mus' -S lsp.vim
+expect_eq "Vim: the language server's plugin file with vim-lsp" "dezazur dezazur --lsp mus
+sign at 5
+signs left 0
+1
+dezazur.stop" "$(cat lsp.out 2>&1)"
 finish

@@ -1,4 +1,5 @@
--- The DEZAZUR language server (dezazur --lsp) for Neovim's own LSP client.
+-- The DEZAZUR language server (dezazur --lsp) for Neovim's own LSP client
+-- (Neovim 0.8 or later).
 --
 --   require('dezazur').setup()        -- in init.lua; then every *.mus buffer
 --                                     -- starts (or joins) the server
@@ -24,7 +25,8 @@ local function on_playing(_, params)
 end
 
 local function command(name, arguments)
-  for _, client in ipairs(vim.lsp.get_active_clients({ name = 'dezazur' })) do
+  local clients = (vim.lsp.get_clients or vim.lsp.get_active_clients)({ name = 'dezazur' })
+  for _, client in ipairs(clients) do
     client.request('workspace/executeCommand', { command = name, arguments = arguments })
   end
 end
