@@ -344,6 +344,24 @@ TEST(LanguageServer, Session) {
                                                       {"context", {{"includeDeclaration", true}}}});
   EXPECT_EQ(answer["result"].size(), 2u);
 
+  // Highlight: the definition written, the jump read; the outline: the
+  // labels and the block.
+  answer = server.Request("textDocument/documentHighlight", At(uri, 8, 6));
+  ASSERT_EQ(answer["result"].size(), 2u) << answer.dump();
+  EXPECT_EQ(answer["result"][0]["kind"], 3);
+  EXPECT_EQ(answer["result"][1]["kind"], 2);
+  answer = server.Request("textDocument/documentSymbol", {{"textDocument", TextDocument(uri)}});
+  std::vector<std::string> outline;
+  for (const json& symbol : answer["result"]) {
+    outline.push_back(symbol["name"].get<std::string>() + " " +
+                      symbol["detail"].get<std::string>() + " " +
+                      std::to_string(symbol["range"]["end"]["line"].get<int>()));
+  }
+  EXPECT_EQ(outline, (std::vector<std::string>{":TOP line 4 3", ":OUT line 10 9",
+                                               "REPEAT 1 plays 2 times 13"}));
+  answer = server.Request("textDocument/prepareRename", At(uri, 9, 2));
+  EXPECT_EQ(answer["result"]["placeholder"], ":OUT");
+
   // Rename: the label and its jump; a name past 10 characters is refused
   // with the rule.
   answer = server.Request("textDocument/rename", {{"textDocument", TextDocument(uri)},
