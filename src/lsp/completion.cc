@@ -36,26 +36,26 @@ std::vector<CompletionEntry> CompletionsAt(const Document& doc, uint32_t line, s
   size_t before = 0;
   while (before < words.size() && words[before].byte + words[before].length < byte) ++before;
   if (before == 0) {
-    for (size_t i = 0; i < kStatementHelpCount; ++i) {
-      const StatementHelp& s = kStatementHelp[i];
-      out.push_back({std::string(s.keyword), kKindKeyword,
+    for (const StatementRow& row : kStatements) {
+      const StatementHelp& s = kStatementHelp[row.code];
+      out.push_back({std::string(row.keyword), kKindKeyword,
                      std::string(s.form) + ": " + std::string(s.effect)});
     }
     return out;
   }
-  const std::string& first = words[0].text;
-  if (before == 1 && first == "SPEED") {
+  const StatementRow* row = StatementOfWord(words[0].text);
+  if (row == nullptr) return out;
+  if (before == 1 && row->operand == Operand::kSpeedName) {
     for (int s = 0; s < kSpeedCount; ++s) {
       out.push_back({std::string(kSpeedNames[s]), kKindEnumMember,
                      std::to_string(s + 1) + (s == 0 ? " tick" : " ticks") + " a unit"});
     }
-  } else if (before == 1 && (first == "MOV" || first == "INC" || first == "DEC" || first == "JZ" ||
-                             first == "JNZ")) {
+  } else if (before == 1 && TakesRegister(row->operand)) {
     for (int r = 1; r <= 15; ++r) {
       out.push_back({"X" + std::to_string(r), kKindVariable, "byte register"});
     }
-  } else if ((before == 1 && first == "JMP") ||
-             (before == 2 && (first == "JZ" || first == "JNZ"))) {
+  } else if ((before == 1 && row->operand == Operand::kLabel) ||
+             (before == 2 && row->operand == Operand::kRegisterLabel)) {
     AddLabels(doc, &out);
   }
   return out;

@@ -43,7 +43,7 @@ std::string_view Trimmed(std::string_view line) {
 // True when the first word alone makes a statement of the line: a keyword,
 // a pause, a label, or a note (the line compiles to a phase on its own).
 bool IsStatementLine(std::string_view line, std::string_view first) {
-  if (FindStatementHelp(first) != nullptr) return true;
+  if (StatementOfWord(first) != nullptr) return true;
   if (first.size() >= 2 && first[0] == ':') return true;
   static PlimaPhase table[kPhaseTableSize];
   uint16_t count = 0;
@@ -71,7 +71,8 @@ std::optional<std::string> FormattedText(const Document& doc, std::string* why) 
     const bool comment = !body.empty() && body[0] == ';';
     const bool statement = !words.empty() && !comment && IsStatementLine(line, first);
     const bool label = statement && first[0] == ':';
-    if (statement && first == "ENDREP" && depth > 0) --depth;
+    const StatementRow* row = statement ? StatementOfWord(first) : nullptr;
+    if (row != nullptr && row->code == kEndRep && depth > 0) --depth;
     if (!body.empty() && !label) {
       out.append(static_cast<size_t>(std::min(depth, kMaxIndentLevels) * kIndentPerLevel), ' ');
     }
@@ -88,7 +89,7 @@ std::optional<std::string> FormattedText(const Document& doc, std::string* why) 
     } else {
       out += body;
     }
-    if (statement && first == "REPEAT") ++depth;
+    if (row != nullptr && row->code == kRepeat) ++depth;
     if (n + 1 < lines) out += end;
   }
   // The form must be the same tune: both texts compile to the same phases.

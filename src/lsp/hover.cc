@@ -5,6 +5,7 @@
 
 #include "compiler/compile.h"
 #include "compiler/source_lines.h"
+#include "compiler/statements.h"
 #include "lsp/labels.h"
 #include "lsp/statement_help.h"
 #include "platform/pc/speaker.h"
@@ -15,11 +16,6 @@
 namespace lsp {
 
 namespace {
-
-// The language's note names within an octave, by semitone from C (B is the
-// semitone below H).
-constexpr std::string_view kNoteNames[kNotesPerOctave] = {"C",  "C+", "D",  "D+", "E", "F",
-                                                          "F+", "G",  "G+", "A",  "B", "H"};
 
 std::string Fixed(double value, int decimals) {
   char buf[32];
@@ -40,7 +36,8 @@ std::optional<PlimaPhase> PhaseOfLineAlone(std::string_view line) {
 uint8_t SpeedInForce(const Document& doc, uint32_t line) {
   for (uint32_t l = line; l-- > 0;) {
     const std::vector<SourceWord> words = WordsOfLine(LineText(doc, l));
-    if (!words.empty() && words[0].text == "SPEED") {
+    const StatementRow* row = words.empty() ? nullptr : StatementOfWord(words[0].text);
+    if (row != nullptr && row->operand == Operand::kSpeedName) {
       return SpeedValue(words.size() > 1 ? words[1].text : "");
     }
   }
@@ -60,7 +57,9 @@ std::string NoteText(const PlimaPhase& p, uint8_t speed) {
   std::string name = std::to_string(p.Octave);
   std::string tone;
   if (p.Octave >= 1 && p.Octave <= kOctaves && p.Note >= 1 && p.Note <= kNotesPerOctave) {
-    name += kNoteNames[p.Note - 1];
+    const NoteSpelling spelling = SpellNote(p.Note);
+    name += spelling.letter;
+    if (spelling.raised) name += '+';
     const uint32_t divisor = platform::DivisorForHz(FreqTable[p.Octave - 1][p.Note - 1]);
     tone = Fixed(static_cast<double>(platform::kPitHz) / divisor, 1) + " Hz, divisor " +
            std::to_string(divisor);
@@ -132,36 +131,35 @@ std::optional<Hover> HoverAt(const Document& doc, uint32_t line, size_t byte) {
   if (const std::optional<LabelUse> use = LabelUseAt(doc, line, byte)) {
     return Hover{LabelText(doc, *use), use->word};
   }
-  const std::string& first = words[0].text;
-  const StatementHelp* help = FindStatementHelp(first);
+  const StatementRow* row = StatementOfWord(words[0].text);
   // A note or a pause, on its word or its length.
-  if ((help == nullptr || help->keyword == "P") && k <= 1) {
+  if ((row == nullptr || row->code == kPause) && k <= 1) {
     if (const std::optional<PlimaPhase> p = PhaseOfLineAlone(text)) {
       const uint8_t speed = SpeedInForce(doc, line);
-      if (p->Octave != 0) return Hover{NoteText(*p, speed), word};
+      if (IsNotePhase(*p)) return Hover{NoteText(*p, speed), word};
       return Hover{
           "**pause**: " + LengthText(p->Duration, speed) + " (the speed of the last SPEED above)",
           word};
     }
     return std::nullopt;
   }
-  if (help == nullptr) return std::nullopt;
-  if (k == 0)
-    return Hover{"**" + std::string(help->form) + "**: " + std::string(help->effect), word};
-  if (first == "SPEED" && k == 1) {
+  if (row == nullptr) return std::nullopt;
+  if (k == 0) {
+    const StatementHelp& help = kStatementHelp[row->code];
+    return Hover{"**" + std::string(help.form) + "**: " + std::string(help.effect), word};
+  }
+  if (k == 1 && row->operand == Operand::kSpeedName) {
     const uint8_t s = SpeedValue(word.text);
     std::string text = "**" + std::string(kSpeedNames[s - 1]) + "**: " + std::to_string(s) +
                        (s == 1 ? " tick" : " ticks") + " a unit";
     if (kSpeedNames[s - 1] != word.text) text += " (" + Code(word.text) + " is no speed name)";
     return Hover{text, word};
   }
-  const bool register_operand =
-      first == "MOV" || first == "INC" || first == "DEC" || first == "JZ" || first == "JNZ";
-  if (k == 1 && register_operand) {
-    if (const uint8_t reg = RegisterNibble(word.text)) {
-      return Hover{"**register X" + std::to_string(reg >> 4) +
-                       "**: one of the 15 byte registers "
-                       "X1..X15 (0..255), 0 when the player starts",
+  if (k == 1 && TakesRegister(row->operand)) {
+    if (const uint8_t reg = RegisterNumber(word.text)) {
+      return Hover{"**register X" + std::to_string(reg) +
+                       "**: one of the 15 byte registers X1..X15 (0..255), 0 when the player "
+                       "starts",
                    word};
     }
     return Hover{Code(word.text) + " is no register: X1..X15", word};

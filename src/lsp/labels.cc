@@ -1,6 +1,7 @@
 #include "lsp/labels.h"
 
-#include "compiler/source_lines.h"
+#include "compiler/statements.h"
+#include "lsp/statement_help.h"
 #include "toolkit/text.h"
 
 namespace lsp {
@@ -11,8 +12,10 @@ bool IsLabelWord(std::string_view word) { return word.size() >= 2 && word[0] == 
 
 // The word of a jump statement that names its label: 0 for none.
 int LabelOperand(std::string_view first_word) {
-  if (first_word == "JMP") return 2;
-  if (first_word == "JZ" || first_word == "JNZ") return 3;
+  const StatementRow* row = StatementOfWord(first_word);
+  if (row == nullptr) return 0;
+  if (row->operand == Operand::kLabel) return 2;
+  if (row->operand == Operand::kRegisterLabel) return 3;
   return 0;
 }
 

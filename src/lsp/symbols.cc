@@ -1,6 +1,7 @@
 #include "lsp/symbols.h"
 
 #include "lsp/source_words.h"
+#include "lsp/statement_help.h"
 #include "toolkit/text.h"
 
 namespace lsp {
@@ -18,7 +19,7 @@ std::vector<OutlineItem> Outline(const Document& doc) {
     const SourceWord& w = words[0];
     if (w.text.size() >= 2 && w.text[0] == ':') {
       add({w.text, "line " + std::to_string(n + 1), false, n, n, n, w.byte, w.length, {}});
-    } else if (w.text == "REPEAT") {
+    } else if (const StatementRow* row = StatementOfWord(w.text); row && row->code == kRepeat) {
       // As compiled: no number (or 0) repeats once.
       int32_t times = words.size() > 1 ? StrToNum(words[1].text) : 0;
       if (times <= 0) times = 1;
@@ -31,7 +32,7 @@ std::vector<OutlineItem> Outline(const Document& doc) {
                       w.byte,
                       w.length,
                       {}});
-    } else if (w.text == "ENDREP" && !open.empty()) {
+    } else if (row && row->code == kEndRep && !open.empty()) {
       OutlineItem block = std::move(open.back());
       open.pop_back();
       block.last_line = n;
