@@ -12,10 +12,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "console/playback.h"
 #include "lsp/frame.h"
 #include "lsp/rpc.h"
 #include "lsp/server.h"
+#include "machine/start.h"
 #include "platform/pc/text_console.h"
 
 namespace {

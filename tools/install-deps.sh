@@ -10,11 +10,11 @@ build_packages=(cmake g++ make pkg-config libncurses-dev libsdl2-dev libsndfile1
                 libasound2-dev nlohmann-json3-dev)
 # The tests on top: GoogleTest, Google Benchmark, tmux and midicsv for the
 # end-to-end tests, clang for the fuzzers, Free Pascal for the exported
-# programs, the tools the end-to-end tests call that a minimal Debian lacks:
-# GNU time (a run's peak memory) and procps (pgrep), and Vim and Emacs for
-# the editor support's checks (node and npm for its TextMate grammar's,
-# below).
-test_packages=(libgtest-dev libgmock-dev libbenchmark-dev tmux midicsv
+# programs, Ninja for the layering check of what each test program compiles,
+# the tools the end-to-end tests call that a minimal Debian lacks (GNU time
+# for a run's peak memory, procps for pgrep), and Vim and Emacs for the
+# editor support's checks (node and npm for its TextMate grammar's, below).
+test_packages=(libgtest-dev libgmock-dev libbenchmark-dev ninja-build tmux midicsv
                clang-14 libclang-rt-14-dev fp-compiler time procps vim emacs-nox)
 case "${1:-test}" in
   build) packages=("${build_packages[@]}") ;;

@@ -8,6 +8,7 @@
 
 #include "compiler/compile.h"
 #include "compiler/music_file.h"
+#include "platform/files/files_seams.h"
 #include "platform/files/standard_input.h"
 #include "platform/pc/text_console.h"
 #include "player/phase.h"

@@ -5,10 +5,12 @@
 #include "console/play_range.h"
 #include "console/playback.h"
 #include "lsp/inbox.h"
+#include "machine/start.h"
 #include "platform/pc/gate.h"
 #include "platform/pc/tick.h"
 #include "platform/sound/sound_device.h"
-#include "player/player.h"
+#include "player/controls.h"
+#include "player/player_state.h"
 #include "player/tune_swap.h"
 
 namespace lsp {

@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <string_view>
 
-#include "console/playback.h"
 #include "lsp/handlers.h"
 #include "lsp/inbox.h"
 #include "lsp/playing.h"
 #include "lsp/positions.h"
-#include "platform/host.h"
+#include "machine/start.h"
+#include "platform/process.h"
 
 namespace lsp {
 

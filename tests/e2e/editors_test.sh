@@ -12,22 +12,20 @@ tool="$SRC/tests/editors/node_modules/.bin/vscode-tmgrammar-test"
 if [ ! -x "$tool" ]; then
   fail "vscode-tmgrammar-test is not installed in tests/editors (tools/install-deps.sh test installs it with npm): the TextMate grammar is not checked"
 else
-  out=$("$tool" -g "$EDITORS/vscode/syntaxes/mus.tmLanguage.json" "$SRC/tests/editors/grammar.test.mus" 2>&1)
-  expect_eq "the TextMate grammar on its fixture ($out)" 0 "$?"
+  check "the TextMate grammar on its fixture" \
+    "$tool" -g "$EDITORS/vscode/syntaxes/mus.tmLanguage.json" "$SRC/tests/editors/grammar.test.mus"
 fi
 if ! command -v node >/dev/null; then
   fail "node is missing: the extension's files are not checked"
 else
-  node --check "$EDITORS/vscode/extension.js"
-  expect_eq "extension.js parses" 0 "$?"
-  node -e '
+  check "extension.js parses" node --check "$EDITORS/vscode/extension.js"
+  check "package.json, the language configuration and the grammar agree" node -e '
     const fs = require("fs");
     const p = JSON.parse(fs.readFileSync(process.argv[1] + "/package.json"));
     JSON.parse(fs.readFileSync(process.argv[1] + "/language-configuration.json"));
     const g = JSON.parse(fs.readFileSync(process.argv[1] + "/syntaxes/mus.tmLanguage.json"));
     if (p.contributes.grammars[0].scopeName !== g.scopeName) process.exit(3);
     if (p.main !== "./extension.js") process.exit(4);' "$EDITORS/vscode"
-  expect_eq "package.json, the language configuration and the grammar agree" 0 "$?"
 fi
 
 mkdir songs
@@ -81,8 +79,8 @@ if ! command -v emacs >/dev/null; then
   fail "emacs is missing (tools/install-deps.sh test installs emacs-nox): the Emacs mode is not checked"
 else
   cp "$EDITORS/emacs/dezazur-mode.el" .
-  out=$(emacs --batch -Q --eval '(setq byte-compile-error-on-warn t)' -f batch-byte-compile dezazur-mode.el 2>&1)
-  expect_eq "Emacs: the mode byte-compiles without a warning ($out)" 0 "$?"
+  check "Emacs: the mode byte-compiles without a warning" \
+    emacs --batch -Q --eval '(setq byte-compile-error-on-warn t)' -f batch-byte-compile dezazur-mode.el
   cat >check.el <<'ELISP'
 (require 'dezazur-mode)
 (let ((out (list (format "%s" (assoc-default "songs/TUNE.MUS" auto-mode-alist #'string-match)))))

@@ -10,14 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/pc/pc_seams.h"
 #include "platform/pc/speaker.h"
 #include "platform/pc/text_console.h"
 #include "platform/pc/tick.h"
 #include "platform/pc/video.h"
+#include "player/controls.h"
 #include "player/phase.h"
-#include "player/player.h"
 #include "player/status_cells.h"
-#include "testing/machine.h"
+#include "testing/machine/machine_reset.h"
 #include "testing/tone_recorder.h"
 #include "toolkit/screen.h"
 #include "toolkit/toolkit.h"
