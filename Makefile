@@ -71,11 +71,14 @@ UNIT_TESTS = $(call room_tests,$(TEST_ROOMS))
 # The rooms whose tests run threads: the player, its clock and sound, the
 # terminal, the console, the player library and the language server.
 TSAN_ROOMS = platform/pc platform/sound platform/terminal player console console/batch plw lsp
+# The language server's tests drive the program itself, built under the same
+# sanitizer.
+PROGRAM_UNDER_TEST = dezazur
 SANITIZER_FLAGS = -DDEZAZUR_BENCH=OFF -DDEZAZUR_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 test-asan: deps
 	cmake -S . -B build-asan -DDEZAZUR_ASAN=ON $(SANITIZER_FLAGS)
-	cmake --build build-asan -j $(JOBS) --target $(UNIT_TESTS)
+	cmake --build build-asan -j $(JOBS) --target $(UNIT_TESTS) $(PROGRAM_UNDER_TEST)
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS) -L $(call room_labels,$(TEST_ROOMS))
@@ -84,7 +87,7 @@ test-asan: deps
 # a report fails the test (exit code 66).
 test-tsan: deps
 	cmake -S . -B build-tsan -DDEZAZUR_TSAN=ON $(SANITIZER_FLAGS)
-	cmake --build build-tsan -j $(JOBS) --target $(call room_tests,$(TSAN_ROOMS))
+	cmake --build build-tsan -j $(JOBS) --target $(call room_tests,$(TSAN_ROOMS)) $(PROGRAM_UNDER_TEST)
 	cd build-tsan && TSAN_OPTIONS=halt_on_error=1:exitcode=66:second_deadlock_stack=1 \
 	  setarch -R ctest --output-on-failure -j $(JOBS) -L $(call room_labels,$(TSAN_ROOMS))
 

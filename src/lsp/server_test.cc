@@ -51,7 +51,10 @@ class Server {
     std::string binary = DEZAZUR_BINARY;
     std::string flag = "--lsp";
     char* argv[] = {binary.data(), flag.data(), nullptr};
-    if (posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv, envp.data()) != 0) std::abort();
+    if (posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv, envp.data()) != 0) {
+      ADD_FAILURE() << "cannot start " << binary << " (build the program dezazur first)";
+      pid_ = -1;
+    }
     posix_spawn_file_actions_destroy(&actions);
     close(in[0]);
     close(out[1]);
@@ -170,6 +173,7 @@ class Server {
 
   // The exit code, waiting up to the time; -1 when it does not end.
   int WaitExit(int timeout_ms = 10000) {
+    if (pid_ <= 0) return -1;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     while (std::chrono::steady_clock::now() < deadline) {
       int status = 0;
