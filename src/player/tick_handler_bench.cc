@@ -39,15 +39,15 @@ BENCHMARK(BM_CountingTick);
 // Every tick begins a new phase and steps 10: nine control phases, then a
 // one-tick note, which also switches the speaker off and on.
 void BM_TenPhaseTick(benchmark::State& state) {
-  StartBenchTune({{0, 1 << 4 | kMov, 5},
-                  {0, 1 << 4 | kInc, 0},
-                  {0, 2 << 4 | kDec, 0},
-                  {0, kSpeed, HYPERFAST},
-                  {0, kRepeat, 0},
-                  {0, kEndRep, 0},
-                  {0, 3 << 4 | kInc, 0},
-                  {0, 1 << 4 | kJz, 9},
-                  {0, 1 << 4 | kJnz, 10},
+  StartBenchTune({ControlPhase(kMov, 1, 5),
+                  ControlPhase(kInc, 1, 0),
+                  ControlPhase(kDec, 2, 0),
+                  ControlPhase(kSpeed, 0, HYPERFAST),
+                  ControlPhase(kRepeat, 0, 0),
+                  ControlPhase(kEndRep, 0, 0),
+                  ControlPhase(kInc, 3, 0),
+                  ControlPhase(kJz, 1, 9),
+                  ControlPhase(kJnz, 1, 10),
                   {4, 1, 1}},
                  HYPERFAST);
   for (auto _ : state) platform::FireTick();
