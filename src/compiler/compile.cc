@@ -34,6 +34,11 @@ uint32_t NextPhase = 1;
 // right line in a message.
 uint32_t LineNumber = 0;
 bool stdin_plw_to_output = false;
+// The importer of tunes of other kinds, and the text the last compile read
+// in place of its source (kept: the map and the listing read it again).
+SourceImporter importer = nullptr;
+std::string imported_text;
+bool imported = false;
 // The line being compiled, as read, for the diagnostics' columns.
 std::string_view CurrentLine;
 // Where the phases go: PhaseTable and PhaseCount, or a scratch table that a
@@ -330,9 +335,37 @@ std::string WithDefaultExtension(std::string name) {
 
 void SetStandardInputPlwToOutput(bool on) { stdin_plw_to_output = on; }
 
+void SetSourceImporter(SourceImporter i) { importer = i; }
+
+const std::string* ImportedSourceText() { return imported ? &imported_text : nullptr; }
+
 bool CompileSource(std::string source_name) { return CompileMusic(std::move(source_name), {}); }
 
 namespace {
+
+// Opens the source: a tune of another kind as the ".MUS" text its importer
+// makes of it, standard input from its bytes, a file by its name.
+bool OpenSource(bool from_stdin) {
+  const std::string given = from_stdin ? std::string(platform::kStandardInputName) : name;
+  const ImportResult result =
+      importer != nullptr ? importer(given, &imported_text) : ImportResult::kNotImported;
+  if (result == ImportResult::kFailed) return false;
+  if (result == ImportResult::kImported) {
+    imported = true;
+    source.OpenMemory(imported_text);
+    return true;
+  }
+  imported_text.clear();
+  if (from_stdin) {
+    source.OpenMemory(platform::StandardInputBytes());
+    return true;
+  }
+  if (source.Open(name) != 0) {
+    return FailFile("! ERROR: Cannot open File " + platform::ShownName(name),
+                    "cannot open the file");
+  }
+  return true;
+}
 
 // The compile into a table and count of the caller's, its .PLW where
 // music_output says.
@@ -347,6 +380,8 @@ bool CompileInto(std::string source_name, const MusicOutput& music_output, Plima
   platform::Window(kLogWindow.x1, kLogWindow.y1, kLogWindow.x2, kLogWindow.y2);
 
   Say("- Opening " + platform::ShownName(name));
+  imported = false;
+  imported_text.clear();
   std::string source_host;
   std::string output;
   std::string like_host;
@@ -355,7 +390,7 @@ bool CompileInto(std::string source_name, const MusicOutput& music_output, Plima
     if (!platform::LoadStandardInput()) {
       return FailFile("! ERROR: Cannot read File " + name, "cannot read standard input");
     }
-    source.OpenMemory(platform::StandardInputBytes());
+    if (!OpenSource(true)) return false;
     if (stdin_plw_to_output) output = "STDOUT";
     if (!music_output.path.empty()) output = music_output.path;
     like_host = output;
@@ -364,10 +399,7 @@ bool CompileInto(std::string source_name, const MusicOutput& music_output, Plima
       return FailFile("! ERROR: File " + platform::ShownName(name) + " not found.",
                       "file not found");
     }
-    if (source.Open(name) != 0) {
-      return FailFile("! ERROR: Cannot open File " + platform::ShownName(name),
-                      "cannot open the file");
-    }
+    if (!OpenSource(false)) return false;
     // A path of the user's own keeps its spelling: it is its own case model.
     source_host = platform::HostPath(name);
     // Names that differ only in case are different files on this disk: say
