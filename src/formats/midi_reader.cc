@@ -52,12 +52,14 @@ bool WalkTrack(std::string_view file, const Chunk& chunk, int64_t* end_tick, siz
     }
     return false;  // more than four bytes
   };
+  size_t event_at = p;
   auto broken = [&] {
-    *broken_at = p;
+    *broken_at = event_at;
     *end_tick = tick;
     return false;
   };
   while (p < end) {
+    event_at = p;
     uint32_t delta;
     if (!varlen(&delta)) return broken();
     tick += delta;

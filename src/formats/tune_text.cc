@@ -152,7 +152,9 @@ void PlayerNoteOfMidi(int midi, int* octave, int* note) {
   *note = p.note;
 }
 
-TuneText MakeTuneText(Melody melody, const TuneSettings& settings) {
+namespace {
+
+TuneText Make(Melody melody, const TuneSettings& settings, bool find_part) {
   TuneText out;
   // 1. The cut, and the notes that round to no tick.
   uint32_t cut_out = 0;
@@ -298,13 +300,31 @@ TuneText MakeTuneText(Melody melody, const TuneSettings& settings) {
   out.phases = static_cast<uint32_t>(std::min<size_t>(folded.size() + 2, UINT32_MAX));
   out.header.push_back("phases: " + std::to_string(out.phases) + " (" +
                        std::to_string(out.phases_unrolled) + " without REPEAT blocks)");
+  if (out.phases > kMaxPhases && !find_part) {
+    out.error = "more than 2000 phases";
+    return out;
+  }
   if (out.phases > kMaxPhases) {
-    const auto fit = static_cast<int64_t>(std::floor(out.seconds * kMaxPhases / out.phases));
+    // The longest part of whole seconds that fits, found by halving: the
+    // fold of a part is no fraction of the whole's.
+    int64_t fits = 0;
+    for (int64_t lo = 1, hi = static_cast<int64_t>(out.seconds); lo <= hi;) {
+      const int64_t mid = lo + (hi - lo) / 2;
+      TuneSettings part = settings;
+      part.cut_tick = FirstTickFrom(static_cast<double>(mid));
+      if (part.cut_tick >= melody.end) break;
+      const TuneText t = Make(melody, part, false);
+      if (t.error.empty()) {
+        fits = mid;
+        lo = mid + 1;
+      } else {
+        hi = mid - 1;
+      }
+    }
     out.error = "the tune needs " + std::to_string(out.phases) +
                 " phases, folded into REPEAT blocks (" + std::to_string(out.phases_unrolled) +
                 " unrolled): more than the table's 2000; take a part with --seconds S" +
-                (fit >= 1 ? " (--seconds " + std::to_string(fit) + " takes about what fits)"
-                          : std::string());
+                (fits >= 1 ? " (--seconds " + std::to_string(fits) + " fits)" : std::string());
     return out;
   }
   std::string& s = out.statements;
@@ -340,4 +360,10 @@ TuneText MakeTuneText(Melody melody, const TuneSettings& settings) {
   }
   s += "ENDPLW\n";
   return out;
+}
+
+}  // namespace
+
+TuneText MakeTuneText(Melody melody, const TuneSettings& settings) {
+  return Make(std::move(melody), settings, true);
 }
