@@ -93,7 +93,9 @@ class Reader {
       ++p;
       SkipBlanks(&p, end);
       const size_t value_at = p;
-      const int64_t v = Number(&p, end);
+      // RTX's style is a letter (n, s or c).
+      if (key == 's' && p < end && Lower(text_[p]) >= 'a' && Lower(text_[p]) <= 'z') ++p;
+      const int64_t v = p > value_at ? 0 : Number(&p, end);
       if (v < 0)
         return FailAt(value_at, "a number is missing after '" + std::string(1, key) + "='");
       switch (key) {
