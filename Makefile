@@ -52,14 +52,15 @@ install: deps-build $(BUILD)/CMakeCache.txt
 # The whole suite: the unit and end-to-end tests, then the unit tests again
 # under AddressSanitizer + UndefinedBehaviorSanitizer and (player, console,
 # platform, the player library) under ThreadSanitizer, then the compile fuzzer
-# for 30 seconds and the .PLW loader's for 10.
+# for 30 seconds, the .PLW loader's for 10 and each reader of tunes from
+# elsewhere (MIDI, RTTTL, PLAY) for 10.
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory test-asan test-tsan
-	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=30 LOAD_FUZZ_SECONDS=10
+	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=30 LOAD_FUZZ_SECONDS=10 READER_FUZZ_SECONDS=10
 
 UNIT_TESTS = platform_pc_test platform_files_test platform_sound_test platform_terminal_test toolkit_test \
-  compiler_test player_test export_test console_test console_batch_test plw_test
+  compiler_test player_test export_test formats_test console_test console_batch_test plw_test
 SANITIZER_FLAGS = -DDEZAZUR_BENCH=OFF -DDEZAZUR_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 test-asan: deps
@@ -67,7 +68,7 @@ test-asan: deps
 	cmake --build build-asan -j $(JOBS) --target $(UNIT_TESTS)
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --output-on-failure -j $(JOBS) -L 'platform|toolkit|compiler|player|export|console|plw'
+	  ctest --output-on-failure -j $(JOBS) -L 'platform|toolkit|compiler|player|export|formats|console|plw'
 
 # ThreadSanitizer needs the address space without randomisation (setarch -R);
 # a report fails the test (exit code 66).
@@ -81,14 +82,17 @@ test-tsan: deps
 clean:
 	rm -rf $(BUILD) build-asan build-tsan $(FUZZ_BUILD)
 
-# The fuzz targets (the compiler, the .PLW loader), built with clang under
-# ASan and UBSan.
+# The fuzz targets (the compiler, the .PLW loader, the readers of MIDI,
+# RTTTL and PLAY), built with clang under ASan and UBSan.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 600
 LOAD_FUZZ_SECONDS ?= $(FUZZ_SECONDS)
+READER_FUZZ_SECONDS ?= $(FUZZ_SECONDS)
+READER_FUZZERS = midi_reader_fuzzer rtttl_reader_fuzzer play_reader_fuzzer
 fuzz: deps
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++-14 -DDEZAZUR_FUZZ=ON \
 	  -DDEZAZUR_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target compile_fuzzer load_fuzzer
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target compile_fuzzer load_fuzzer $(READER_FUZZERS)
 	bash fuzz/run.sh $(FUZZ_BUILD)/compile_fuzzer $(FUZZ_SECONDS)
 	bash fuzz/run.sh $(FUZZ_BUILD)/load_fuzzer $(LOAD_FUZZ_SECONDS)
+	for f in $(READER_FUZZERS); do bash fuzz/run.sh $(FUZZ_BUILD)/$$f $(READER_FUZZ_SECONDS) || exit 1; done

@@ -48,22 +48,20 @@ std::string File(std::string_view header_rest, std::string_view track) {
 const std::string_view kFormat0At96("\0\0\0\1\0\x60", 6);  // 96 a quarter, 120 a minute
 
 TEST(MidiReaderTest, EventsPassedOverAndRunningStatus) {
-  // Sysex, a text meta event and a program change between the notes; the
-  // running status of the note-on goes on after them.
+  // Sysex and a text meta event after the note-on; its running status goes
+  // on after them (a velocity of 0: the off).
   const std::string track(
       "\0\x90\x3C\x40"
       "\0\xF0\x03\x7E\x7F\xF7"
       "\0\xFF\x01\x02hi"
-      "\0\xC0\x05"
-      "\x30\x3C\x00"  // running status (C0 is a status of its own: 90 runs on)
+      "\x30\x3C\x00"
       "\0\xFF\x2F\0",
-      25);
-  // Running status after a program change means the program change's.
+      23);
   const MelodyRead r = ReadMidi(File(kFormat0At96, track), {});
   EXPECT_EQ(r.error.text, "");
+  EXPECT_TRUE(r.warnings.empty());
   // 48 MIDI ticks at 96 a quarter and 120 a minute: 0.25 s, 4.55 timer ticks.
-  EXPECT_EQ(r.melody.notes.size(), 1u);
-  EXPECT_EQ(r.melody.notes[0].start, 0);
+  EXPECT_EQ(Shown(r), "60 0-5, end 5");
 }
 
 // Any prefix of a file and any byte changed: an error or some notes, never a

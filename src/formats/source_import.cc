@@ -1,5 +1,6 @@
 #include "formats/source_import.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string_view>
 
@@ -53,9 +54,16 @@ ImportResult ImportTune(const std::string& source_name, std::string* text) {
     if (from_stdin) {
       bytes = platform::StandardInputBytes();
     } else {
+      // A first read of what most tunes fit in, a second for the rest: the
+      // reader fills what it is allowed to before it reads.
       size_t size = 0;
-      if (platform::ReadBinaryFile(source_name, kMaxImportBytes + 1, &file_bytes, &size) != 0) {
-        return Refuse("cannot read the file");
+      size_t allowed = 64 << 10;
+      for (int read = 0; read < 2; ++read) {
+        if (platform::ReadBinaryFile(source_name, allowed, &file_bytes, &size) != 0) {
+          return Refuse("cannot read the file");
+        }
+        if (size <= allowed) break;
+        allowed = std::min(size, kMaxImportBytes + 1);
       }
       bytes = file_bytes;
     }

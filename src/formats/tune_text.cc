@@ -131,7 +131,7 @@ std::vector<MelodyNote> PickVoice(const std::vector<MelodyNote>& notes, bool low
 }
 
 // The most phases a melody may have unfolded (a few bytes each).
-constexpr uint64_t kMaxRows = 4'000'000;
+constexpr uint64_t kMaxRows = 1'000'000;
 
 bool InPlayerRange(int pitch) { return pitch >= kLowestMidi && pitch <= kHighestMidi; }
 
