@@ -7,11 +7,17 @@ namespace {
 
 struct Folder {
   const std::vector<uint64_t>& tokens;
-  std::vector<uint32_t> next_same;  // the next index of the same token, or the end
+  std::vector<uint32_t> next_pair;  // the next index of the same two tokens, or the end
   std::vector<FoldItem>* out;
 
   bool SameBlock(size_t a, size_t b, size_t length) const {
-    return std::equal(tokens.begin() + a, tokens.begin() + a + length, tokens.begin() + b);
+    // Most candidates differ within a token or two: no call for them.
+    const uint64_t* x = tokens.data() + a;
+    const uint64_t* y = tokens.data() + b;
+    for (size_t k = 0; k < length; ++k) {
+      if (x[k] != y[k]) return false;
+    }
+    return true;
   }
 
   // Folds tokens lo .. hi - 1, inside `depth` blocks.
@@ -22,10 +28,10 @@ struct Folder {
       size_t best_count = 0;
       int64_t best_saving = 0;
       if (depth < kMaxFoldDepth) {
-        for (size_t j = next_same[i]; j < hi && j - i <= kMaxFoldBlock; j = next_same[j]) {
-          const size_t length = j - i;
-          if (j + length > hi) break;
-          if (!SameBlock(i, j, length)) continue;
+        // A block of one token: its run. Longer blocks start where the
+        // token and the one after it come again.
+        auto consider = [&](size_t length) {
+          if (i + 2 * length > hi || !SameBlock(i, i + length, length)) return;
           size_t count = 2;
           while (count <= kMaxRepeatCount && i + (count + 1) * length <= hi &&
                  SameBlock(i, i + count * length, length)) {
@@ -38,6 +44,11 @@ struct Folder {
             best_length = length;
             best_count = count;
           }
+        };
+        consider(1);
+        for (size_t j = next_pair[i]; j < hi && j - i <= kMaxFoldBlock; j = next_pair[j]) {
+          if (j - i >= 2) consider(j - i);
+          if (j + (j - i) > hi) break;
         }
       }
       if (best_saving <= 0) {
@@ -58,11 +69,14 @@ struct Folder {
 std::vector<FoldItem> FoldRepeats(const std::vector<uint64_t>& tokens) {
   std::vector<FoldItem> out;
   Folder folder{tokens, std::vector<uint32_t>(tokens.size()), &out};
+  // The pairs of tokens hashed; a clash only costs a comparison.
   std::unordered_map<uint64_t, uint32_t> later;
   const auto n = static_cast<uint32_t>(tokens.size());
   for (uint32_t k = n; k-- > 0;) {
-    auto [it, fresh] = later.try_emplace(tokens[k], n);
-    folder.next_same[k] = it->second;
+    const uint64_t next = k + 1 < n ? tokens[k + 1] : ~uint64_t{0};
+    const uint64_t pair = tokens[k] * 0x9E3779B97F4A7C15ull ^ (next + (next << 29) + (next >> 7));
+    auto [it, fresh] = later.try_emplace(pair, n);
+    folder.next_pair[k] = it->second;
     it->second = k;
   }
   folder.Fold(0, tokens.size(), 0);

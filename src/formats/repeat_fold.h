@@ -7,8 +7,9 @@
 // r times them. From left to right, the fold takes at each token the block
 // that saves the most phases (none when nothing saves any) and folds that
 // block's own body the same way, one level deeper, to the player's ten
-// repeat frames. Candidate blocks start where the token comes again, at most
-// kMaxFoldBlock tokens on, so the fold costs about a few comparisons a token.
+// repeat frames. Candidate blocks start where the token and the one after it
+// come again, at most kMaxFoldBlock tokens on (or the token itself at once),
+// so the fold costs a few comparisons a token.
 #pragma once
 
 #include <cstddef>

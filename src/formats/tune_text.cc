@@ -305,21 +305,29 @@ TuneText Make(Melody melody, const TuneSettings& settings, bool find_part) {
     return out;
   }
   if (out.phases > kMaxPhases) {
-    // The longest part of whole seconds that fits, found by halving: the
-    // fold of a part is no fraction of the whole's.
-    int64_t fits = 0;
-    for (int64_t lo = 1, hi = static_cast<int64_t>(out.seconds); lo <= hi;) {
-      const int64_t mid = lo + (hi - lo) / 2;
+    // The longest part of whole seconds that fits. A part costs what its
+    // notes cost, so the search climbs from what fits unfolded, doubling,
+    // then halves the last step: the fold of a part is no fraction of the
+    // whole's.
+    auto part_fits = [&](int64_t seconds) {
       TuneSettings part = settings;
-      part.cut_tick = FirstTickFrom(static_cast<double>(mid));
-      if (part.cut_tick >= melody.end) break;
-      const TuneText t = Make(melody, part, false);
-      if (t.error.empty()) {
-        fits = mid;
-        lo = mid + 1;
-      } else {
-        hi = mid - 1;
+      part.cut_tick = FirstTickFrom(static_cast<double>(seconds));
+      return Make(melody, part, false).error.empty();
+    };
+    const auto whole = static_cast<int64_t>(out.seconds);
+    int64_t fits = 0;
+    int64_t fails = whole + 1;
+    for (int64_t s = std::max<int64_t>(1, whole * kMaxPhases / out.phases_unrolled); s <= whole;
+         s *= 2) {
+      if (!part_fits(s)) {
+        fails = s;
+        break;
       }
+      fits = s;
+    }
+    while (fails - fits > 1) {
+      const int64_t mid = fits + (fails - fits) / 2;
+      (part_fits(mid) ? fits : fails) = mid;
     }
     out.error = "the tune needs " + std::to_string(out.phases) +
                 " phases, folded into REPEAT blocks (" + std::to_string(out.phases_unrolled) +

@@ -307,11 +307,11 @@ expect_eq "--track past the tracks" "chords.mid: error: --track 3: the file has 
 err=$("$DEZAZUR" --compile long.mid 2>&1 >/dev/null)
 expect_eq "a tune past the table: exit code" 1 "$?"
 expect_eq "a tune past the table: the error" \
-  "long.mid: error: the tune needs 2410 phases, folded into REPEAT blocks (4402 unrolled): more than the table's 2000; take a part with --seconds S (--seconds 191 fits)" \
+  "long.mid: error: the tune needs 2410 phases, folded into REPEAT blocks (4402 unrolled): more than the table's 2000; take a part with --seconds S (--seconds 200 fits)" \
   "$(grep error <<<"$err")"
-"$DEZAZUR" -q --compile --seconds 191 long.mid
+"$DEZAZUR" -q --compile --seconds 200 long.mid
 expect_eq "--seconds takes the part that fits" 0 "$?"
-"$DEZAZUR" -q --compile --seconds 192 long.mid 2>/dev/null
+"$DEZAZUR" -q --compile --seconds 201 long.mid 2>/dev/null
 expect_eq "--seconds: one more second does not fit" 1 "$?"
 
 finish
