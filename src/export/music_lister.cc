@@ -121,12 +121,24 @@ std::string Fields(const PlimaPhase& p) {
          std::to_string(p.Duration);
 }
 
+// A name inside the header comment: a control character (a line end, the
+// Ctrl-Z that ends a source) would end the comment or the source there, and
+// what follows would compile as statements. Each is shown as "?".
+std::string CommentSafe(std::string name) {
+  for (char& c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) c = '?';
+  }
+  return name;
+}
+
 }  // namespace
 
 MusicListing ListMusic(const std::string& name) {
   MusicListing out;
   std::string& text = out.text;
-  text += "; " + name + ": " + std::to_string(PhaseCount) + " phases, listed by DEZAZUR\n";
+  text +=
+      "; " + CommentSafe(name) + ": " + std::to_string(PhaseCount) + " phases, listed by DEZAZUR\n";
   const PlimaPhase& zero = PhaseTable[0];
   if (zero.Octave != 0 || zero.Note != 0 || zero.Duration != 0) {
     text += "; phase 0 (" + Fields(zero) + ") is not zero: no source gives it\n";

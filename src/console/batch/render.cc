@@ -175,10 +175,16 @@ int RenderMidi(const Options& options) {
       end = tick;
       break;
     }
+    if (writer.Full()) break;
   }
   platform::SetToneOutput(nullptr);
   SetPlima(OFF);
   LinkPlima(OFF);
+  if (writer.Full()) {
+    CannotWrite(OutputShown(options),
+                "a MIDI track holds at most 4 GiB: take a part with --seconds");
+    return 1;
+  }
   const std::string bytes = writer.Finish(end);
 
   if (ToStandardOutput(options)) {
