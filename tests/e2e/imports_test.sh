@@ -272,6 +272,18 @@ expect_eq "--seconds cuts the import in the listing" "; time: 5.1 s, every start
 out=$(printf 'Q' | timeout 20 "$DEZAZUR" song.mid 2>&1)
 expect_eq "the console on an import: exit code" 0 "$?"
 expect_eq "the console on an import: its log" 1 "$(grep -c '^- Reading MIDI File.$' <<<"$out")"
+# --watch: a save of the MIDI file is imported and compiled again (its .PLW
+# becomes the new tune's).
+"$DEZAZUR" -q --compile -o fj.plw frere_jacques.mid
+cp demo.mid w.mid
+{
+  for _ in $(seq 300); do [ -f w.plw ] && break; sleep 0.1; done
+  cp frere_jacques.mid w.tmp && mv w.tmp w.mid
+  for _ in $(seq 300); do cmp -s w.plw fj.plw && break; sleep 0.1; done
+  printf 'Q'
+} | timeout 60 "$DEZAZUR" --watch w.mid >/dev/null 2>&1
+checks=$((checks + 1))
+cmp -s w.plw fj.plw || fail "--watch w.mid: the save was not compiled"
 
 # ---- the options ----
 err=$("$DEZAZUR" --list --channel 2 demo.mus 2>&1 >/dev/null)
