@@ -302,8 +302,9 @@ MelodyRead ReadMidi(std::string_view file, const MidiChoice& choice) {
   out.header.push_back("a MIDI file of format " + std::to_string(format) + ", " +
                        Plural(tracks.size(), "track", "tracks") + ", " + timing +
                        (smpte ? std::string()
-                              : ", " + Plural(map.size() - 1 + (map[0].tempo != kDefaultTempo),
-                                              "tempo change", "tempo changes")));
+                        : tempi.empty()
+                            ? std::string(", no tempo: 120 a minute")
+                            : ", " + Plural(tempi.size(), "tempo event", "tempo events")));
   out.header.push_back("channel " + std::to_string(channel) +
                        (choice.track != 0 ? " of track " + std::to_string(choice.track)
                                           : std::string(" of every track")) +

@@ -35,8 +35,9 @@ fi
 # What the targets would run (make -n): the build packages, the tests off,
 # the one target, the jobs, the tune as one word.
 # Without the flags of a make this test may run under (make test JOBS=6
-# passes JOBS=6 on in MAKEFLAGS, which would outrank the -j asked for here).
-dry() { env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL make -n --no-print-directory "$@" 2>&1; }
+# passes JOBS=6 on, in MAKEFLAGS and the environment, which would outrank
+# the -j asked for here).
+dry() { env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL -u JOBS make -n --no-print-directory "$@" 2>&1; }
 run_plan=$(dry run BUILD="$WORK/r" TUNE="my tune.mus" JOBS=3)
 rows=(
   "run installs the build packages only|install-deps.sh build"
