@@ -32,6 +32,18 @@ ImportResult Refuse(const SourceError& e) {
 
 ImportResult Refuse(std::string text) { return Refuse(SourceError{0, 0, std::move(text)}); }
 
+// One comment line of the made source: a control character from the file (a
+// line end in its name or a ringtone's, the Ctrl-Z that ends a source) would
+// end the comment there and what follows would compile; each shows as "?".
+std::string Comment(std::string_view text) {
+  std::string line = "; ";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    line += byte < 0x20 || byte == 0x7F ? '?' : c;
+  }
+  return line + '\n';
+}
+
 MelodyRead ReadKind(SourceKind kind, std::string_view bytes) {
   switch (kind) {
     case SourceKind::kMidi:
@@ -99,16 +111,16 @@ ImportResult ImportTune(const std::string& source_name, std::string* text) {
   const std::string shown =
       from_stdin ? std::string(platform::kStandardInputShown) : platform::ShownName(source_name);
   text->clear();
-  *text += "; " + shown + ", made into a .MUS source by DEZAZUR\n";
-  for (const std::string& h : read.header) *text += "; " + h + "\n";
-  for (const std::string& h : made.header) *text += "; " + h + "\n";
+  *text += Comment(shown + ", made into a .MUS source by DEZAZUR");
+  for (const std::string& h : read.header) *text += Comment(h);
+  for (const std::string& h : made.header) *text += Comment(h);
   if (settings.seconds > 0) {
     char cut[64];
-    std::snprintf(cut, sizeof cut, "; cut at %g s (--seconds)\n", settings.seconds);
-    *text += cut;
+    std::snprintf(cut, sizeof cut, "cut at %g s (--seconds)", settings.seconds);
+    *text += Comment(cut);
   }
-  for (const std::string& w : read.warnings) *text += "; warning: " + w + "\n";
-  for (const std::string& w : made.warnings) *text += "; warning: " + w + "\n";
+  for (const std::string& w : read.warnings) *text += Comment("warning: " + w);
+  for (const std::string& w : made.warnings) *text += Comment("warning: " + w);
   *text += made.statements;
   return ImportResult::kImported;
 }

@@ -284,6 +284,12 @@ cp demo.mid w.mid
 } | timeout 60 "$DEZAZUR" --watch w.mid >/dev/null 2>&1
 checks=$((checks + 1))
 cmp -s w.plw fj.plw || fail "--watch w.mid: the save was not compiled"
+# A line end or Ctrl-Z in the file's name or the ringtone's is no end of the
+# header's comments: nothing of them compiles.
+odd=$(printf 'odd\n4C 9.rtttl')
+printf 'a\n4C 100\x1a:d=4,o=5,b=100:c' >"$odd"
+expect_eq "control characters in the names: comments still" "SPEED HYPERFAST/4C 11/ENDPLW" \
+  "$("$DEZAZUR" -q --list "$odd" | statements)"
 
 # ---- the options ----
 err=$("$DEZAZUR" --list --channel 2 demo.mus 2>&1 >/dev/null)
