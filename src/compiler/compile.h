@@ -68,9 +68,11 @@ enum class ImportResult : uint8_t {
   kFailed,       // the importer wrote its one error line (and diagnostic)
 };
 /// Called with the log window set, after the compile's "- Opening" line, with
-/// the source name as the compile formed it (the file exists) or standard
-/// input's name, whose bytes are then loaded.
-using SourceImporter = ImportResult (*)(const std::string& source_name, std::string* text);
+/// the source name as the compile formed it and the host path where its open
+/// found the file, or standard input's name (and no path), whose bytes are
+/// then loaded.
+using SourceImporter = ImportResult (*)(const std::string& source_name,
+                                        const std::string& host_path, std::string* text);
 void SetSourceImporter(SourceImporter importer);
 /// The ".MUS" text that the last compile read in place of its source, or
 /// null when it read the source itself.
@@ -81,3 +83,7 @@ const std::string* ImportedSourceText();
 /// their folders while SONG. and SONG.TXT stay; the name is cut to 255
 /// characters before and after.
 std::string WithDefaultExtension(std::string name);
+
+/// The host path at which the last compile found its source on the disk;
+/// empty when it found none or read standard input. What an editor opens.
+const std::string& SourceFoundAt();

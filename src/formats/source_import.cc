@@ -57,7 +57,8 @@ MelodyRead ReadKind(SourceKind kind, std::string_view bytes) {
   }
 }
 
-ImportResult ImportTune(const std::string& source_name, std::string* text) {
+ImportResult ImportTune(const std::string& source_name, const std::string& host_path,
+                        std::string* text) {
   const bool from_stdin = platform::IsStandardInput(source_name);
   std::string file_bytes;
   std::string_view bytes;
@@ -68,14 +69,13 @@ ImportResult ImportTune(const std::string& source_name, std::string* text) {
     } else {
       // A first read of what most tunes fit in, a second for the rest: the
       // reader fills what it is allowed to before it reads.
-      size_t size = 0;
-      size_t allowed = 64 << 10;
-      for (int read = 0; read < 2; ++read) {
-        if (platform::ReadBinaryFile(source_name, allowed, &file_bytes, &size) != 0) {
-          return Refuse("cannot read the file");
+      bool whole = false;
+      std::string why;
+      for (size_t allowed : {size_t{64} << 10, kMaxImportBytes + 1}) {
+        if (!platform::ReadByteFile(host_path, allowed, &file_bytes, &whole, &why)) {
+          return Refuse("cannot read the file: " + why);
         }
-        if (size <= allowed) break;
-        allowed = std::min(size, kMaxImportBytes + 1);
+        if (whole) break;
       }
       bytes = file_bytes;
     }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "compiler/statements.h"
 #include "export/midi_writer.h"
 #include "formats/repeat_fold.h"
 #include "platform/pc/speaker.h"
@@ -38,8 +39,8 @@ const std::array<PlayerNote, 128>& NoteOfMidi() {
   return table;
 }
 
-constexpr std::string_view kNoteNames[kNotesPerOctave] = {"C",  "C+", "D",  "D+", "E", "F",
-                                                          "F+", "G",  "G+", "A",  "B", "H"};
+// The statements the melody is written in, by the language's own table.
+std::string_view Keyword(PhaseCode code) { return StatementOfCode(code)->keyword; }
 
 // The sounding notes at a tick: a count per MIDI note, and a bit per note
 // that sounds, for the highest and the lowest in a step.
@@ -337,7 +338,8 @@ TuneText Make(Melody melody, const TuneSettings& settings, bool find_part) {
   }
   std::string& s = out.statements;
   s.reserve(folded.size() * 8 + 32);
-  s += "SPEED ";
+  s += Keyword(kSpeed);
+  s += ' ';
   s += kSpeedNames[speed - HYPERFAST];
   s += '\n';
   int depth = 0;
@@ -346,27 +348,32 @@ TuneText Make(Melody melody, const TuneSettings& settings, bool find_part) {
     s.append(static_cast<size_t>(depth) * 2, ' ');
     switch (item.kind) {
       case FoldItem::kRepeat:
-        s += "REPEAT " + std::to_string(item.value) + '\n';
+        s += Keyword(kRepeat);
+        s += ' ' + std::to_string(item.value) + '\n';
         ++depth;
         break;
       case FoldItem::kEndRep:
-        s += "ENDREP\n";
+        s += Keyword(kEndRep);
+        s += '\n';
         break;
       case FoldItem::kToken: {
         const auto code = static_cast<uint32_t>(item.value >> 32);
         const std::string units = std::to_string(item.value & 0xFFFFFFFF);
         if (code == 0) {
-          s += "P " + units + '\n';
+          s += Keyword(kPause);
         } else {
+          const NoteSpelling spelling = SpellNote(static_cast<uint8_t>(code % 16));
           s += std::to_string(code / 16);
-          s += kNoteNames[code % 16 - 1];
-          s += ' ' + units + '\n';
+          s += spelling.letter;
+          if (spelling.raised) s += '+';
         }
+        s += ' ' + units + '\n';
         break;
       }
     }
   }
-  s += "ENDPLW\n";
+  s += Keyword(kEndPlw);
+  s += '\n';
   return out;
 }
 
