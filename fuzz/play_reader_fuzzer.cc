@@ -12,10 +12,10 @@
 #include <string>
 
 #include "compiler/compile.h"
-#include "console/playback.h"
 #include "formats/source_import.h"
+#include "machine/start.h"
 #include "platform/pc/text_console.h"
-#include "player/player.h"
+#include "player/phase.h"
 
 namespace {
 

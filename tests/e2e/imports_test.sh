@@ -154,7 +154,7 @@ note: the tune is cut at 6 ticks (--seconds): 2 notes after it left out"
 
 for i in "${!names[@]}"; do
   n=${names[$i]}
-  printf '%s\n' "${csvs[$i]}" | csvmidi - "$n.mid" 2>"$n.csv.err" || fail "$n: csvmidi: $(cat "$n.csv.err")"
+  check "$n: csvmidi" csvmidi - "$n.mid" 2>"$n.csv.err" <<<"${csvs[$i]}"
   # shellcheck disable=SC2086
   out=$("$DEZAZUR" --list ${options[$i]} "$n.mid" 2>"$n.err")
   expect_eq "midi $n: the statements" "${wants[$i]}" "$(statements <<<"$out")"
@@ -165,8 +165,7 @@ printf '%s\n' "${csvs[0]}" | csvmidi -x - expanded.mid
 expect_eq "midi running status: the same statements expanded" \
   "$("$DEZAZUR" --list chords.mid 2>/dev/null)" \
   "$("$DEZAZUR" --list expanded.mid 2>/dev/null | sed 's/^; EXPANDED.MID/; CHORDS.MID/')"
-checks=$((checks + 1))
-[ "$(wc -c <expanded.mid)" -gt "$(wc -c <chords.mid)" ] || fail "csvmidi -x wrote no longer file"
+check "csvmidi -x writes a longer file" [ "$(wc -c <expanded.mid)" -gt "$(wc -c <chords.mid)" ]
 
 # ---- broken MIDI bytes: one clear error, exit code 1, nothing written ----
 mkdir broken && cd broken || exit 1
@@ -229,7 +228,7 @@ cp "$SRC"/examples/*.mus .
 unrolled=0 folded=0
 for tune in *.mus; do
   t=${tune%.mus}
-  "$DEZAZUR" -q --render "$t.mid" "$tune" || fail "$tune: no MIDI render"
+  check "$tune: the MIDI render" "$DEZAZUR" -q --render "$t.mid" "$tune"
   trace=$("$DEZAZUR" --trace 12000 "$t.mid" 2>/dev/null | heard)
   # As long as the import plays (a tune for ever is rendered for 600 s).
   ticks=$(awk '$2 == 1' <<<"$trace" | wc -l)
@@ -282,8 +281,7 @@ cp demo.mid w.mid
   for _ in $(seq 300); do cmp -s w.plw fj.plw && break; sleep 0.1; done
   printf 'Q'
 } | timeout 60 "$DEZAZUR" --watch w.mid >/dev/null 2>&1
-checks=$((checks + 1))
-cmp -s w.plw fj.plw || fail "--watch w.mid: the save was not compiled"
+check "--watch w.mid: the save is compiled" cmp -s w.plw fj.plw
 # A line end or Ctrl-Z in the file's name or the ringtone's is no end of the
 # header's comments: nothing of them compiles.
 odd=$(printf 'odd\n4C 9.rtttl')
