@@ -67,7 +67,8 @@ room_tests = $(addsuffix _test,$(subst /,_,$(1)))
 empty :=
 space := $(empty) $(empty)
 room_labels = '^($(subst $(space),|,$(subst /,_,$(strip $(1)))))$$'
-UNIT_TESTS = $(call room_tests,$(TEST_ROOMS))
+# and the freestanding tick player's, beside src/.
+UNIT_TESTS = $(call room_tests,$(TEST_ROOMS)) tiny_test
 # The rooms whose tests run threads: the player, its clock and sound, the
 # terminal, the console and the player library.
 TSAN_ROOMS = platform/pc platform/sound platform/terminal player console console/batch plw
@@ -78,7 +79,7 @@ test-asan: deps
 	cmake --build build-asan -j $(JOBS) --target $(UNIT_TESTS)
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --output-on-failure -j $(JOBS) -L $(call room_labels,$(TEST_ROOMS))
+	  ctest --output-on-failure -j $(JOBS) -L $(call room_labels,$(TEST_ROOMS) tiny)
 
 # ThreadSanitizer needs the address space without randomisation (setarch -R);
 # a report fails the test (exit code 66).

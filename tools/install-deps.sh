@@ -11,10 +11,13 @@ build_packages=(cmake g++ make pkg-config libncurses-dev libsdl2-dev libsndfile1
 # The tests on top: GoogleTest, Google Benchmark, tmux and midicsv for the
 # end-to-end tests, clang for the fuzzers, Free Pascal for the exported
 # programs, Ninja for the layering check of what each test program compiles,
-# and the tools the end-to-end tests call that a minimal Debian lacks: GNU
-# time (a run's peak memory) and procps (pgrep).
+# the tools the end-to-end tests call that a minimal Debian lacks: GNU time
+# (a run's peak memory) and procps (pgrep), avr-gcc with avr-libc for the size
+# of the firmware tick player (bench/tiny_avr_size.sh), and the tag readers of
+# FLAC and Ogg Vorbis (metaflac, vorbiscomment) for the loops.
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev ninja-build tmux midicsv
-               clang-14 libclang-rt-14-dev fp-compiler time procps)
+               clang-14 libclang-rt-14-dev fp-compiler time procps gcc-avr avr-libc
+               flac vorbis-tools)
 case "${1:-test}" in
   build) packages=("${build_packages[@]}") ;;
   test) packages=("${build_packages[@]}" "${test_packages[@]}") ;;
