@@ -1,6 +1,8 @@
 # A thin wrapper over CMake that also installs what the build needs.
 #   make run [TUNE=path/to/tune.mus]   set up, build and run the program: only the
 #                                      packages and the target the program needs
+#   make dos                           set up and build the program and the DOS
+#                                      toolchain (dezazur --exe) into build/
 #   make test                          set up, build and run every test
 # make -jN (or JOBS=N) sets the parallel jobs of every inner build and test
 # run; the targets themselves run one after another.
@@ -16,7 +18,7 @@ PREFIX ?= /usr/local
 # The tune as one shell word, whatever blanks or quotes its name holds.
 TUNE_WORD = '$(subst ','\'',$(TUNE))'
 
-.PHONY: all deps deps-build build program run install test test-asan test-tsan fuzz clean
+.PHONY: all deps deps-build deps-dos dos build program run install test test-asan test-tsan fuzz clean
 .NOTPARALLEL:
 
 all: build
@@ -26,6 +28,8 @@ deps-build:
 	@bash tools/install-deps.sh build
 deps:
 	@bash tools/install-deps.sh test
+deps-dos:
+	@bash tools/install-deps.sh dos
 
 # A build folder made by `make run` has the tests off, so it needs neither
 # GoogleTest nor Google Benchmark; `make build` and `make test` turn them on.
@@ -38,26 +42,35 @@ program: deps-build $(BUILD)/CMakeCache.txt
 run: program
 	./$(BUILD)/dezazur -- $(TUNE_WORD)
 
+# The program and the DOS toolchain beside it (build/dos/: the i8086-msdos
+# cross-compiler, its units and the unit PLW for DOS), so that
+# build/dezazur --exe works; `make install` then installs the toolchain too.
+dos: deps-dos $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target dezazur dos
+
 build: deps
 	cmake -S . -B $(BUILD) -DDEZAZUR_TESTS=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
 # Installs the program, its man page, the player library libplw with plw.h
-# and plw.pc, and the Pascal unit PLW into PREFIX, below DESTDIR when given;
-# like `make run` it needs only the build packages.
+# and plw.pc, and the Pascal unit PLW into PREFIX, below DESTDIR when given,
+# and the DOS toolchain when `make dos` built it; like `make run` it needs
+# only the build packages.
 install: deps-build $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 # The whole suite: the unit and end-to-end tests, then the unit tests again
 # under AddressSanitizer + UndefinedBehaviorSanitizer and (player, console,
-# platform, the player library) under ThreadSanitizer, then the compile fuzzer
-# for 30 seconds, the .PLW loader's for 10 and each reader of tunes from
-# elsewhere (MIDI, RTTTL, PLAY) for 10.
+# platform, the player library, the language server) under ThreadSanitizer,
+# then the compile fuzzer for 30 seconds, the .PLW loader's and the language
+# server's for 10 each, and each reader of tunes from elsewhere (MIDI, RTTTL,
+# PLAY) for 10.
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory test-asan test-tsan
-	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=30 LOAD_FUZZ_SECONDS=10 READER_FUZZ_SECONDS=10
+	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=30 LOAD_FUZZ_SECONDS=10 LSP_FUZZ_SECONDS=10 \
+	  READER_FUZZ_SECONDS=10
 
 # The unit test programs: one for each room of src/LAYERS with tests, named
 # as CMake names them (platform/pc: platform_pc_test), and labelled so.
@@ -70,13 +83,16 @@ room_labels = '^($(subst $(space),|,$(subst /,_,$(strip $(1)))))$$'
 # and the freestanding tick player's, beside src/.
 UNIT_TESTS = $(call room_tests,$(TEST_ROOMS)) tiny_test
 # The rooms whose tests run threads: the player, its clock and sound, the
-# terminal, the console and the player library.
-TSAN_ROOMS = platform/pc platform/sound platform/terminal player console console/batch plw
+# terminal, the console, the player library and the language server.
+TSAN_ROOMS = platform/pc platform/sound platform/terminal player console console/batch plw lsp
+# The language server's tests drive the program itself, built under the same
+# sanitizer.
+PROGRAM_UNDER_TEST = dezazur
 SANITIZER_FLAGS = -DDEZAZUR_BENCH=OFF -DDEZAZUR_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 test-asan: deps
 	cmake -S . -B build-asan -DDEZAZUR_ASAN=ON $(SANITIZER_FLAGS)
-	cmake --build build-asan -j $(JOBS) --target $(UNIT_TESTS)
+	cmake --build build-asan -j $(JOBS) --target $(UNIT_TESTS) $(PROGRAM_UNDER_TEST)
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS) -L $(call room_labels,$(TEST_ROOMS) tiny)
@@ -85,7 +101,7 @@ test-asan: deps
 # a report fails the test (exit code 66).
 test-tsan: deps
 	cmake -S . -B build-tsan -DDEZAZUR_TSAN=ON $(SANITIZER_FLAGS)
-	cmake --build build-tsan -j $(JOBS) --target $(call room_tests,$(TSAN_ROOMS))
+	cmake --build build-tsan -j $(JOBS) --target $(call room_tests,$(TSAN_ROOMS)) $(PROGRAM_UNDER_TEST)
 	cd build-tsan && TSAN_OPTIONS=halt_on_error=1:exitcode=66:second_deadlock_stack=1 \
 	  setarch -R ctest --output-on-failure -j $(JOBS) -L $(call room_labels,$(TSAN_ROOMS))
 
@@ -93,17 +109,21 @@ test-tsan: deps
 clean:
 	rm -rf $(BUILD) build-asan build-tsan $(FUZZ_BUILD)
 
-# The fuzz targets (the compiler, the .PLW loader, the readers of MIDI,
-# RTTTL and PLAY), built with clang under ASan and UBSan.
+# The fuzz targets (the compiler, the .PLW loader, the language server's
+# input, the readers of MIDI, RTTTL and PLAY), built with clang under ASan and
+# UBSan.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 600
 LOAD_FUZZ_SECONDS ?= $(FUZZ_SECONDS)
+LSP_FUZZ_SECONDS ?= $(FUZZ_SECONDS)
 READER_FUZZ_SECONDS ?= $(FUZZ_SECONDS)
 READER_FUZZERS = midi_reader_fuzzer rtttl_reader_fuzzer play_reader_fuzzer
 fuzz: deps
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++-14 -DDEZAZUR_FUZZ=ON \
 	  -DDEZAZUR_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target compile_fuzzer load_fuzzer $(READER_FUZZERS)
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target compile_fuzzer load_fuzzer lsp_fuzzer \
+	  $(READER_FUZZERS)
 	bash fuzz/run.sh $(FUZZ_BUILD)/compile_fuzzer $(FUZZ_SECONDS)
 	bash fuzz/run.sh $(FUZZ_BUILD)/load_fuzzer $(LOAD_FUZZ_SECONDS)
+	bash fuzz/run.sh $(FUZZ_BUILD)/lsp_fuzzer $(LSP_FUZZ_SECONDS)
 	for f in $(READER_FUZZERS); do bash fuzz/run.sh $(FUZZ_BUILD)/$$f $(READER_FUZZ_SECONDS) || exit 1; done

@@ -2,7 +2,8 @@
 # Runs a fuzzer for a time: fuzz/run.sh FUZZER SECONDS
 # The seed corpus is the project's own files: for the compile fuzzer the
 # sources (the examples and the tests'), for the loader the .PLW files, for
-# each reader of tunes from elsewhere its seeds in fuzz/seeds/.
+# the language server the frames of fuzz/lsp_corpus, and for each reader of
+# tunes from elsewhere its seeds in fuzz/seeds/.
 set -euo pipefail
 fuzzer=$(realpath "$1")
 seconds=${2:-30}
@@ -15,7 +16,10 @@ work=$(mktemp -d)  # where a fuzz target writes its own files (FUZZ.MUS, FUZZ.PL
 trap 'rm -rf "$corpus" "$work"; rmdir "$findings" 2>/dev/null || true' EXIT
 dict=()
 name=$(basename "$fuzzer")
-if [[ $name == *_reader_fuzzer ]]; then
+if [[ $name == lsp_* ]]; then
+  cp "$top"/fuzz/lsp_corpus/* "$corpus"/
+  max_len=8192
+elif [[ $name == *_reader_fuzzer ]]; then
   cp "$here/seeds/${name%_reader_fuzzer}"/* "$corpus"/
   max_len=8192
 elif [[ $name == load_* ]]; then

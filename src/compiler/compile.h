@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "compiler/log_window.h"
 #include "player/phase.h"
@@ -71,6 +72,11 @@ void SetSourceImporter(SourceImporter importer);
 /// The ".MUS" text that the last compile read in place of its source, or
 /// null when it read the source itself.
 const std::string* ImportedSourceText();
+/// CompileSourceInto for a source held in memory (an editor's buffer): the
+/// bytes compiled as a file holding them would be, with the same log lines
+/// and diagnostics, "- Opening " naming `name`; nothing is read from disk and
+/// nothing saved. PhaseLine and the label table are this compile's.
+bool CompileText(std::string name, std::string_view text, PlimaPhase* table, uint16_t* count);
 
 /// The default-extension rule: ".MUS" after a name whose last part (after
 /// the last \, / or :) has no dot, so ..\SONG and ./SONG become SONG.MUS in

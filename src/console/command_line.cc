@@ -66,6 +66,10 @@ const char kHelpText[] =
     "                     (.beep) or a GRUB_INIT_TUNE line (.grub); OUT - is standard output;\n"
     "                     no .PLW is written\n"
     "  --list             write the tune as a .MUS source on standard output\n"
+    "  --exe OUT          compile, then build the example Pascal program (the .PAS of\n"
+    "                     --pas) with the DOS toolchain into the DOS program OUT (.EXE)\n"
+    "  --lsp              serve the Language Server Protocol on standard input and output,\n"
+    "                     for editors (no SOURCE: the editor sends the documents)\n"
     "\n"
     "SOURCE is a .MUS source or a .PLW file; - reads it from standard input. The log of a\n"
     "mode goes to standard error, its data (trace, listing, --render -) to standard output.\n"
@@ -155,7 +159,8 @@ enum Uses : unsigned {
   kInRender = 1u << static_cast<int>(RunMode::kRender),
   kInList = 1u << static_cast<int>(RunMode::kList),
   kInC = 1u << static_cast<int>(RunMode::kC),
-  kInBatch = kInCompile | kInPas | kInTrace | kInRender | kInList | kInC,
+  kInExe = 1u << static_cast<int>(RunMode::kExe),
+  kInBatch = kInCompile | kInPas | kInTrace | kInRender | kInList | kInC | kInExe,
   kAnywhere = kInConsole | kInBatch,
 };
 
@@ -183,6 +188,12 @@ const OptionRow kOptions[] = {
        return !o->output.empty();
      }},
     {"--list", 0, RunMode::kList, 0, nullptr, nullptr},
+    {"--exe", 0, RunMode::kExe, 0, "an output file",
+     [](Options* o, const char* v) {
+       o->output = v;
+       return !o->output.empty();
+     }},
+    {"--lsp", 0, RunMode::kLsp, 0, nullptr, nullptr},
     {"--format", 0, RunMode::kConsole, kInRender, "wav, flac, ogg, mid, rtttl, bas, beep or grub",
      [](Options* o, const char* v) {
        o->format = v;
@@ -373,8 +384,15 @@ Options ParseOptions(int argc, char** argv) {
       return bad("--loop is for a .wav, .flac or .ogg render");
     }
   }
+  if (o.mode == RunMode::kExe && o.output == "-") {
+    return bad("--exe writes a DOS program file: name it (not -)");
+  }
   o.console_first = i;
   if (o.mode == RunMode::kConsole) return o;  // the console checks its own parameter
+  if (o.mode == RunMode::kLsp) {
+    if (i < argc) return bad("--lsp takes no source file name: the editor sends the documents");
+    return o;
+  }
   if (i >= argc) return bad("missing source file name");
   o.source = argv[i];
   return o;

@@ -117,7 +117,13 @@ expect_eq "the soname" "libplw.so.1" \
 P="$WORK/prefix"
 out=$(cmake --install "$BUILD" --prefix "$P" 2>&1)
 expect_eq "cmake --install: exit code" 0 "$?"
-expect_eq "the installed files" "bin/dezazur
+# The DOS toolchain goes along when it was built (make dos), the DOS unit's
+# source always.
+dos_files=""
+if [ -f "$BUILD/dos/units/plw.ppu" ]; then
+  dos_files=$(printf 'lib/dezazur/dos/bin/ppcross8086\n'; ls "$BUILD/dos/units" | sed 's#^#lib/dezazur/dos/units/#')
+fi
+expect_eq "the installed files" "$(sort <<<"bin/dezazur
 include/plw.h
 lib/dezazur/fpc/libplw.so
 lib/dezazur/fpc/plw.o
@@ -131,7 +137,23 @@ lib/pkgconfig/plw.pc
 share/dezazur/tiny/plima_tick.c
 share/dezazur/tiny/plima_tick.h
 share/dezazur/tiny/tone_example.ino
-share/man/man1/dezazur.1" "$(cd "$P" && find . \( -type f -o -type l \) | sed 's#^\./##' | sort)"
+share/dezazur/dos/PLW.PAS
+share/dezazur/editors/emacs/README.md
+share/dezazur/editors/emacs/dezazur-mode.el
+share/dezazur/editors/vim/README.md
+share/dezazur/editors/vim/compiler/dezazur.vim
+share/dezazur/editors/vim/ftdetect/mus.vim
+share/dezazur/editors/vim/ftplugin/mus.vim
+share/dezazur/editors/vim/lua/dezazur.lua
+share/dezazur/editors/vim/plugin/dezazur_lsp.vim
+share/dezazur/editors/vim/syntax/mus.vim
+share/dezazur/editors/vscode/README.md
+share/dezazur/editors/vscode/extension.js
+share/dezazur/editors/vscode/language-configuration.json
+share/dezazur/editors/vscode/package.json
+share/dezazur/editors/vscode/syntaxes/mus.tmLanguage.json
+share/man/man1/dezazur.1${dos_files:+
+$dos_files}")" "$(cd "$P" && find . \( -type f -o -type l \) | sed 's#^\./##' | sort)"
 mkdir "$WORK/elsewhere" && cd "$WORK/elsewhere" || exit 1
 cp "$WORK/demo.pas" TUNE.PAS && cp "$WORK/demo.plw" TUNE.PLW && cp "$SRC/examples/play_plw.c" .
 bare() { env -i PATH="$PATH" "$@"; }

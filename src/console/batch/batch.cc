@@ -6,6 +6,7 @@
 #include "compiler/diagnostics.h"
 #include "compiler/phase_lines.h"
 #include "console/batch/batch_start.h"
+#include "console/batch/dos_exe.h"
 #include "console/batch/render.h"
 #include "console/batch/trace.h"
 #include "console/program.h"
@@ -139,6 +140,8 @@ int RunBatch(const Options& options) {
       return RunList(options.source);
     case RunMode::kC:
       return RunC(options.source, options.output);
+    case RunMode::kExe:
+      return RunExe(options.source, options.output);
     case RunMode::kTrace:
       return RunTrace(options.trace_ticks, options.source, options.begin, options.end);
     case RunMode::kRender:
