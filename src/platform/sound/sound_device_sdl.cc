@@ -7,13 +7,23 @@
 // running; the speaker reaches it only under the interrupt gate. The
 // callback holds SDL's device lock and takes the gate inside it, so no
 // thread may take the device lock while it holds the gate.
+//
+// A good neighbour in a program that uses SDL itself: only SDL's audio
+// subsystem is initialised, and quit once for each time it was initialised
+// (SDL counts the program's own uses beside these), never SDL_Quit. The
+// program's log function, hints, ALSA error handler and signal handlers stay
+// as they are (SDL would install its own for SIGINT and SIGTERM with its
+// event subsystem: they are put back). A process forked from the one that
+// opened the device never touches it: its close forgets the device.
 #include <SDL.h>
-#include <alsa/asoundlib.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -38,6 +48,7 @@ constexpr int kPlayOutMs = 100;
 struct Device {
   std::mutex lifecycle;  // orders open and close
   bool open = false;     // a device plays (SDL audio is up)
+  pid_t owner = 0;       // the process that opened it
   bool asked = false;    // opened since the last close, with or without a device
   bool answer = false;   // what that open returned
   // What SoundDeviceOpen and SoundSampleRateHz read without the lifecycle
@@ -56,10 +67,6 @@ struct Device {
   std::vector<int16_t> mono;
 };
 Device device;
-
-// ALSA and SDL would write their complaints on stderr, over the screen.
-void SilentAlsa(const char*, int, const char*, int, const char*, ...) {}
-void SilentLog(void*, int, SDL_LogPriority, const char*) {}
 
 void AudioCallback(void*, Uint8* stream, int len) {
   int16_t* out = reinterpret_cast<int16_t*>(stream);
@@ -91,9 +98,19 @@ SDL_AudioDeviceID OpenDevice(SDL_AudioSpec* have) {
                                  SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
 }
 
+// The dispositions SDL's event subsystem replaces, kept while it starts.
+constexpr int kSdlSignals[] = {SIGINT, SIGTERM};
+
+bool InitSdlAudio() {
+  struct sigaction kept[std::size(kSdlSignals)];
+  for (size_t i = 0; i < std::size(kSdlSignals); ++i) sigaction(kSdlSignals[i], nullptr, &kept[i]);
+  const bool up = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+  for (size_t i = 0; i < std::size(kSdlSignals); ++i) sigaction(kSdlSignals[i], &kept[i], nullptr);
+  return up;
+}
+
 void ShutDownSdl(bool audio_up) {
   if (audio_up) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  SDL_Quit();
 }
 
 // Silence from the next sample on (a half edge, no click), and no tick
@@ -133,13 +150,7 @@ bool OpenSoundDevice(std::string* why_not) {
     return device.answer;
   }
   device.asked = true;
-  snd_lib_error_set_handler(SilentAlsa);
-  SDL_LogSetOutputFunction(SilentLog, nullptr);
-  // SDL would otherwise take SIGINT and SIGTERM for itself; the host's
-  // signal thread must see them.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-
-  const bool audio_up = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+  const bool audio_up = InitSdlAudio();
   const char* driver = audio_up ? SDL_GetCurrentAudioDriver() : nullptr;
   if (driver != nullptr && std::strcmp(driver, "dummy") == 0) {
     // SDL's dummy driver, which SDL starts only when it is asked for by
@@ -158,6 +169,7 @@ bool OpenSoundDevice(std::string* why_not) {
     device.clock = std::make_unique<TickClock>(have.freq, &FireTick);
     device.mono.assign(std::max<int>(have.samples, 256), 0);
     device.open = true;
+    device.owner = getpid();
     device.open_flag.store(true);
     device.open_rate_hz.store(have.freq);
     SetToneOutput(device.clock.get());
@@ -178,6 +190,17 @@ void CloseSoundDevice() {
   device.why_not.clear();
   if (!device.open) return;
   if (GetToneOutput() == device.clock.get()) SetToneOutput(nullptr);
+  if (device.owner != getpid()) {
+    // A forked child: the device, SDL's audio thread and its state are the
+    // parent's. Forgotten here, never closed (the clock is left behind too:
+    // the parent's audio thread, which does not run here, owned it).
+    device.clock.release();
+    device.id = 0;
+    device.open = false;
+    device.open_flag.store(false);
+    device.open_rate_hz.store(0);
+    return;
+  }
   // Silence first, from the next sample on (a half edge, no click), and let
   // the device play it out before it closes.
   SilenceAndPlayOut();
