@@ -78,16 +78,26 @@ out=$(cmake --install "$BUILD" --prefix "$P" 2>&1)
 expect_eq "cmake --install: exit code" 0 "$?"
 expect_eq "the installed files" "bin/dezazur
 include/plw.h
+include/plw_version.h
+lib/cmake/plw/plwConfig.cmake
+lib/cmake/plw/plwConfigVersion.cmake
 lib/dezazur/fpc/libplw.so
 lib/dezazur/fpc/plw.o
 lib/dezazur/fpc/plw.pas
 lib/dezazur/fpc/plw.ppu
 lib/dezazur/fpc/plw_link.inc
+lib/libplw.a
 lib/libplw.so
 lib/libplw.so.1
 lib/libplw.so.1.10
 lib/pkgconfig/plw.pc
-share/man/man1/dezazur.1" "$(cd "$P" && find . \( -type f -o -type l \) | sed 's#^\./##' | sort)"
+share/bash-completion/completions/dezazur
+share/doc/dezazur/README.md
+share/doc/dezazur/play_plw.c
+share/doc/dezazur/play_plw.py
+share/man/man1/dezazur.1
+$(cd "$SRC/doc/man3" && ls *.3 | sed 's#^#share/man/man3/#')
+share/zsh/vendor-completions/_dezazur" "$(cd "$P" && find . \( -type f -o -type l \) | sed 's#^\./##' | sort)"
 mkdir "$WORK/elsewhere" && cd "$WORK/elsewhere" || exit 1
 cp "$WORK/demo.pas" TUNE.PAS && cp "$WORK/demo.plw" TUNE.PLW && cp "$SRC/examples/play_plw.c" .
 bare() { env -i PATH="$PATH" "$@"; }
