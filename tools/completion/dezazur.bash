@@ -1,4 +1,5 @@
-# bash completion for dezazur: its options and modes, and the files each
+# bash completion for dezazur (extglob on, as bash-completion sets it): its
+# options and modes, and the files each
 # takes by extension (.MUS or .PLW sources, audio files for --render).
 _dezazur() {
   local cur prev
