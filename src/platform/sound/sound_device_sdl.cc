@@ -15,7 +15,6 @@
 // as they are (SDL would install its own for SIGINT and SIGTERM with its
 // event subsystem: they are put back). A process forked from the one that
 // opened the device never touches it: its close forgets the device.
-#include <SDL.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -31,6 +30,7 @@
 
 #include "platform/pc/speaker.h"
 #include "platform/pc/tick.h"
+#include "platform/sound/host_libraries.h"
 #include "platform/sound/sound_device.h"
 #include "platform/sound/tick_clock.h"
 
@@ -93,9 +93,10 @@ SDL_AudioDeviceID OpenDevice(SDL_AudioSpec* have) {
   want.channels = 1;
   want.samples = kWantBufferFrames;
   want.callback = AudioCallback;
-  return SDL_OpenAudioDevice(nullptr, 0, &want, have,
-                             SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE |
-                                 SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+  return Sdl()->SDL_OpenAudioDevice(nullptr, 0, &want, have,
+                                    SDL_AUDIO_ALLOW_FREQUENCY_CHANGE |
+                                        SDL_AUDIO_ALLOW_CHANNELS_CHANGE |
+                                        SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
 }
 
 // The dispositions SDL's event subsystem replaces, kept while it starts.
@@ -104,13 +105,13 @@ constexpr int kSdlSignals[] = {SIGINT, SIGTERM};
 bool InitSdlAudio() {
   struct sigaction kept[std::size(kSdlSignals)];
   for (size_t i = 0; i < std::size(kSdlSignals); ++i) sigaction(kSdlSignals[i], nullptr, &kept[i]);
-  const bool up = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+  const bool up = Sdl()->SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
   for (size_t i = 0; i < std::size(kSdlSignals); ++i) sigaction(kSdlSignals[i], &kept[i], nullptr);
   return up;
 }
 
 void ShutDownSdl(bool audio_up) {
-  if (audio_up) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (audio_up) Sdl()->SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 // Silence from the next sample on (a half edge, no click), and no tick
@@ -119,10 +120,10 @@ void ShutDownSdl(bool audio_up) {
 // two callbacks more, and the time those buffers last (at most 500 ms).
 // Lifecycle lock held, the gate not.
 void SilenceAndPlayOut() {
-  SDL_LockAudioDevice(device.id);
+  Sdl()->SDL_LockAudioDevice(device.id);
   device.clock->Pause();
   const uint64_t seen = device.callbacks.load(std::memory_order_acquire);
-  SDL_UnlockAudioDevice(device.id);
+  Sdl()->SDL_UnlockAudioDevice(device.id);
   const int64_t frames = std::max(device.buffer_frames, 1);
   const uint64_t buffers =
       2 +
@@ -150,8 +151,15 @@ bool OpenSoundDevice(std::string* why_not) {
     return device.answer;
   }
   device.asked = true;
+  std::string no_sdl;
+  if (Sdl(&no_sdl) == nullptr) {
+    // No SDL: the tune plays silently on the wall-clock tick.
+    device.why_not = "no sound device (" + no_sdl + ")";
+    if (why_not) *why_not = device.why_not;
+    return false;
+  }
   const bool audio_up = InitSdlAudio();
-  const char* driver = audio_up ? SDL_GetCurrentAudioDriver() : nullptr;
+  const char* driver = audio_up ? Sdl()->SDL_GetCurrentAudioDriver() : nullptr;
   if (driver != nullptr && std::strcmp(driver, "dummy") == 0) {
     // SDL's dummy driver, which SDL starts only when it is asked for by
     // name, plays nothing and is no clock (it paces its callbacks by whole
@@ -173,11 +181,11 @@ bool OpenSoundDevice(std::string* why_not) {
     device.open_flag.store(true);
     device.open_rate_hz.store(have.freq);
     SetToneOutput(device.clock.get());
-    SDL_PauseAudioDevice(device.id, 0);
+    Sdl()->SDL_PauseAudioDevice(device.id, 0);
     device.answer = true;
     return true;
   }
-  device.why_not = std::string("no sound device (") + SDL_GetError() + ")";
+  device.why_not = std::string("no sound device (") + Sdl()->SDL_GetError() + ")";
   // No device: the tune plays silently on the wall-clock tick.
   ShutDownSdl(audio_up);
   if (why_not) *why_not = device.why_not;
@@ -204,7 +212,7 @@ void CloseSoundDevice() {
   // Silence first, from the next sample on (a half edge, no click), and let
   // the device play it out before it closes.
   SilenceAndPlayOut();
-  SDL_CloseAudioDevice(device.id);
+  Sdl()->SDL_CloseAudioDevice(device.id);
   device.id = 0;
   device.clock.reset();
   ShutDownSdl(/*audio_up=*/true);
@@ -223,9 +231,9 @@ void ResumeSoundDevice() {
   const uint16_t hz = SpeakerHz();
   std::lock_guard<std::mutex> lock(device.lifecycle);
   if (!device.open) return;
-  SDL_LockAudioDevice(device.id);
+  Sdl()->SDL_LockAudioDevice(device.id);
   device.clock->Resume(hz != 0 ? DivisorForHz(hz) : 0);
-  SDL_UnlockAudioDevice(device.id);
+  Sdl()->SDL_UnlockAudioDevice(device.id);
 }
 
 bool SoundDeviceOpen() { return device.open_flag.load(); }

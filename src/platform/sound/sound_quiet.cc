@@ -1,9 +1,7 @@
 // The program's own settings of the sound libraries, apart from the device
 // so that the player library, which leaves them to its program, does not
 // carry them.
-#include <SDL.h>
-#include <alsa/asoundlib.h>
-
+#include "platform/sound/host_libraries.h"
 #include "platform/sound/sound_device.h"
 
 namespace platform {
@@ -18,9 +16,11 @@ void QuietSoundLibraries() {
   // ALSA and SDL would write their complaints on stderr, over the screen;
   // SDL would take SIGINT and SIGTERM for itself, which the host's signal
   // thread must see.
-  snd_lib_error_set_handler(SilentAlsa);
-  SDL_LogSetOutputFunction(SilentLog, nullptr);
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (AlsaSetErrorHandler set = AlsaErrorHandlerSetter()) set(SilentAlsa);
+  if (const SdlCalls* sdl = Sdl()) {
+    sdl->SDL_LogSetOutputFunction(SilentLog, nullptr);
+    sdl->SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  }
 }
 
 }  // namespace platform
