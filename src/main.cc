@@ -5,8 +5,10 @@
 #include "console/batch/batch.h"
 #include "console/command_line.h"
 #include "console/program.h"
+#include "platform/host.h"
 
 int main(int argc, char** argv) {
+  platform::OccupyStandardDescriptors();
   const Options options = ParseOptions(argc, argv);
   switch (options.mode) {
     case RunMode::kHelp:

@@ -12,6 +12,7 @@
 #include "compiler/phase_lines.h"
 #include "compiler/source_checks.h"
 #include "compiler/source_lines.h"
+#include "compiler/statements.h"
 #include "platform/files/dos_path.h"
 #include "platform/files/output_file.h"
 #include "platform/files/standard_input.h"
@@ -25,8 +26,8 @@
 namespace {
 
 // State of one compile.
-std::string name;  // the source name, with its default extension
-platform::TextFile source;
+std::string source_dos_name;  // the source's name, with its default extension
+platform::TextFile source_file;
 // The index of the next phase. Pass 1 counts on past the table's 2000
 // phases, so it is wider than a phase's 16-bit Duration.
 uint32_t NextPhase = 1;
@@ -34,36 +35,30 @@ uint32_t NextPhase = 1;
 // right line in a message.
 uint32_t LineNumber = 0;
 bool stdin_plw_to_output = false;
+// The host path of the source as found, for SourceFoundAt.
+std::string source_found_at;
 // The line being compiled, as read, for the diagnostics' columns.
 std::string_view CurrentLine;
 // Where the phases go: PhaseTable and PhaseCount, or a scratch table that a
 // running player does not read.
-PlimaPhase* Target = nullptr;
+PlimaPhase* phase_target = nullptr;
 
-// What a line's first word makes of it. A statement that compiles to a
-// control phase is named by that phase's code (PhaseCode, phase.h): the
-// statement set is the code set. Three kinds of line stand above the codes.
-using Statement = uint8_t;
-constexpr Statement kNoStatement = 0x10;  // the line is skipped without a message
-constexpr Statement kLabelLine = 0x11;
-constexpr Statement kNoteLine = 0x12;
+// What a line's first word makes of it: the phase code of its statement
+// (compiler/statements.h), or one of three kinds of line above the codes.
+using LineKind = uint8_t;
+constexpr LineKind kNoStatement = 0x10;  // the line is skipped without a message
+constexpr LineKind kLabelLine = 0x11;
+constexpr LineKind kNoteLine = 0x12;
+static_assert(kStatementCount < kNoStatement);
 
-struct Keyword {
-  std::string_view word;
-  Statement statement;
-};
-constexpr Keyword kKeywords[] = {
-    {"ENDPLW", kEndPlw}, {"REPEAT", kRepeat}, {"ENDREP", kEndRep}, {"JMP", kJmp}, {"SPEED", kSpeed},
-    {"MOV", kMov},       {"INC", kInc},       {"DEC", kDec},       {"JZ", kJz},   {"JNZ", kJnz},
-};
 constexpr size_t kLongestKeyword = [] {
   size_t longest = 0;
-  for (const Keyword& k : kKeywords) longest = std::max(longest, k.word.size());
+  for (const StatementRow& row : kStatements) longest = std::max(longest, row.keyword.size());
   return longest;
 }();
 
 // The characters that a statement's first word can begin with, in either
-// case: a label's colon, P, the octave digits and the keywords' initials.
+// case: a label's colon, the octave digits and the keywords' initials.
 constexpr std::array<bool, 256> kStatementInitials = [] {
   std::array<bool, 256> initials{};
   auto allow = [&](char c) {
@@ -71,9 +66,8 @@ constexpr std::array<bool, 256> kStatementInitials = [] {
     initials[static_cast<uint8_t>(platform::AsciiLower(c))] = true;
   };
   allow(':');
-  allow('P');
-  for (char c = '1'; c <= '6'; ++c) allow(c);
-  for (const Keyword& k : kKeywords) allow(k.word[0]);
+  for (char c = kLowestOctave; c <= kHighestOctave; ++c) allow(c);
+  for (const StatementRow& row : kStatements) allow(row.keyword[0]);
   return initials;
 }();
 
@@ -86,26 +80,22 @@ bool MayHoldStatement(std::string_view line) {
   return i < line.size() && kStatementInitials[static_cast<uint8_t>(line[i])];
 }
 
-// The semitone of each note letter, counted from C = 1. The letters are
-// German: B is the semitone below H, H is B natural.
-constexpr std::string_view kNoteLetters = "CDEFGHAB";
-constexpr uint8_t kLetterNote[] = {1, 3, 5, 6, 8, 12, 10, 11};
-constexpr uint8_t kNoteH = 12;
-
 bool IsNoteWord(std::string_view word) {
-  return word.size() >= 2 && word[0] >= '1' && word[0] <= '6' &&
+  return word.size() >= 2 && word[0] >= kLowestOctave && word[0] <= kHighestOctave &&
          kNoteLetters.find(word[1]) != std::string_view::npos;
 }
 
-// What a line's first word makes of it; both passes decide alike, so pass 1
-// counts exactly the phases that pass 2 emits.
-Statement StatementOf(std::string_view word) {
+// What a line's first word (upper case) makes of it; both passes decide
+// alike, so pass 1 counts exactly the phases that pass 2 emits.
+LineKind KindOf(std::string_view word) {
   if (word.empty()) return kNoStatement;
   if (word.size() >= 2 && word[0] == ':') return kLabelLine;
-  if (word[0] == 'P') return kPause;  // PAUSE and P4 too
+  for (const StatementRow& row : kStatements) {
+    if (row.prefix && word.starts_with(row.keyword)) return row.code;
+  }
   if (word.size() <= kLongestKeyword) {
-    for (const Keyword& k : kKeywords) {
-      if (k.word[0] == word[0] && k.word == word) return k.statement;
+    for (const StatementRow& row : kStatements) {
+      if (!row.prefix && row.keyword[0] == word[0] && row.keyword == word) return row.code;
     }
   }
   return IsNoteWord(word) ? kNoteLine : kNoStatement;
@@ -139,22 +129,22 @@ bool ReadDuration(const std::string& word, uint16_t* duration) {
 }
 
 // Writes entry NextPhase of the table and moves on; a zero Duration becomes 1
-// for notes, pauses and REPEAT. False, and nothing written, when the table's
+// where the statement says so. False, and nothing written, when the table's
 // 2000 phases are full.
-bool EmitPhase(uint8_t octave, uint8_t note, uint16_t duration, bool zero_becomes_one) {
+bool EmitPhase(PlimaPhase phase, bool zero_becomes_one) {
   if (NextPhase > kMaxPhases) return false;
-  if (zero_becomes_one && duration == 0) duration = 1;
-  Target[NextPhase] = PlimaPhase{octave, note, duration};
+  if (zero_becomes_one && phase.Duration == 0) phase.Duration = 1;
+  phase_target[NextPhase] = phase;
   PhaseLine[NextPhase] = LineNumber;
   ++NextPhase;
   return true;
 }
 
 // Pass 1, one line with words: defines a label, or counts the line's phase.
-bool CollectLabel() {
+// Only the first word is read.
+bool CollectLabel(LineKind kind) {
   const std::string& word = LineWords[1];
-  const Statement statement = StatementOf(word);
-  if (statement == kLabelLine) {
+  if (kind == kLabelLine) {
     if (LabelValue(word) != 0) {
       return FailAt("! ERROR: Label " + word + " redefined" + InLine(), 1,
                     "label " + Quoted(word) + " defined twice");
@@ -167,109 +157,104 @@ bool CollectLabel() {
       return FailAt("! ERROR: Too many labels (more than 255)" + InLine(), 1,
                     "more than 255 labels");
     }
-  } else if (statement != kNoStatement) {
+  } else if (kind != kNoStatement) {
     ++NextPhase;
   }
   return true;
 }
 
+// The note phase of the line's words.
+PlimaPhase NotePhase(const std::string& w1, bool* in_range) {
+  PlimaPhase phase{};
+  phase.Octave = static_cast<uint8_t>(w1[0] - '0');
+  phase.Note = kLetterNote[kNoteLetters.find(w1[1])];
+  // Only a third and last character "+" raises the note: 4C# and 4C+X
+  // are a plain C, and H+ stays H. There are no flats.
+  if (w1.size() == 3 && w1[2] == '+' && phase.Note != kNoteH) ++phase.Note;
+  *in_range = ReadDuration(LineWords[2], &phase.Duration);
+  return phase;
+}
+
+std::string NotARegister(const std::string& keyword, const std::string& word) {
+  return word.empty() ? keyword + " without a register"
+                      : Quoted(word) + " is not a register X1..X15";
+}
+
 // Pass 2, one line with words: at most one phase.
-bool CompileStatement() {
+bool CompileStatement(LineKind kind) {
+  if (kind == kNoStatement || kind == kLabelLine) {
+    if (Diagnosing()) CheckSkippedLine(CurrentLine, LineNumber);
+    return true;
+  }
+  SplitRest(CurrentLine);
   const std::string& w1 = LineWords[1];
   const std::string& w2 = LineWords[2];
   const std::string& w3 = LineWords[3];
-  uint8_t octave = 0;
-  uint8_t note = 0;
-  uint16_t duration = 0;
-  bool zero_becomes_one = false;
   bool in_range = true;
-  const Statement statement = StatementOf(w1);
-  switch (statement) {
-    case kNoStatement:
-    case kLabelLine:
-      if (Diagnosing()) CheckSkippedLine(CurrentLine, LineNumber);
-      return true;
-    case kPause:
-      note = statement;
-      in_range = ReadDuration(w2, &duration);
-      zero_becomes_one = true;
-      break;
-    case kEndPlw:
-      note = kEndPlw;
-      break;
-    case kRepeat:
-      note = kRepeat;
-      in_range = ReadDuration(w2, &duration);
-      zero_becomes_one = true;
-      break;
-    case kEndRep:
-      note = kEndRep;
-      break;
-    case kJmp:
-      duration = LabelValue(w2);
-      if (duration == 0) {
-        return FailAt("! ERROR: Invalid Label " + w2 + InLine(), 2,
-                      w2.empty() ? std::string("JMP without a label")
-                                 : "label " + Quoted(w2) + " is not defined");
-      }
-      note = kJmp;
-      break;
-    case kSpeed:
-      note = kSpeed;
-      duration = SpeedValue(w2);
-      break;
-    case kMov:
-    case kInc:
-    case kDec: {
-      const uint8_t reg = RegisterNibble(w2);
-      if (reg == 0) {
-        return FailAt(
-            "! ERROR: Invalid register " + w2 + InLine(), 2,
-            w2.empty() ? w1 + " without a register" : Quoted(w2) + " is not a register X1..X15");
-      }
-      note = reg + statement;
-      // The whole operand is kept; the player takes its low 8 bits.
-      if (statement == kMov) in_range = ReadDuration(w3, &duration);
-      break;
+  PlimaPhase phase{};
+  bool zero_becomes_one = kNoteZeroBecomesOne;
+  int number_word = 2;  // the word a number out of range stands in
+  if (kind == kNoteLine) {
+    phase = NotePhase(w1, &in_range);
+  } else {
+    const StatementRow& row = kStatements[kind];
+    zero_becomes_one = row.zero_becomes_one;
+    uint8_t reg = 0;
+    uint16_t operand = 0;
+    switch (row.operand) {
+      case Operand::kNone:
+        break;
+      case Operand::kNumber:
+        in_range = ReadDuration(w2, &operand);
+        break;
+      case Operand::kLabel:
+        operand = LabelValue(w2);
+        if (operand == 0) {
+          return FailAt(
+              "! ERROR: Invalid Label " + w2 + InLine(), 2,
+              w2.empty() ? w1 + " without a label" : "label " + Quoted(w2) + " is not defined");
+        }
+        break;
+      case Operand::kSpeedName:
+        operand = SpeedValue(w2);
+        break;
+      case Operand::kRegister:
+      case Operand::kRegisterValue:
+        reg = RegisterNumber(w2);
+        if (reg == 0) {
+          return FailAt("! ERROR: Invalid register " + w2 + InLine(), 2, NotARegister(w1, w2));
+        }
+        // The whole value is kept; the player takes its low 8 bits.
+        if (row.operand == Operand::kRegisterValue) {
+          in_range = ReadDuration(w3, &operand);
+          number_word = 3;
+        }
+        break;
+      case Operand::kRegisterLabel:
+        reg = RegisterNumber(w2);
+        operand = LabelValue(w3);
+        if (reg == 0 || operand == 0) {
+          const std::string what = reg == 0     ? NotARegister(w1, w2)
+                                   : w3.empty() ? w1 + " without a label"
+                                                : "label " + Quoted(w3) + " is not defined";
+          return FailAt("! ERROR: Syntax Error or Invalid Label" + InLine(), reg == 0 ? 2 : 3,
+                        what);
+        }
+        break;
     }
-    case kJz:
-    case kJnz: {
-      const uint8_t reg = RegisterNibble(w2);
-      duration = LabelValue(w3);
-      if (reg == 0 || duration == 0) {
-        const std::string what = reg == 0     ? (w2.empty() ? w1 + " without a register"
-                                                            : Quoted(w2) + " is not a register X1..X15")
-                                 : w3.empty() ? w1 + " without a label"
-                                              : "label " + Quoted(w3) + " is not defined";
-        return FailAt("! ERROR: Syntax Error or Invalid Label" + InLine(), reg == 0 ? 2 : 3, what);
-      }
-      note = reg + statement;
-      break;
-    }
-    case kNoteLine: {
-      octave = static_cast<uint8_t>(w1[0] - '0');
-      const char letter = w1[1];
-      note = kLetterNote[kNoteLetters.find(letter)];
-      // Only a third and last character "+" raises the note: 4C# and 4C+X
-      // are a plain C, and H+ stays H. There are no flats.
-      if (w1.size() == 3 && w1[2] == '+' && note != kNoteH) ++note;
-      in_range = ReadDuration(w2, &duration);
-      zero_becomes_one = true;
-      break;
-    }
+    phase = ControlPhase(row.code, reg, operand);
   }
   if (!in_range) {
-    const int k = statement == kMov ? 3 : 2;
-    return FailAt("! ERROR: Number out of range" + InLine(), k,
-                  "number " + Quoted(LineWords[k]) + " is outside 0..65535");
+    return FailAt("! ERROR: Number out of range" + InLine(), number_word,
+                  "number " + Quoted(LineWords[number_word]) + " is outside 0..65535");
   }
-  if (!EmitPhase(octave, note, duration, zero_becomes_one)) {
+  if (!EmitPhase(phase, zero_becomes_one)) {
     return FailAt("! ERROR: Too many phases (more than 2000)" + InLine(), 1,
                   "more than 2000 phases: the tune does not fit the table");
   }
   if (Diagnosing()) {
     CheckStatement(CurrentLine, LineNumber, static_cast<uint16_t>(NextPhase - 1),
-                   Target[NextPhase - 1]);
+                   phase_target[NextPhase - 1]);
   }
   return true;
 }
@@ -277,7 +262,7 @@ bool CompileStatement() {
 // Reads the source from where it stands to its end, line by line, and hands
 // each line with words to the pass. Lines are numbered from 1, blank and
 // comment lines included.
-bool RunPass(bool (*handle_line)()) {
+bool RunPass(bool (*handle_line)(LineKind)) {
   // Pass 2 shows the checks the lines it skips, too.
   const bool check_skipped = handle_line == CompileStatement && Diagnosing();
   NextPhase = 1;
@@ -285,21 +270,22 @@ bool RunPass(bool (*handle_line)()) {
   // The rest of a line longer than 255 characters is skipped; a line cut
   // short by a read error is not compiled.
   bool ok = true;
-  source.ForEachLine(kShortStringMax, [&ok, handle_line, check_skipped](std::string_view text) {
-    ++LineNumber;
-    CurrentLine = text;
-    // Only a line with a statement is split whole.
-    if (!MayHoldStatement(text) || StatementOf(FirstWord(text)) == kNoStatement) {
-      if (check_skipped) CheckSkippedLine(text, LineNumber);
-      return true;
-    }
-    SplitLine(text);
-    ok = handle_line();
-    return ok;
-  });
+  source_file.ForEachLine(
+      kShortStringMax, [&ok, handle_line, check_skipped](std::string_view text) {
+        ++LineNumber;
+        CurrentLine = text;
+        // The first word decides; only a statement's line is read on.
+        const LineKind kind = MayHoldStatement(text) ? KindOf(FirstWord(text)) : kNoStatement;
+        if (kind == kNoStatement) {
+          if (check_skipped) CheckSkippedLine(text, LineNumber);
+          return true;
+        }
+        ok = handle_line(kind);
+        return ok;
+      });
   if (!ok) return false;
-  if (source.ReadError()) {
-    return FailFile("! ERROR: Cannot read File " + platform::ShownName(name),
+  if (source_file.ReadError()) {
+    return FailFile("! ERROR: Cannot read File " + platform::ShownName(source_dos_name),
                     "cannot read the file");
   }
   return true;
@@ -309,7 +295,7 @@ bool RunPass(bool (*handle_line)()) {
 // back to the whole screen.
 struct CompileScope {
   ~CompileScope() {
-    source.Close();
+    source_file.Close();
     CurrentLine = {};
     platform::Window(1, 1, platform::kScreenColumns, platform::kScreenRows);
   }
@@ -339,11 +325,13 @@ namespace {
 bool CompileInto(std::string source_name, const MusicOutput& music_output, PlimaPhase* table,
                  uint16_t* count) {
   CompileScope scope;
-  Target = table;
+  phase_target = table;
   ResetDiagnosticCounts();
   const bool from_stdin = platform::IsStandardInput(source_name);
-  name = from_stdin ? std::string(platform::kStandardInputShown)
-                    : WithDefaultExtension(std::move(source_name));
+  source_dos_name = from_stdin ? std::string(platform::kStandardInputShown)
+                               : WithDefaultExtension(std::move(source_name));
+  const std::string& name = source_dos_name;
+  source_found_at.clear();
   platform::Window(kLogWindow.x1, kLogWindow.y1, kLogWindow.x2, kLogWindow.y2);
 
   Say("- Opening " + platform::ShownName(name));
@@ -355,21 +343,25 @@ bool CompileInto(std::string source_name, const MusicOutput& music_output, Plima
     if (!platform::LoadStandardInput()) {
       return FailFile("! ERROR: Cannot read File " + name, "cannot read standard input");
     }
-    source.OpenMemory(platform::StandardInputBytes());
+    source_file.OpenMemory(platform::StandardInputBytes());
     if (stdin_plw_to_output) output = "STDOUT";
     if (!music_output.path.empty()) output = music_output.path;
     like_host = output;
   } else {
-    if (!FileExists(name)) {
-      return FailFile("! ERROR: File " + platform::ShownName(name) + " not found.",
-                      "file not found");
-    }
-    if (source.Open(name) != 0) {
+    // The open looks the source up; only when it fails does the file search
+    // tell a missing file from one that cannot be opened.
+    if (source_file.Open(name) != 0) {
+      if (!FileExists(name)) {
+        return FailFile("! ERROR: File " + platform::ShownName(name) + " not found.",
+                        "file not found");
+      }
+      source_found_at = source_file.host_path();
       return FailFile("! ERROR: Cannot open File " + platform::ShownName(name),
                       "cannot open the file");
     }
-    // A path of the user's own keeps its spelling: it is its own case model.
-    source_host = platform::HostPath(name);
+    source_found_at = source_file.host_path();
+    // Where the open found it: the source is looked up once.
+    source_host = source_file.host_path();
     // Names that differ only in case are different files on this disk: say
     // which one is compiled.
     if (const int matches = platform::CaseMatches(name); matches > 1) {
@@ -378,7 +370,7 @@ bool CompileInto(std::string source_name, const MusicOutput& music_output, Plima
     }
     output = music_output.path.empty() ? MusicFileName(name) : music_output.path;
     like_host = music_output.path.empty() ? source_host : music_output.path;
-    if (music_output.save && platform::WouldOverwriteSource(output, name)) {
+    if (music_output.save && platform::WouldOverwriteSource(output, source_host)) {
       return FailFile(
           "! ERROR: File " + platform::ShownName(output) + " would overwrite its own source",
           "the compiled file " + platform::ShownName(output) + " would overwrite its own source");
@@ -391,15 +383,15 @@ bool CompileInto(std::string source_name, const MusicOutput& music_output, Plima
   if (!RunPass(CollectLabel)) return false;
 
   Say("- Pass 2: Building Code.");
-  if (source.Reset() != 0) {
+  if (source_file.Reset() != 0) {
     return FailFile("! ERROR: Cannot read File " + platform::ShownName(name),
                     "cannot read the file");
   }
   if (!RunPass(CompileStatement)) return false;
-  source.Close();
+  source_file.Close();
   const auto compiled = static_cast<uint16_t>(NextPhase - 1);
   std::fill(PhaseLine + compiled + 1, PhaseLine + kPhaseTableSize, 0);
-  if (Diagnosing()) FinishChecks(Target, compiled);
+  if (Diagnosing()) FinishChecks(phase_target, compiled);
   if (WarningsAreErrors() && WarningCount() > 0) {
     return FailFile("! ERROR: Warnings treated as errors", "warnings treated as errors (-Werror)");
   }
@@ -413,7 +405,7 @@ bool CompileInto(std::string source_name, const MusicOutput& music_output, Plima
   // its bytes are the table's.
   const bool to_stdout = from_stdin && music_output.path.empty();
   if (to_stdout ? !platform::WriteStandardOutput(MusicFileBytes())
-                : !SaveMusicFile(output, like_host, Target, compiled)) {
+                : !SaveMusicFile(output, like_host, phase_target, compiled)) {
     *count = old_count;
     return FailFile("! ERROR: Cannot write File " + platform::ShownName(output),
                     "cannot write " + platform::ShownName(output));
@@ -431,3 +423,5 @@ bool CompileMusic(std::string source_name, const MusicOutput& music_output) {
 bool CompileSourceInto(std::string source_name, PlimaPhase* table, uint16_t* count) {
   return CompileInto(std::move(source_name), {}, table, count);
 }
+
+const std::string& SourceFoundAt() { return source_found_at; }

@@ -62,3 +62,7 @@ bool CompileSourceInto(std::string source_name, PlimaPhase* table, uint16_t* cou
 /// their folders while SONG. and SONG.TXT stay; the name is cut to 255
 /// characters before and after.
 std::string WithDefaultExtension(std::string name);
+
+/// The host path at which the last compile found its source on the disk;
+/// empty when it found none or read standard input. What an editor opens.
+const std::string& SourceFoundAt();

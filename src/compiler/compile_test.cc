@@ -31,7 +31,10 @@ PlimaPhase Note(int octave, int note, int duration) {
   return PlimaPhase{static_cast<uint8_t>(octave), static_cast<uint8_t>(note),
                     static_cast<uint16_t>(duration)};
 }
-PlimaPhase Ctl(int code, int duration, int reg = 0) { return Note(0, reg * 16 + code, duration); }
+PlimaPhase Ctl(int code, int duration, int reg = 0) {
+  return ControlPhase(static_cast<PhaseCode>(code), static_cast<uint8_t>(reg),
+                      static_cast<uint16_t>(duration));
+}
 
 std::string Show(const PlimaPhase& p) {
   return "(" + std::to_string(p.Octave) + ", " + std::to_string(p.Note) + ", " +

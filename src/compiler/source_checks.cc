@@ -8,6 +8,7 @@
 #include "compiler/diagnostics.h"
 #include "compiler/phase_lines.h"
 #include "compiler/source_lines.h"
+#include "compiler/statements.h"
 #include "toolkit/text.h"
 
 namespace {
@@ -107,7 +108,6 @@ LabelDefinition* FindLabel(std::string_view word) {
   return nullptr;
 }
 
-constexpr std::string_view kNoteLetters = "CDEFGHAB";
 bool IsNoteLetter(char c) { return kNoteLetters.find(c) != std::string_view::npos; }
 
 void CheckNoteWord(std::string_view text, uint32_t line) {
@@ -174,11 +174,11 @@ void CheckSkippedLine(std::string_view text, uint32_t line) {
   if (digit && w1.size() >= 2 && IsNoteLetter(w1[1])) {
     Warn(line, column,
          "octave " + std::string(1, w1[0]) + " is outside 1..6: note " + Quoted(w1) + " skipped");
-  } else if (w1[0] >= '1' && w1[0] <= '6' && w1.size() >= 2) {
+  } else if (w1[0] >= kLowestOctave && w1[0] <= kHighestOctave && w1.size() >= 2) {
     Warn(line, column,
          "note letter " + Quoted(w1.substr(1, 1)) +
              " is not one of C D E F G A B H: " + Quoted(w1) + " skipped");
-  } else if (w1[0] >= '1' && w1[0] <= '6') {
+  } else if (w1[0] >= kLowestOctave && w1[0] <= kHighestOctave) {
     Warn(line, column, "note " + Quoted(w1) + " has no letter: line skipped");
   } else {
     Warn(line, column, "unknown statement " + Quoted(w1) + ": line skipped");
@@ -188,17 +188,21 @@ void CheckSkippedLine(std::string_view text, uint32_t line) {
 void CheckStatement(std::string_view text, uint32_t line, uint16_t index, const PlimaPhase& phase) {
   first_column[index] = static_cast<uint8_t>(std::min<uint32_t>(WordColumn(text, 1), 255));
   CheckLineCut(text, line);
-  if (phase.Octave != 0) {
+  if (IsNotePhase(phase)) {
     CheckNoteWord(text, line);
-    CheckNumber(text, line, 2, "length", true);
+    CheckNumber(text, line, 2, "length", kNoteZeroBecomesOne);
     CheckExtraWords(text, line, 2);
     return;
   }
-  int operands = 1;
-  switch (phase.Note & 0x0F) {
+  const StatementRow* row = StatementOfCode(CodeOf(phase));
+  if (row == nullptr) return;  // the compile writes no other code
+  // A jump's label is used.
+  if (row->operand == Operand::kLabel || row->operand == Operand::kRegisterLabel) {
+    if (LabelDefinition* l = FindLabel(LineWords[WordsOf(row->operand)])) l->used = true;
+  }
+  switch (row->code) {
     case kPause:
-      CheckNumber(text, line, 2, "pause length", true);
-      operands = 2;
+      CheckNumber(text, line, 2, "pause length", row->zero_becomes_one);
       break;
     case kRepeat:
       if (open_blocks.size() >= kRepeatFrames) {
@@ -206,8 +210,7 @@ void CheckStatement(std::string_view text, uint32_t line, uint16_t index, const 
              "REPEAT nested deeper than 10 blocks: passed over when played");
       }
       open_blocks.push_back({line, WordColumn(text, 1)});
-      CheckNumber(text, line, 2, "REPEAT count", true);
-      operands = 2;
+      CheckNumber(text, line, 2, "REPEAT count", row->zero_becomes_one);
       break;
     case kEndRep:
       if (open_blocks.empty()) {
@@ -216,10 +219,6 @@ void CheckStatement(std::string_view text, uint32_t line, uint16_t index, const 
         open_blocks.pop_back();
       }
       break;
-    case kJmp:
-      if (LabelDefinition* l = FindLabel(LineWords[2])) l->used = true;
-      operands = 2;
-      break;
     case kSpeed: {
       const std::string& name = LineWords[2];
       if (name.empty()) {
@@ -227,33 +226,22 @@ void CheckStatement(std::string_view text, uint32_t line, uint16_t index, const 
       } else if (SpeedValue(name) == NORMAL && name != "NORMAL") {
         Warn(line, WordColumn(text, 2), "unknown speed " + Quoted(name) + ": NORMAL used");
       }
-      operands = 2;
       break;
     }
     case kMov: {
-      CheckNumber(text, line, 3, "MOV value", false);
+      CheckNumber(text, line, 3, "MOV value", row->zero_becomes_one);
       const int32_t value = StrToNum(LineWords[3]);
       if (value > 255) {
         Warn(line, WordColumn(text, 3),
              "MOV value " + std::to_string(value) + " does not fit a byte: " + LineWords[2] +
                  " gets " + std::to_string(value & 0xFF));
       }
-      operands = 3;
       break;
     }
-    case kInc:
-    case kDec:
-      operands = 2;
-      break;
-    case kJz:
-    case kJnz:
-      if (LabelDefinition* l = FindLabel(LineWords[3])) l->used = true;
-      operands = 3;
-      break;
-    default:  // ENDPLW
+    default:  // nothing beyond the words
       break;
   }
-  CheckExtraWords(text, line, operands);
+  CheckExtraWords(text, line, WordsOf(row->operand));
 }
 
 void FinishChecks(const PlimaPhase* table, uint16_t count) {
@@ -270,15 +258,15 @@ void FinishChecks(const PlimaPhase* table, uint16_t count) {
   // unless it ends the tune or jumps away, and every jump target plays.
   static bool target[kPhaseTableSize + 1];
   std::fill(std::begin(target), std::end(target), false);
-  auto code_of = [](const PlimaPhase& p) { return p.Octave == 0 ? p.Note & 0x0F : -1; };
+  auto code_of = [](const PlimaPhase& p) { return IsNotePhase(p) ? -1 : CodeOf(p); };
   for (uint32_t i = 1; i <= count; ++i) {
     const int code = code_of(table[i]);
-    if ((code == kJmp || code == kJz || code == kJnz) && table[i].Duration <= kPhaseTableSize) {
-      target[table[i].Duration] = true;
+    if ((code == kJmp || code == kJz || code == kJnz) && OperandOf(table[i]) <= kPhaseTableSize) {
+      target[OperandOf(table[i])] = true;
     }
     // The player jumps only to a phase of the tune: a label after the last
     // phase lets JMP go on with the next phase.
-    if (code == kJmp && table[i].Duration > count) {
+    if (code == kJmp && OperandOf(table[i]) > count) {
       Warn(PhaseLine[i], first_column[i],
            "JMP to a label after the last phase: passed over when played");
     }
@@ -297,7 +285,7 @@ void FinishChecks(const PlimaPhase* table, uint16_t count) {
     if (code == kEndPlw) {
       flows = false;
       ended_by = "ENDPLW";
-    } else if (code == kJmp && table[i].Duration <= count) {
+    } else if (code == kJmp && OperandOf(table[i]) <= count) {
       flows = false;
       ended_by = "JMP";
     } else {

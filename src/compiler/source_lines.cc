@@ -29,9 +29,7 @@ void StoreWord(int index, std::string_view word) {
   for (char& c : out) c = platform::AsciiUpper(c);
 }
 
-char first_word[kLineCut];
-
-constexpr int kMaxRegister = 15;  // the register number fills the high nibble of Note
+constexpr int kMaxRegister = 15;  // a phase's register field holds 1..15
 
 }  // namespace
 
@@ -40,9 +38,11 @@ constexpr int kMaxRegister = 15;  // the register number fills the high nibble o
 // as they are, down to their quirk: a line cut at 100 characters inside a run
 // of blanks ends with one empty word, which counts towards the 10.
 uint8_t SplitLine(std::string_view line) {
-  for (int i = 1; i <= WordCount; ++i) LineWords[i].clear();
-  WordCount = 0;
+  FirstWord(line);
+  return SplitRest(line);
+}
 
+uint8_t SplitRest(std::string_view line) {
   size_t end = line.size();
   while (end > 0 && IsSeparator(line[end - 1])) --end;
   std::string_view rest = TrimLeftView(line.substr(0, end));
@@ -51,22 +51,27 @@ uint8_t SplitLine(std::string_view line) {
   while (!rest.empty() && WordCount < kMaxWords) {
     size_t blank = 0;
     while (blank < rest.size() && !IsSeparator(rest[blank])) ++blank;
-    StoreWord(++WordCount, rest.substr(0, blank));
+    // The first word is the one FirstWord stored.
+    if (++WordCount > 1) StoreWord(WordCount, rest.substr(0, blank));
     rest = blank < rest.size() ? TrimLeftView(rest.substr(blank + 1)) : std::string_view();
   }
   return WordCount;
 }
 
 std::string_view FirstWord(std::string_view line) {
+  for (int i = 1; i <= WordCount; ++i) LineWords[i].clear();
+  // A line whose rest was never split may have left its first word alone.
+  LineWords[1].clear();
+  WordCount = 0;
   size_t start = 0;
   while (start < line.size() && IsSeparator(line[start])) ++start;
   if (start == line.size() || line[start] == ';') return {};
   size_t length = 0;
   while (start + length < line.size() && length < kLineCut && !IsSeparator(line[start + length])) {
-    first_word[length] = platform::AsciiUpper(line[start + length]);
     ++length;
   }
-  return std::string_view(first_word, length);
+  StoreWord(1, line.substr(start, length));
+  return LineWords[1];
 }
 
 uint16_t LabelValue(std::string_view word) {
@@ -84,11 +89,11 @@ bool DefineLabel(std::string_view word, uint16_t value) {
   return true;
 }
 
-uint8_t RegisterNibble(std::string_view word) {
+uint8_t RegisterNumber(std::string_view word) {
   if (word.empty() || word[0] != 'X') return 0;
   const int32_t number = StrToNum(word.substr(1));
   if (number < 1 || number > kMaxRegister) return 0;
-  return static_cast<uint8_t>(number * 16);
+  return static_cast<uint8_t>(number);
 }
 
 uint8_t SpeedValue(std::string_view word) {

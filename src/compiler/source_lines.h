@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "compiler/statements.h"
+
 /// Words kept of a line; the words after the tenth are ignored.
 constexpr int kMaxWords = 10;
 /// Characters of a line that count, from its first non-blank one.
@@ -26,20 +28,21 @@ extern std::string LineWords[kMaxWords + 1];
 extern uint8_t WordCount;
 
 /// Splits a source line into LineWords and returns WordCount: 0 for a blank
-/// line, a line of blanks and tabs, and a comment.
+/// line, a line of blanks and tabs, and a comment. FirstWord, then SplitRest.
 uint8_t SplitLine(std::string_view line);
 
-/// The first word of the line as SplitLine would store it (upper case, at
-/// most 100 characters), found without splitting the rest of the line; empty
-/// for a line without words. The view holds until the next call.
+/// The first word of the line as SplitLine stores it (upper case, at most
+/// 100 characters), stored as LineWords[1] without reading the rest of the
+/// line; empty for a line without words. The other words are cleared and
+/// WordCount is 0 until SplitRest.
 std::string_view FirstWord(std::string_view line);
+/// Splits the rest of the line whose first word FirstWord has just stored:
+/// LineWords[2..] and WordCount are then those of SplitLine, and no word is
+/// upper-cased twice.
+uint8_t SplitRest(std::string_view line);
 
-/// The table has 256 entries; 255 definitions fit, as LabelCount is 8 bits.
-constexpr int kLabelTableSize = 256;
-constexpr int kMaxLabels = 255;
-/// A label name is kept to its first 10 characters, colon included.
-constexpr size_t kLabelNameMax = 10;
-
+/// The table has kLabelTableSize entries, kMaxLabels of them definitions;
+/// a name is kept to kLabelNameMax characters (compiler/statements.h).
 struct LabelEntry {
   std::string Name;  // begins with ":", 2..10 characters, upper case
   uint16_t Value;    // the index of the phase after the label's line, >= 1
@@ -56,10 +59,10 @@ uint16_t LabelValue(std::string_view word);
 /// the caller has seen LabelValue of the word return 0.
 bool DefineLabel(std::string_view word, uint16_t value);
 
-/// The register of a word X1..X15 (leading zeros, "+" and "$" hex allowed, as
-/// the number reader takes them) times 16, the high nibble of a phase's Note;
-/// 0 when the word is not a register: X, X0, X16, X-1, XA, R1, "".
-uint8_t RegisterNibble(std::string_view word);
+/// The register number of a word X1..X15 (leading zeros, "+" and "$" hex
+/// allowed, as the number reader takes them); 0 when the word is not a
+/// register: X, X0, X16, X-1, XA, R1, "".
+uint8_t RegisterNumber(std::string_view word);
 
 /// The speed of a speed name: HYPERFAST 1, FAST 2, NORMAL 3, SLOW 4,
 /// SLOWEST 5, HYPERSLOW 6; any other word, empty or a number, gives 3.

@@ -100,16 +100,16 @@ TEST_F(LabelTableTest, FirstDefinitionWinsAndTheTableHolds255) {
   EXPECT_EQ(LabelValue(":L254"), 255);
 }
 
-TEST(OperandTest, RegisterNibble) {
+TEST(OperandTest, RegisterNumber) {
   struct Case {
     std::string word;
-    int nibble;
+    int number;
   } cases[] = {
-      {"X1", 16}, {"X15", 240},      {"X07", 112}, {"X+3", 48}, {"X$F", 240}, {"X", 0},
-      {"X0", 0},  {"XA", 0},         {"R1", 0},    {"", 0},     {"X16", 0},   {"X99999", 0},
-      {"X-1", 0}, {"X$FFFFFFF1", 0}, {"X1 ", 0},   {"1", 0},
+      {"X1", 1},  {"X15", 15},       {"X07", 7}, {"X+3", 3}, {"X$F", 15}, {"X", 0},
+      {"X0", 0},  {"XA", 0},         {"R1", 0},  {"", 0},    {"X16", 0},  {"X99999", 0},
+      {"X-1", 0}, {"X$FFFFFFF1", 0}, {"X1 ", 0}, {"1", 0},
   };
-  for (const auto& c : cases) EXPECT_EQ(RegisterNibble(c.word), c.nibble) << c.word;
+  for (const auto& c : cases) EXPECT_EQ(RegisterNumber(c.word), c.number) << c.word;
 }
 
 TEST(OperandTest, SpeedValue) {

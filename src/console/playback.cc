@@ -71,6 +71,11 @@ void StartMachineClock() {
   // at the wall-clock tick; else a sound device plays and its callback
   // fires the ticks, or with none the wall-clock tick drives a silent tune.
   if (platform::SpeakerDeviceOpen()) {
+    // Row 18 as for a missing sound device, should the speaker's reader go.
+    platform::SetSpeakerDeviceLostHook([] {
+      WriteAt(3, 18, "PC speaker gone: playing silently.");
+      platform::PlainLine("PC speaker gone: playing silently.");
+    });
     platform::StartRealTimeTick();
     return;
   }

@@ -27,6 +27,7 @@ constexpr int kWatchColumn = 41, kWatchRow = 18, kWatchWidth = 38;
 platform::FileWatch watch;
 bool watching = false;
 std::atomic<bool> saved{false};
+std::atomic<bool> folder_gone{false};  // the source's folder went away
 int compiles = 0;
 // The recompile's table: the player plays PhaseTable meanwhile.
 PlimaPhase scratch[kPhaseTableSize];
@@ -63,7 +64,11 @@ bool StartWatch(bool compiled) {
         saved = true;
         platform::WakeReader();
       },
-      &why_not);
+      &why_not,
+      [] {
+        folder_gone = true;
+        platform::WakeReader();
+      });
   if (!watching) {
     Show("Watch: " + why_not);
     return false;
@@ -83,7 +88,10 @@ void StopWatch() {
 
 bool Watching() { return watching; }
 
-bool TakeSave() { return saved.exchange(false); }
+bool TakeSave() {
+  if (folder_gone.exchange(false)) Show("Watch: folder gone, waiting for it");
+  return saved.exchange(false);
+}
 
 bool RecompileWhilePlaying() {
   ++compiles;

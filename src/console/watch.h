@@ -7,6 +7,7 @@
 // frame), from column 41, says what the last compile gave:
 //   "Watch: compile 2 ok, 16 phases"
 //   "Watch: compile 3 failed, old tune on"
+//   "Watch: folder gone, waiting for it"
 // The command loop waits for a key or a save (platform::WaitKeyOrWake) and
 // runs the recompile between two of its turns, so no command is cut short.
 #pragma once
@@ -20,7 +21,9 @@ void StopWatch();
 /// True while watching.
 bool Watching();
 
-/// True once for every save seen since the last call.
+/// True once for every save seen since the last call. When the source's
+/// folder has gone meanwhile (renamed or deleted), row 18 says so first;
+/// once the folder is back, its file counts as saved.
 bool TakeSave();
 
 /// After a save while the tune plays: the log window cleared, the compile

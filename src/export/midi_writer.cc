@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -34,7 +35,23 @@ uint8_t MidiNoteForDivisor(uint32_t divisor) {
   return static_cast<uint8_t>(std::clamp(note, 0.0, 127.0));
 }
 
-MidiTrackWriter::MidiTrackWriter(std::string_view track_name) {
+namespace {
+// "MThd", its length, format, tracks and division; "MTrk" and its length.
+constexpr size_t kHeadersBytes = 14 + 8;
+// What Finish may still add to a full track: the last note's off, rests for
+// a long silence before the end, and the end of the track.
+constexpr uint64_t kFinishRoom = 4096;
+}  // namespace
+
+MidiTrackWriter::MidiTrackWriter(std::string_view track_name, uint64_t max_track_bytes)
+    : max_track_bytes_(max_track_bytes) {
+  track_ = "MThd";
+  Put32(&track_, 6);
+  track_ += std::string("\0\0\0\1", 4);  // format 0, one track
+  track_ += static_cast<char>(kMidiTicksPerQuarter >> 8);
+  track_ += static_cast<char>(kMidiTicksPerQuarter & 0xFF);
+  track_ += "MTrk";
+  Put32(&track_, 0);  // the track's length, once it is known
   track_ += '\0';
   track_ += "\xFF\x03";  // the track's name
   PutVarLen(&track_, static_cast<uint32_t>(track_name.size()));
@@ -80,19 +97,17 @@ void MidiTrackWriter::Tone(int64_t tick, uint32_t divisor) {
   track_ += static_cast<char>(kOnVelocity);
 }
 
+bool MidiTrackWriter::Full() const {
+  return track_.size() - kHeadersBytes + kFinishRoom > max_track_bytes_;
+}
+
 std::string MidiTrackWriter::Finish(int64_t end_tick) {
   Tone(end_tick, 0);
   Delta(end_tick);
   track_ += "\xFF\x2F";  // the end of the track
   track_ += '\0';
-
-  std::string file = "MThd";
-  Put32(&file, 6);
-  file += std::string("\0\0\0\1", 4);  // format 0, one track
-  file += static_cast<char>(kMidiTicksPerQuarter >> 8);
-  file += static_cast<char>(kMidiTicksPerQuarter & 0xFF);
-  file += "MTrk";
-  Put32(&file, static_cast<uint32_t>(track_.size()));
-  file += track_;
-  return file;
+  std::string length;
+  Put32(&length, static_cast<uint32_t>(track_.size() - kHeadersBytes));
+  track_.replace(kHeadersBytes - 4, 4, length);
+  return std::move(track_);
 }

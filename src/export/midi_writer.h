@@ -33,11 +33,20 @@ constexpr uint8_t kMidiSquareLead = 80;
 /// within 0..127. The divisor is at least 1.
 uint8_t MidiNoteForDivisor(uint32_t divisor);
 
-/// The one track, built in memory (a few bytes a note).
+/// The most a track may hold: its length is a 32-bit field.
+constexpr uint64_t kMaxMidiTrackBytes = 0xFFFFFFFF;
+
+/// The one track, built in memory (a few bytes a note) behind the file's
+/// headers, so that the whole file is there once, never copied.
 class MidiTrackWriter {
  public:
-  /// Starts the track: its name (a meta event), the tempo, the program.
-  explicit MidiTrackWriter(std::string_view track_name);
+  /// Starts the track: its name (a meta event), the tempo, the program. A
+  /// track is full once it comes near max_track_bytes.
+  explicit MidiTrackWriter(std::string_view track_name,
+                           uint64_t max_track_bytes = kMaxMidiTrackBytes);
+  /// True once the track has no room left for more changes and its end: the
+  /// file could not say its length. Stop there and write nothing.
+  bool Full() const;
   /// The speaker changes at the tick (never before the last change):
   /// divisor 0 is silence, any other a tone of 1193182 / divisor Hz.
   void Tone(int64_t tick, uint32_t divisor);
@@ -47,7 +56,8 @@ class MidiTrackWriter {
 
  private:
   void Delta(int64_t tick);
-  std::string track_;
+  std::string track_;  // the file: its header, the track's header, the track
+  uint64_t max_track_bytes_;
   int64_t last_tick_ = 0;
   int sounding_ = -1;  // the note that sounds, -1 for none
 };

@@ -75,3 +75,26 @@ TEST(MidiWriterTest, FileBytes) {
 }
 
 }  // namespace
+
+// The track's length is a 32-bit field: the writer says it is full before a
+// track could outgrow it, with room left for its end, and a full track is
+// never finished into a file whose length field lies.
+TEST(MidiWriterTest, ATrackIsFullBeforeItsLengthFieldOverflows) {
+  constexpr uint64_t kMax = 4096 + 64;  // the room the end needs, and a little
+  MidiTrackWriter w("A", kMax);
+  const uint32_t a = platform::DivisorForHz(440);
+  int64_t tick = 0;
+  while (!w.Full() && tick < 1000) {
+    w.Tone(tick, a);
+    w.Tone(tick + 1, 0);
+    tick += 2;
+  }
+  ASSERT_TRUE(w.Full()) << "never full";
+  EXPECT_GT(tick, 2);  // full only once it had grown, not at its start
+  const std::string bytes = w.Finish(tick + 0x30000000);  // a silence that needs a rest
+  const uint32_t length = (static_cast<uint8_t>(bytes[18]) << 24) |
+                          (static_cast<uint8_t>(bytes[19]) << 16) |
+                          (static_cast<uint8_t>(bytes[20]) << 8) | static_cast<uint8_t>(bytes[21]);
+  EXPECT_EQ(length, bytes.size() - 22);
+  EXPECT_LE(length, kMax);
+}

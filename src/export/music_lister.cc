@@ -5,22 +5,26 @@
 #include <optional>
 #include <string_view>
 
+#include "compiler/statements.h"
 #include "player/phase.h"
 #include "player/player_tables.h"
 
 namespace {
 
-// The note names by Note 1..12, as the compiler reads them: C+ for C sharp,
-// B for the semitone below H.
-constexpr std::string_view kNoteNames[kNotesPerOctave] = {"C",  "C+", "D",  "D+", "E", "F",
-                                                          "F+", "G",  "G+", "A",  "B", "H"};
-// A label names at most 255 targets (the compiler's label table).
-constexpr size_t kMaxLabels = 255;
 // The indent of a REPEAT block's body, per level, up to the player's ten.
 constexpr int kIndentPerLevel = 2;
 constexpr int kMaxIndentLevels = 10;
 
 std::string Label(uint32_t target) { return ":P" + std::to_string(target); }
+
+// The statement row of a control phase whose register field fits its
+// statement (a register where it takes one, none elsewhere), else null.
+const StatementRow* RowOf(const PlimaPhase& p) {
+  if (IsNotePhase(p)) return nullptr;
+  const StatementRow* row = StatementOfCode(CodeOf(p));
+  if (row == nullptr || (RegisterOf(p) != 0) != TakesRegister(row->operand)) return nullptr;
+  return row;
+}
 
 // The labelled targets: bit t set when phase t (1..PhaseCount + 1) is one.
 class Targets {
@@ -32,7 +36,8 @@ class Targets {
     }
     size_t labels = 0;
     for (uint32_t t = 1; t < wanted_.size(); ++t) {
-      if (wanted_[t] && labels < kMaxLabels) {
+      // At most as many labels as the compiler's table holds.
+      if (wanted_[t] && labels < static_cast<size_t>(kMaxLabels)) {
         labelled_[t] = true;
         ++labels;
       }
@@ -42,11 +47,9 @@ class Targets {
 
   // The target of a jump phase (JMP, or JZ / JNZ with a register).
   static std::optional<uint32_t> JumpTarget(const PlimaPhase& p) {
-    if (p.Octave != 0) return std::nullopt;
-    const uint8_t code = p.Note & 0x0F;
-    const uint8_t reg = p.Note >> 4;
-    if ((code == kJmp && reg == 0) || ((code == kJz || code == kJnz) && reg != 0)) {
-      return p.Duration;
+    const StatementRow* row = RowOf(p);
+    if (row && (row->operand == Operand::kLabel || row->operand == Operand::kRegisterLabel)) {
+      return OperandOf(p);
     }
     return std::nullopt;
   }
@@ -59,58 +62,40 @@ class Targets {
 // The statement that compiles to the phase, or nothing.
 std::optional<std::string> Statement(const PlimaPhase& p, const Targets& targets) {
   const std::string n = std::to_string(p.Duration);
-  if (p.Octave != 0) {
+  if (IsNotePhase(p)) {
     if (p.Octave > kOctaves || p.Note < 1 || p.Note > kNotesPerOctave || p.Duration == 0) {
       return std::nullopt;
     }
-    return std::to_string(p.Octave) + std::string(kNoteNames[p.Note - 1]) + " " + n;
+    const NoteSpelling spelling = SpellNote(p.Note);
+    return std::to_string(p.Octave) + spelling.letter + (spelling.raised ? "+" : "") + " " + n;
   }
-  const uint8_t code = p.Note & 0x0F;
-  const uint8_t reg = p.Note >> 4;
-  const std::string x = "X" + std::to_string(reg);
-  if (reg == 0) {
-    switch (code) {
-      case kPause:
-        if (p.Duration != 0) return "P " + n;
-        break;
-      case kEndPlw:
-        if (p.Duration == 0) return "ENDPLW";
-        break;
-      case kRepeat:
-        if (p.Duration != 0) return "REPEAT " + n;
-        break;
-      case kEndRep:
-        if (p.Duration == 0) return "ENDREP";
-        break;
-      case kJmp:
-        if (targets.Labelled(p.Duration)) return "JMP " + Label(p.Duration);
-        break;
-      case kSpeed:
-        if (p.Duration >= HYPERFAST && p.Duration <= HYPERSLOW) {
-          return "SPEED " + std::string(kSpeedNames[p.Duration - HYPERFAST]);
-        }
-        break;
-      default:
-        break;
-    }
-    return std::nullopt;
-  }
-  switch (code) {
-    case kMov:
-      return "MOV " + x + " " + n;
-    case kInc:
-      if (p.Duration == 0) return "INC " + x;
+  const StatementRow* row = RowOf(p);
+  if (row == nullptr) return std::nullopt;
+  const std::string keyword(row->keyword);
+  const std::string x = "X" + std::to_string(RegisterOf(p));
+  const uint16_t operand = OperandOf(p);
+  switch (row->operand) {
+    case Operand::kNone:
+      if (operand == 0) return keyword;
       break;
-    case kDec:
-      if (p.Duration == 0) return "DEC " + x;
+    case Operand::kNumber:
+      if (operand != 0 || !row->zero_becomes_one) return keyword + " " + n;
       break;
-    case kJz:
-    case kJnz:
-      if (targets.Labelled(p.Duration)) {
-        return std::string(code == kJz ? "JZ " : "JNZ ") + x + " " + Label(p.Duration);
+    case Operand::kLabel:
+      if (targets.Labelled(operand)) return keyword + " " + Label(operand);
+      break;
+    case Operand::kSpeedName:
+      if (operand >= HYPERFAST && operand <= HYPERSLOW) {
+        return keyword + " " + std::string(kSpeedNames[operand - HYPERFAST]);
       }
       break;
-    default:
+    case Operand::kRegister:
+      if (operand == 0) return keyword + " " + x;
+      break;
+    case Operand::kRegisterValue:
+      return keyword + " " + x + " " + n;
+    case Operand::kRegisterLabel:
+      if (targets.Labelled(operand)) return keyword + " " + x + " " + Label(operand);
       break;
   }
   return std::nullopt;
@@ -121,12 +106,24 @@ std::string Fields(const PlimaPhase& p) {
          std::to_string(p.Duration);
 }
 
+// A name inside the header comment: a control character (a line end, the
+// Ctrl-Z that ends a source) would end the comment or the source there, and
+// what follows would compile as statements. Each is shown as "?".
+std::string CommentSafe(std::string name) {
+  for (char& c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) c = '?';
+  }
+  return name;
+}
+
 }  // namespace
 
 MusicListing ListMusic(const std::string& name) {
   MusicListing out;
   std::string& text = out.text;
-  text += "; " + name + ": " + std::to_string(PhaseCount) + " phases, listed by DEZAZUR\n";
+  text +=
+      "; " + CommentSafe(name) + ": " + std::to_string(PhaseCount) + " phases, listed by DEZAZUR\n";
   const PlimaPhase& zero = PhaseTable[0];
   if (zero.Octave != 0 || zero.Note != 0 || zero.Duration != 0) {
     text += "; phase 0 (" + Fields(zero) + ") is not zero: no source gives it\n";
@@ -138,7 +135,7 @@ MusicListing ListMusic(const std::string& name) {
     if (targets.Labelled(i)) text += Label(i) + "\n";
     const PlimaPhase& p = PhaseTable[i];
     const std::optional<std::string> statement = Statement(p, targets);
-    const bool closes = statement && p.Octave == 0 && (p.Note & 0x0F) == kEndRep;
+    const bool closes = statement && IsControl(p, kEndRep);
     if (closes && depth > 0) --depth;
     text.append(static_cast<size_t>(std::min(depth, kMaxIndentLevels) * kIndentPerLevel), ' ');
     if (statement) {
@@ -148,7 +145,7 @@ MusicListing ListMusic(const std::string& name) {
       text += "; " + what + ": no statement compiles to it\n";
       out.warnings.push_back(what + " has no statement: listed as a comment");
     }
-    if (statement && p.Octave == 0 && (p.Note & 0x0F) == kRepeat) ++depth;
+    if (statement && IsControl(p, kRepeat)) ++depth;
   }
   if (targets.Labelled(static_cast<uint32_t>(PhaseCount) + 1)) {
     text += Label(static_cast<uint32_t>(PhaseCount) + 1) + "\n";

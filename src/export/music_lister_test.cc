@@ -191,4 +191,19 @@ TEST_F(MusicListerTest, PhasesWithoutAStatementAreCommentsWithWarnings) {
   EXPECT_EQ(ListMusic("J").warnings.size(), 1u);
 }
 
+// A file's name is any bytes: in the header comment none of them may end the
+// comment or the source, so the listing still compiles back to its table.
+TEST_F(MusicListerTest, ANameWithControlCharactersStaysInItsComment) {
+  const std::string first = Compiled("4C 4\n4E 2\n");
+  for (const std::string& name :
+       std::vector<std::string>{"a\nENDPLW\n4C 4\n.PLW", "a\rSPEED fast.PLW", "a\x1a.PLW",
+                                std::string("a\0b\x7f.PLW", 7)}) {
+    const MusicListing listing = ListMusic(name);
+    EXPECT_EQ(listing.text.find('\n'), listing.text.find(" phases, listed by DEZAZUR\n") +
+                                           std::string(" phases, listed by DEZAZUR").size())
+        << listing.text;
+    EXPECT_EQ(Compiled(listing.text), first) << listing.text;
+  }
+}
+
 }  // namespace

@@ -178,8 +178,9 @@ bool WritePascalProgram(const std::string& source_name, const std::string& outpu
   const std::string pas_name = output.empty() ? PascalFileName(Name) : output;
   // The output takes the case style of the source's file on the disk; a
   // name of the user's own (-o) keeps its spelling.
-  const std::string source_host = output.empty() ? platform::HostPath(Name) : output;
-  if (platform::WouldOverwriteSource(pas_name, Name)) {
+  const std::string found_host = platform::HostPath(Name);
+  const std::string source_host = output.empty() ? found_host : output;
+  if (platform::WouldOverwriteSource(pas_name, found_host)) {
     ShowError("! ERROR: File " + platform::ShownName(pas_name) + " would overwrite its own source");
     return false;
   }

@@ -1,6 +1,7 @@
 #include "platform/host.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -139,13 +140,17 @@ bool GroupCanBeContinued() {
 
 // SIGTSTP: the terminal back in its normal modes and the speaker silent while
 // the process is stopped; the full screen and the tone again after SIGCONT.
-// Where nothing could continue the run, the stop changes nothing.
+// The whole process group stops, as the terminal's own Ctrl-Z stops it: under
+// a wrapper (`make run`, `sh -c`, a script) the job-control shell waits on
+// the wrapper, and sees the job stopped (so that `fg` continues it) only when
+// the wrapper stops too. Where nothing could continue the run, the stop
+// changes nothing.
 void StopProcess() {
   if (!GroupCanBeContinued()) return;
   if (host.front_end) host.front_end->Suspend();
   PauseSoundDevice();
   PauseSpeakerDevice();
-  kill(getpid(), SIGSTOP);
+  kill(0, SIGSTOP);
   ResumeSpeakerDevice();
   ResumeSoundDevice();
   if (host.front_end) host.front_end->Resume();
@@ -235,6 +240,15 @@ void PrintScreen() {
 }
 
 }  // namespace
+
+void OccupyStandardDescriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free descriptor: this one, as the lower ones are in use.
+    const int got = open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+    if (got >= 0 && got != fd) close(got);
+  }
+}
 
 void StartHost(int argc, char** argv, Session session) {
   SetCommandLine(argc, argv);

@@ -12,6 +12,14 @@ enum class Session {
   kBatch,    // a command-line mode: no screen, no keys, no screen dump at exit
 };
 
+/// Makes sure that descriptors 0, 1 and 2 are in use before anything opens a
+/// file, so that no file the program opens (a .PLW's temporary, an audio
+/// file) becomes standard output or error by chance. A closed one is opened
+/// on /dev/null the wrong way round (standard input write-only, output and
+/// error read-only), so that reading or writing it still fails as on a
+/// closed descriptor. Call first in main.
+void OccupyStandardDescriptors();
+
 /// Sets up the host: the front end (interactive when stdin and stdout are both
 /// terminals, headless otherwise, none for a batch session), and the signal
 /// thread (SIGINT, SIGTERM and SIGHUP raise the quit request, Ctrl-Z stops

@@ -3,7 +3,7 @@
 // A phase is a note (Octave 1..6, Note 1..12 semitones up from C, Duration in
 // time units) or, with Octave 0, a control operation of the player's small
 // machine: Note holds the operation code in its low 4 bits and a register
-// number in its high 4 bits, Duration the operand. Entry 0 of the table is
+// number in its high 4 bits, Duration the operand (the accessors below). Entry 0 of the table is
 // never written and stays all zero; entries 1..PhaseCount hold the music in
 // source order. The compiler alone writes the table, before the tick is
 // linked; the player, the range editor and the export only read it. The
@@ -34,6 +34,24 @@ enum PhaseCode : uint8_t {
   kJz = 9,
   kJnz = 10,
 };
+
+/// The encoded fields of a phase, read and written only through these.
+/// A note phase: Octave 1..6, Note the semitone, Duration the length.
+constexpr bool IsNotePhase(const PlimaPhase& p) { return p.Octave != 0; }
+/// A control phase's operation code (meaningful for Octave 0 only).
+constexpr uint8_t CodeOf(const PlimaPhase& p) { return p.Note & 0x0F; }
+/// A control phase's register number, 0 for none, 1..15.
+constexpr uint8_t RegisterOf(const PlimaPhase& p) { return p.Note >> 4; }
+/// A control phase's operand: a count, a label's phase, a speed, a value.
+constexpr uint16_t OperandOf(const PlimaPhase& p) { return p.Duration; }
+/// True for a control phase with that code, whatever its register.
+constexpr bool IsControl(const PlimaPhase& p, PhaseCode code) {
+  return p.Octave == 0 && CodeOf(p) == code;
+}
+/// The control phase of a code, a register (0: none) and an operand.
+constexpr PlimaPhase ControlPhase(PhaseCode code, uint8_t reg, uint16_t operand) {
+  return PlimaPhase{0, static_cast<uint8_t>(reg << 4 | code), operand};
+}
 
 /// Speeds: the number of timer ticks one unit of a phase's Duration lasts;
 /// the smaller number is the faster speed. A SPEED phase's operand.

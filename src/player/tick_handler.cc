@@ -143,12 +143,12 @@ bool StepPhases() {
     Position = Position >= EndPos ? BeginPos : static_cast<uint16_t>(Position + 1);
     const PlimaPhase phase = PhaseAt(Position);
     TicksLeft = static_cast<uint16_t>(Speed * phase.Duration);
-    if (phase.Octave != 0) {
+    if (IsNotePhase(phase)) {
       const uint16_t hz = NoteHz(phase.Octave, phase.Note);
       if (hz != 0) platform::SpeakerOn(hz);
       return true;
     }
-    const uint8_t code = phase.Note & 0x0F;
+    const uint8_t code = CodeOf(phase);
     switch (code) {
       case kPause:
         platform::SpeakerOff();
@@ -168,7 +168,7 @@ bool StepPhases() {
       case kDec:
       case kJz:
       case kJnz:
-        ControlStep(code, phase.Note >> 4, phase.Duration);
+        ControlStep(code, RegisterOf(phase), OperandOf(phase));
         ++control_phases;
         if (!skipped && control_phases >= kCycleCheckFrom) {
           if (!cycle) {

@@ -10,7 +10,7 @@ namespace {
 
 constexpr int kBeginColumn = 46, kEndColumn = 58, kRangeRow = 2;
 
-bool IsRepeat(const PlimaPhase& p) { return p.Octave == 0 && (p.Note & 0x0F) == kRepeat; }
+bool IsRepeat(const PlimaPhase& p) { return IsControl(p, kRepeat); }
 
 }  // namespace
 

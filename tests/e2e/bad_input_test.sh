@@ -155,21 +155,12 @@ checks=$((checks + 1))
 
 # Constant memory: the 1 GB line costs no more than one of 256 kB, which
 # fills the read buffer as well.
-# peak_kb ARGS...: the peak resident set of one run, in kB.
+# peak_kb ARGS...: the peak resident set of one run, in kB, as the kernel
+# counted it for the finished process (GNU time reads it from wait4).
 peak_kb() {
-  if [ -x /usr/bin/time ]; then
-    /usr/bin/time -f %M "$DEZAZUR" "$@" 2>&1 >/dev/null | tail -n 1
-    return
-  fi
-  "$DEZAZUR" "$@" >/dev/null 2>&1 &
-  local pid=$! peak=0 kb
-  while kb=$(awk '/^VmHWM:/ {print $2}' "/proc/$pid/status" 2>/dev/null) && [ -n "$kb" ]; do
-    peak=$kb
-    sleep 0.02
-  done
-  wait "$pid"
-  echo "$peak"
+  /usr/bin/time -f %M "$DEZAZUR" "$@" 2>&1 >/dev/null | tail -n 1
 }
+[ -x /usr/bin/time ] || fail "/usr/bin/time is missing: run tools/install-deps.sh (Debian package time)"
 printf '4C 4 ' >small.mus && truncate -s 256K small.mus
 base_kb=$(peak_kb --compile small)
 huge_kb=$(peak_kb --compile huge)

@@ -31,6 +31,25 @@ for feed in yes zero; do
   [ -n "$rss" ] && [ "$rss" -lt 51200 ] || fail "key flood ($feed): RSS ${rss:-?} KB after 10 s"
 done
 
+# Standard output that nobody reads (a FIFO held open, never read) while
+# the keys make a line each: the lines waiting are bounded.
+mkfifo unread
+sleep 60 0<>unread &
+holder=$!
+yes '' | "$DEZAZUR" tune >unread 2>/dev/null &
+pid=$!
+sleep 3
+rss_early=$(rss_kb "$pid")
+sleep 10
+rss=$(rss_kb "$pid")
+kill "$pid" "$holder" 2>/dev/null
+wait 2>/dev/null
+echo "lines nobody reads: RSS ${rss_early:-?} KB after 3 s, ${rss:-?} KB after 13 s"
+checks=$((checks + 1))
+[ -n "$rss" ] && [ -n "$rss_early" ] && [ "$rss" -lt $((rss_early + 400)) ] ||
+  fail "lines nobody reads: RSS grew from ${rss_early:-?} KB to ${rss:-?} KB"
+rm -f unread
+
 # ---- read-only targets are not replaced ----
 # As root the program runs as nobody (root may write any file).
 if [ "$(id -u)" -eq 0 ]; then
@@ -142,6 +161,20 @@ for row in "${rows[@]}"; do
   expect_eq "$what: exit code" "$want" "$code"
   [ -n "$line" ] && expect_eq "$what: the message" "$line" "$(tail -n 1 <<<"$err")"
 done
+# A closed standard output stays unusable: no file the program opens takes
+# its place, so a render to it fails with its reason, and the console's log
+# never lands in the .PLW (run a few times: a race in the past).
+err=$("$DEZAZUR" --render - --format wav tune 2>&1 >&-)
+expect_eq "--render - with standard output closed: exit code" 1 "$?"
+expect_eq "--render - with standard output closed: the message" \
+  "dezazur: cannot write standard output: Bad file descriptor" "$(tail -n 1 <<<"$err")"
+"$DEZAZUR" --compile tune 2>/dev/null && cp tune.plw compiled.plw
+for i in 1 2 3 4 5 6 7 8 9 10; do
+  rm -f tune.plw
+  "$DEZAZUR" tune </dev/null >&- 2>/dev/null
+  cmp -s tune.plw compiled.plw || { fail "console with standard output closed: run $i wrote another .PLW"; break; }
+done
+checks=$((checks + 1))
 # A closed pipe ends the trace quietly (-q: no log, no warnings of the tune).
 err=$( ("$DEZAZUR" -q --trace 100000 tune | head -n 1 >/dev/null) 2>&1)
 expect_eq "--trace into a closed pipe: nothing said" "" "$err"

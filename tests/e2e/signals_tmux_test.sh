@@ -21,7 +21,16 @@ block=$(cd "$WORK" && SDL_AUDIODRIVER=dummy "$DEZAZUR" empty </dev/null |
 case "$block" in *'The DEZAZUR Plima_List_Compiler, v1.10'*'Remember: DEZAZUR Team'*) ;;
   *) fail "no identification block from the headless run"; finish; exit 1;; esac
 
-program_pid() { pgrep -P "$(tm display -p -t e2e '#{pane_pid}')" | head -n 1; }
+# The program below the pane's shell, under any wrappers between them.
+program_pid() {
+  local p c
+  p=$(tm display -p -t e2e '#{pane_pid}')
+  while c=$(pgrep -P "$p" | head -n 1) && [ -n "$c" ]; do
+    p=$c
+    [ "$(cat "/proc/$p/comm" 2>/dev/null)" = dezazur ] && break
+  done
+  [ "$(cat "/proc/$p/comm" 2>/dev/null)" = dezazur ] && echo "$p"
+}
 pane_tty() { tm display -p -t e2e '#{pane_tty}'; }
 # The screen without its trailing empty rows.
 screen_text() { screen | sed -e :a -e '/^\n*$/{$d;N;ba' -e '}'; }
@@ -98,15 +107,25 @@ wait_stopped() {
 # with the terminal given back and the sound standing still in silence, and
 # `fg` brings the full screen back to a program that goes on playing and
 # still answers its keys.
+# Under a wrapper (`make run`, `sh -c`, a script) the whole job stops, the
+# wrapper with it, as the terminal's own Ctrl-Z stops it: the shell sees the
+# job stopped and `fg` continues it.
 stops=(
   "SIGTSTP|kill -s TSTP"
   "Ctrl-Z|keys C-z"
 )
-for row in "${stops[@]}"; do
+wrapped_stops=("Ctrl-Z under sh -c|keys C-z")
+plain_run=$RUN
+for row in "${stops[@]}" "${wrapped_stops[@]}"; do
   what=${row%%|*} how=${row#*|}
+  RUN=$plain_run
+  case "$what" in *'under sh -c'*) RUN="sh -c \"$plain_run; true\"" ;; esac
   play start_shell_pane || continue
   case "$how" in kill*) $how "$pid" ;; *) $how ;; esac
   wait_stopped "$pid" "$what" || continue
+  if [ "$RUN" != "$plain_run" ]; then
+    wait_stopped "$(ps -o ppid= -p "$pid" | tr -d ' ')" "$what: the wrapper" || continue
+  fi
   normal_modes "$what: while stopped" "$(stty -a -F "$(pane_tty)")"
   checks=$((checks + 1))
   screen | grep -q 'Status Window' && fail "$what: the full screen still shows while stopped"
@@ -132,6 +151,8 @@ for row in "${stops[@]}"; do
   normal_modes "$what: after q" "$(cat "$WORK/stty.txt")"
   silent_tail "$what: after q" 9600
 done
+
+RUN=$plain_run
 
 # In an orphaned process group (the pane's own bash -c: no job control),
 # nothing could continue a stopped run: Ctrl-Z and SIGTSTP change nothing,

@@ -94,6 +94,54 @@ paste "$WORK/want.txt" "$WORK/got.txt" | awk '
   NR >= 2 && NF == 4 { d = ($3 - t0) - ($1 - k0) * 65536000 / 1193182; if (d < 0) d = -d; if (d > w) w = d }
   END { printf "speaker events against the trace: worst %.1f ms off the ticks\n", w }'
 
+# A reader that goes away while the tune plays: no SIGPIPE ends the run; it
+# goes on silently, says so on row 18, and q ends it in order.
+printf 'SPEED hyperfast\n:A\n4C 1\n4E 1\nJMP :A\n' >"$WORK/forever.mus"
+cat 0<>"$WORK/spk" >/dev/null &
+reader=$!
+for _ in $(seq 100); do
+  [ "$(readlink "/proc/$reader/fd/0" 2>/dev/null)" = "$WORK/spk" ] && break
+  sleep 0.01
+done
+start_pane "'$DEZAZUR' --speaker-device spk forever"
+wait_for 'Make your choice'
+keys Enter
+wait_for 'Plima: PLAY'
+kill "$reader"
+wait "$reader" 2>/dev/null
+wait_for 'PC speaker gone: playing silently.'
+expect_eq "the reader gone: still playing" 1 "$(screen | grep -c 'Plima: PLAY')"
+keys q
+wait_exit
+expect_eq "the reader gone: the exit code after q" 0 "$(cat "$WORK/exit.txt")"
+
+# A reader that has fallen behind (its FIFO full) still gets the final
+# silence once it reads again within a moment of the end.
+perl -e '
+  use Fcntl; sysopen(my $f, $ARGV[0], O_RDWR) or die "$ARGV[0]: $!";
+  fcntl($f, 1031, 4096);  # F_SETPIPE_SZ: room for 170 events
+  open(my $r, ">", $ARGV[3]); close $r;
+  select(undef, undef, undef, 0.05) until -e $ARGV[1];
+  fcntl($f, F_SETFL, O_NONBLOCK); my $all = "";
+  for (1 .. 60) { while (sysread($f, my $b, 65536)) { $all .= $b } select(undef, undef, undef, 0.05) }
+  open(my $o, ">:raw", $ARGV[2]) or die; print $o $all;' \
+  "$WORK/spk" "$WORK/drain" "$WORK/late.bin" "$WORK/holding" &
+reader=$!
+for _ in $(seq 100); do [ -e "$WORK/holding" ] && break; sleep 0.01; done
+start_pane "'$DEZAZUR' --speaker-device spk forever"
+wait_for 'Make your choice'
+keys Enter
+wait_for 'Plima: PLAY'
+sleep 12  # 4096 bytes of events fill up in about 9 s of this tune
+keys q
+sleep 0.5
+: >"$WORK/drain"
+wait_exit
+wait "$reader" 2>/dev/null
+expect_eq "a reader behind: the exit code after q" 0 "$(cat "$WORK/exit.txt")"
+expect_eq "a reader behind: the last event is the silence" 0 \
+  "$(decode "$WORK/late.bin" | tail -n 1 | awk '{print $2}')"
+
 # No device, and a device that may not be written.
 out=$(cd "$WORK" && "$DEZAZUR" --speaker-device "$WORK/none" tune 2>&1 </dev/null)
 expect_eq "a missing device: exit 1" 1 "$?"

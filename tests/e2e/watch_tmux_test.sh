@@ -78,6 +78,24 @@ keys q
 wait_exit
 expect_eq "exit code after the late start" 0 "$(cat "$WORK/exit.txt")"
 
+# The source's folder renamed away: row 18 says so; once it is back, the
+# source is compiled again and the watch goes on.
+mkdir "$WORK/songs" && tune 3 >"$WORK/songs/moved.mus"
+start_pane "'$DEZAZUR' --watch songs/moved"
+wait_for 'Make your choice' || { finish; exit 1; }
+keys Enter
+wait_for 'Plima: PLAY'
+mv "$WORK/songs" "$WORK/away"
+wait_for 'Watch: folder gone, waiting for it' 15
+tune 6 >"$WORK/away/moved.mus"
+mv "$WORK/away" "$WORK/songs"
+wait_for 'Watch: compile 2 ok, 7 phases' 15
+tune 2 >"$WORK/songs/moved.mus"
+wait_for 'Watch: compile 3 ok, 3 phases' 15
+keys q
+wait_exit
+expect_eq "exit code after the folder came back" 0 "$(cat "$WORK/exit.txt")"
+
 # The console's play range from a label and a line, as --compile --map
 # names them: demo's :TOP is phase 3, line 10 (JNZ) phase 8.
 cp "$SRC/examples/demo.mus" "$WORK/demo.mus"

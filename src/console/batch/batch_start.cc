@@ -103,15 +103,16 @@ void StopLogging() {
 
 bool CompileLoggingTo(FILE* stream, const std::string& source, const MusicOutput& output) {
   SetSourceName(source);
-  // The file as found on disk, the name an editor opens; as given (with its
-  // default extension) when there is none.
-  diagnostic_file = platform::IsStandardInput(SourceName) ? std::string("<stdin>")
-                    : FileExists(SourceName)              ? platform::HostPath(SourceName)
-                                                          : WithDefaultExtension(source);
   LogToStream(stream);
   SetDiagnosticSink(HoldDiagnostic);
   const bool compiled = LoadTune(SourceName, output);
   SetDiagnosticSink(nullptr);
+  // The file as the compile found it on disk, the name an editor opens; as
+  // given (with its default extension) when there is none. Only a compile
+  // has diagnostics.
+  diagnostic_file = platform::IsStandardInput(SourceName) ? std::string("<stdin>")
+                    : !SourceFoundAt().empty()            ? SourceFoundAt()
+                                                          : WithDefaultExtension(source);
   StopLogging();  // the player's screen texts are not part of the log
   PrintHeldDiagnostics();
   return compiled;

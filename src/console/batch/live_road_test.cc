@@ -1,11 +1,12 @@
 // The live road without a sound device, threads or sleeps: the test is the
 // device (it calls the audio callback's TickClock with buffers, on a device
 // clock of its own) and the wall clock the foreground acts on (console keys
-// between buffers). Whatever the clocks do (drift, stalls, bursts, odd
-// buffer sizes), the stream must be the render of the same tune sample for
-// sample, every tick fired: a stall delays the stream, it never changes it.
-// With keys, the stream is the render with each key's effect at the first
-// sample of the buffer after it.
+// between buffers). Whatever the device's clock does (drift, stalls, bursts,
+// odd buffer sizes), the stream of a real tune must be that of an
+// undisturbed device sample for sample, every tick fired: a stall delays the
+// stream, it never changes it. With keys, each key's effect comes in at the
+// first sample of the buffer after it. The render drives the same clock, so
+// the file is that stream too.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -98,47 +99,31 @@ class LiveRoadTest : public ::testing::Test {
     return null;
   }
 
-  // The render's road: tick k fired when the stream reaches its sample, each
-  // key applied at the sample given for it (before a tick due there), every
-  // change at the sample the stream stands on.
+  // The stream of an undisturbed device: the clock in even buffers, each
+  // key pressed between the two buffers that meet at the sample given for
+  // it. This is how the render drives the clock (with no keys).
   std::vector<uint64_t> Reference(int rate_hz, int64_t samples,
                                   const std::vector<int64_t>& key_samples) {
     StartTune();
-    struct AtPosition : platform::ToneOutput {
-      platform::SquareSynth* synth;
-      void Change(int64_t, uint32_t divisor) override {
-        synth->ChangeAtSample(synth->position(), divisor);
-      }
-    };
-    platform::SquareSynth synth(rate_hz);
-    AtPosition output;
-    output.synth = &synth;
-    platform::SetToneOutput(&output);
+    TickClock clock(rate_hz, &platform::FireTick);
+    platform::SetToneOutput(&clock);
     BlockHasher hasher;
-    size_t key = 0;
-    for (uint64_t k = 0;; ++k) {
-      const int64_t at = std::min(TickClock::TickSample(k, rate_hz), samples);
-      while (key < key_samples.size() && key_samples[key] <= at) {
-        hasher.RenderTo(&synth, key_samples[key]);
-        DoCommand(static_cast<uint8_t>(kKeys[key % sizeof kKeys]));
-        ++key;
-      }
-      hasher.RenderTo(&synth, at);
-      if (at == samples) break;
-      platform::FireTick();
+    for (size_t key = 0; key < key_samples.size(); ++key) {
+      hasher.RenderTo(&clock, key_samples[key]);
+      DoCommand(static_cast<uint8_t>(kKeys[key % sizeof kKeys]));
     }
+    hasher.RenderTo(&clock, samples);
     platform::SetToneOutput(nullptr);
     return hasher.hashes;
   }
 
-  // Renders a synthesiser (or a clock) block by block and hashes the blocks.
+  // Renders the clock block by block and hashes the blocks.
   struct BlockHasher {
     std::vector<int16_t> block = std::vector<int16_t>(kBlock);
     int64_t fill = 0;
     std::vector<uint64_t> hashes;
 
-    template <typename Source>
-    void RenderTo(Source* source, int64_t end) {
+    void RenderTo(TickClock* source, int64_t end) {
       while (source->position() < end) {
         const int64_t n = std::min(end - source->position(), kBlock - fill);
         source->Render(block.data() + fill, static_cast<size_t>(n));
@@ -215,7 +200,7 @@ Live PlayLive(const Case& c, int64_t samples) {
   return live;
 }
 
-TEST_F(LiveRoadTest, TheStreamIsTheRenderWhateverTheClocksDo) {
+TEST_F(LiveRoadTest, TheStreamIsTheSameWhateverTheDeviceClockDoes) {
   const std::vector<int> k1024 = {1024};
   const std::vector<Case> cases = {
       {"equal clocks, a minute", 48000, 60, 0, k1024, {}},
@@ -237,7 +222,7 @@ TEST_F(LiveRoadTest, TheStreamIsTheRenderWhateverTheClocksDo) {
        StallEvery20s(300, Stall::kBurst),
        1.3},
   };
-  std::vector<uint64_t> plain;  // the render without keys, of the longest stream
+  std::vector<uint64_t> plain;  // the undisturbed stream without keys, the longest yet
   int plain_rate = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -257,7 +242,7 @@ TEST_F(LiveRoadTest, TheStreamIsTheRenderWhateverTheClocksDo) {
     ASSERT_EQ(live.hashes.size(), want.size());
     const auto diff = std::mismatch(live.hashes.begin(), live.hashes.end(), want.begin());
     EXPECT_EQ(diff.first, live.hashes.end())
-        << "the stream differs from the render from sample "
+        << "the stream differs from the undisturbed one from sample "
         << (diff.first - live.hashes.begin()) * kBlock << " on";
     // Every tick whose sample the stream reached has fired.
     uint64_t due = 0;

@@ -32,18 +32,19 @@ constexpr size_t kBufferFrames = 8192;
 // so the sample arithmetic cannot overflow.
 constexpr double kMaxLimitSamples = 9e15;
 
-// The synthesiser's samples through one fixed buffer into the file.
+// The clock's samples through one fixed buffer into the file.
 class SampleStream {
  public:
-  SampleStream(platform::SquareSynth* synth, platform::AudioFile* file)
-      : synth_(synth), file_(file) {}
+  SampleStream(platform::TickClock* clock, platform::AudioFile* file)
+      : clock_(clock), file_(file) {}
 
-  // Renders the samples up to end (exclusive).
+  // Renders the samples up to end (exclusive), firing the ticks that fall
+  // before it.
   bool RenderTo(int64_t end) {
-    while (synth_->position() < end) {
+    while (clock_->position() < end) {
       const size_t n =
-          static_cast<size_t>(std::min<int64_t>(end - synth_->position(), kBufferFrames - fill_));
-      synth_->Render(buffer_.data() + fill_, n);
+          static_cast<size_t>(std::min<int64_t>(end - clock_->position(), kBufferFrames - fill_));
+      clock_->Render(buffer_.data() + fill_, n);
       fill_ += n;
       if (fill_ == kBufferFrames && !Flush()) return false;
     }
@@ -57,11 +58,22 @@ class SampleStream {
   }
 
  private:
-  platform::SquareSynth* synth_;
+  platform::TickClock* clock_;
   platform::AudioFile* file_;
   std::array<int16_t, kBufferFrames> buffer_;
   size_t fill_ = 0;
 };
+
+// The clock of the render that runs, and the last sample its tone may sound
+// on: a tick that falls there is switched off on its own sample, so the file
+// ends on the limit in silence.
+platform::TickClock* render_clock = nullptr;
+int64_t render_last_switch_off = 0;
+
+void FireRenderTick() {
+  platform::FireTick();
+  if (render_clock->position() == render_last_switch_off) platform::SpeakerOff();
+}
 
 // A progress line on standard error, drawn only when it is a terminal and
 // only once the render has taken a second; redrawn ten times a second. The
@@ -175,10 +187,16 @@ int RenderMidi(const Options& options) {
       end = tick;
       break;
     }
+    if (writer.Full()) break;
   }
   platform::SetToneOutput(nullptr);
   SetPlima(OFF);
   LinkPlima(OFF);
+  if (writer.Full()) {
+    CannotWrite(OutputShown(options),
+                "a MIDI track holds at most 4 GiB: take a part with --seconds");
+    return 1;
+  }
   const std::string bytes = writer.Finish(end);
 
   if (ToStandardOutput(options)) {
@@ -251,29 +269,31 @@ int RunRender(const Options& options) {
     return 1;
   }
 
-  // The speaker's changes go straight to the synthesiser on the file's clock:
-  // the render's first tick is the file's time 0, whatever the process fired
-  // before.
-  platform::SquareSynth synth(rate_hz,
-                              static_cast<int64_t>(platform::TicksFired()) * kPitClocksPerTick);
-  SampleStream stream(&synth, &file);
+  // The device's own clock, driven by the file instead of a sound card: tick
+  // k falls on sample TickSample(k) of the file, whatever the process fired
+  // before, and the speaker's changes land on the sample of their tick.
+  platform::TickClock clock(rate_hz, &FireRenderTick);
+  render_clock = &clock;
+  render_last_switch_off = last_switch_off;
+  SampleStream stream(&clock, &file);
   ProgressLine progress(limit, rate_hz);
-  platform::SetToneOutput(&synth);
+  platform::SetToneOutput(&clock);
 
   bool ok = true;
   bool ended = false;
   int64_t end = 0;
-  for (int64_t tick = 0; ok; ++tick) {
-    const int64_t at = platform::TickClock::TickSample(static_cast<uint64_t>(tick), rate_hz);
+  while (ok) {
+    const int64_t at = clock.NextTickSample();
     if (at > last_switch_off) {
-      // The limit: the tune plays on, its tone is switched off here.
+      // The limit: the tune plays on, its tone is switched off here and no
+      // tick fires after it.
       ok = stream.RenderTo(last_switch_off);
-      synth.ChangeAtSample(last_switch_off, 0);
+      clock.Pause();
       end = limit;
       break;
     }
-    if (!(ok = stream.RenderTo(at))) break;
-    platform::FireTick();
+    // Up to the tick's own sample, which it fires.
+    if (!(ok = stream.RenderTo(at + 1))) break;
     if (!PlimaPlaying()) {
       ended = true;
       end = at + kSoundOutSamples;
@@ -282,10 +302,12 @@ int RunRender(const Options& options) {
     progress.Show(at);
   }
   // The last change was a switch-off kSoundOutSamples before the end, so
-  // the synthesiser is settled there: the file ends on exact silence.
+  // the synthesiser is settled there: the file ends on exact silence. No
+  // tick falls before it: ticks are more than kSoundOutSamples apart.
   ok = ok && stream.RenderTo(end) && stream.Flush();
 
   platform::SetToneOutput(nullptr);
+  render_clock = nullptr;
   SetPlima(OFF);
   LinkPlima(OFF);
   progress.Clear();
@@ -293,6 +315,6 @@ int RunRender(const Options& options) {
     CannotWrite(OutputShown(options), file.error());
     return 1;
   }
-  SayHowItEnded(options, static_cast<double>(synth.position()) / rate_hz, ended);
+  SayHowItEnded(options, static_cast<double>(clock.position()) / rate_hz, ended);
   return 0;
 }

@@ -6,17 +6,16 @@
 // the player is started as the program starts it (linked, stopped, reset,
 // speed NORMAL), the play range is set when asked and playing is switched
 // on. Then the real TickHandler runs on the manual tick source, with no
-// terminal and no sound device, and the speaker's changes go to a
-// SquareSynth that runs on the file's sample clock: tick k (counted from 0)
-// is due at PIT time k * 65536, and its change lands on sample
-// floor(k * 65536 * rate / 1193182) of the file, exactly as the synthesiser
-// places it for the live device: the samples before it are untouched, and
-// its band-limited edge is half done kEdgeDelay samples later (a delay that
-// every edge shares, so every tone keeps its length to the sample). The
-// file's time 0 is the first tick's own sample, so the first tone's edge is
-// whole and the file starts from silence. The samples are rendered tick by
-// tick into one fixed buffer that is streamed to the file, so memory stays
-// the same whatever the length.
+// terminal and no sound device: the file drives the live device's own
+// TickClock (platform/sound/tick_clock.h) as a sound card would, so tick k
+// (counted from 0) falls on sample floor(k * 65536 * rate / 1193182) of the
+// file and the speaker's changes made by it land on that sample: the samples
+// before it are untouched, and its band-limited edge is half done
+// kEdgeDelay samples later (a delay that every edge shares, so every tone
+// keeps its length to the sample). The file's time 0 is the first tick's own
+// sample, so the first tone's edge is whole and the file starts from
+// silence. The samples are rendered tick by tick into one fixed buffer that
+// is streamed to the file, so memory stays the same whatever the length.
 //
 // The render ends at the tick where playing turns off (the end phase), when
 // that tick's switch-off has sounded out: kSoundOutSamples later. A tune that

@@ -24,25 +24,29 @@ bool SameNameIgnoringCase(const char* a, const std::string& b) {
   return a[i] == '\0' && i == b.size();
 }
 
+// A write in place ends with a close after writing; a new file arrives by
+// a rename (or is created and written under its name). The folder's own
+// going ends the watch on it.
+constexpr uint32_t kMask =
+    IN_CLOSE_WRITE | IN_MOVED_TO | IN_MODIFY | IN_CREATE | IN_DELETE_SELF | IN_MOVE_SELF;
+constexpr uint32_t kFolderGone = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED;
+
 }  // namespace
 
 bool FileWatch::Start(const std::string& host_path, std::function<void()> on_change,
-                      std::string* why_not) {
+                      std::string* why_not, std::function<void()> on_gone) {
   Stop();
   const size_t slash = host_path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "."
-                             : slash == 0               ? "/"
-                                                        : host_path.substr(0, slash);
+  folder_ = slash == std::string::npos ? "." : slash == 0 ? "/" : host_path.substr(0, slash);
+  const std::string& folder = folder_;
   name_ = slash == std::string::npos ? host_path : host_path.substr(slash + 1);
   on_change_ = std::move(on_change);
+  on_gone_ = std::move(on_gone);
   inotify_fd_ = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
   if (inotify_fd_ < 0) {
     *why_not = std::string("inotify: ") + std::strerror(errno);
     return false;
   }
-  // A write in place ends with a close after writing; a new file arrives by
-  // a rename (or is created and written under its name).
-  constexpr uint32_t kMask = IN_CLOSE_WRITE | IN_MOVED_TO | IN_MODIFY | IN_CREATE;
   if (inotify_add_watch(inotify_fd_, folder.c_str(), kMask) < 0) {
     *why_not = folder + ": " + std::strerror(errno);
     close(inotify_fd_);
@@ -81,8 +85,18 @@ void FileWatch::Run() {
   using Clock = std::chrono::steady_clock;
   bool pending = false;       // a save of the file has begun and not yet settled
   Clock::time_point settled;  // when it counts as done, unless more events come
+  bool gone = false;          // the folder went: looked for every kRewatchMs
   for (;;) {
     int timeout_ms = -1;
+    if (gone) {
+      if (inotify_add_watch(inotify_fd_, folder_.c_str(), kMask) >= 0) {
+        gone = false;
+        pending = true;
+        settled = Clock::now() + std::chrono::milliseconds(kDebounceMs);
+      } else {
+        timeout_ms = kRewatchMs;
+      }
+    }
     if (pending) {
       const auto left = std::chrono::ceil<std::chrono::milliseconds>(settled - Clock::now());
       timeout_ms = static_cast<int>(std::max<int64_t>(0, left.count()));
@@ -104,7 +118,14 @@ void FileWatch::Run() {
       if (got <= 0) break;
       for (ssize_t at = 0; at < got;) {
         const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-        if (event->len > 0 && SameNameIgnoringCase(event->name, name_)) {
+        if ((event->mask & kFolderGone) != 0 && !gone) {
+          // Renamed away, the watch would follow the folder: it is taken
+          // off, and the path looked for again.
+          inotify_rm_watch(inotify_fd_, event->wd);
+          gone = true;
+          pending = false;
+          if (on_gone_) on_gone_();
+        } else if (!gone && event->len > 0 && SameNameIgnoringCase(event->name, name_)) {
           pending = true;
           settled = Clock::now() + std::chrono::milliseconds(kDebounceMs);
         }

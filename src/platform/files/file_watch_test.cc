@@ -107,3 +107,42 @@ TEST(FileWatchTest, AFolderThatIsNotThereIsRefused) {
 }
 
 }  // namespace
+
+// The folder renamed away or deleted: said once, then watched again when its
+// path is back, the file counting as changed; saves go on being seen after.
+TEST(FileWatchTest, AFolderThatGoesIsWatchedAgainWhenItIsBack) {
+  for (const bool deleted : {false, true}) {
+    SCOPED_TRACE(deleted ? "deleted" : "renamed away");
+    ScratchDir dir;
+    const fs::path songs = dir.path() / "songs";
+    fs::create_directory(songs);
+    Write(songs / "tune.mus", "4C 4\n");
+    Changes changes, gone;
+    platform::FileWatch watch;
+    std::string why;
+    ASSERT_TRUE(watch.Start((songs / "tune.mus").string(), [&] { changes.Count(); }, &why,
+                            [&] { gone.Count(); }))
+        << why;
+    if (deleted) {
+      fs::remove_all(songs);
+    } else {
+      fs::rename(songs, dir.path() / "away");
+    }
+    ASSERT_TRUE(gone.WaitFor(1));
+    // Nothing in the renamed folder is a save of the watched path.
+    if (!deleted) Write(dir.path() / "away" / "tune.mus", "4D 4\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(changes.Seen(), 0);
+    if (deleted) {
+      fs::create_directory(songs);
+      Write(songs / "tune.mus", "4E 4\n");
+    } else {
+      fs::rename(dir.path() / "away", songs);
+    }
+    ASSERT_TRUE(changes.WaitFor(1));
+    const int back = changes.Seen();
+    Write(songs / "tune.mus", "4F 4\n");
+    ASSERT_TRUE(changes.WaitFor(back + 1));
+    EXPECT_EQ(gone.Seen(), 1);
+  }
+}

@@ -19,7 +19,6 @@ using EntryFilter = std::function<bool(const struct stat&)>;
 
 bool IsDir(const struct stat& st) { return S_ISDIR(st.st_mode); }
 bool IsRegular(const struct stat& st) { return S_ISREG(st.st_mode); }
-bool AnyEntry(const struct stat&) { return true; }
 
 }  // namespace
 
@@ -64,9 +63,32 @@ std::optional<std::string> MatchEntry(int dir_fd, std::string_view name,
 
 // The file to read or write is preferably a regular file; a folder or device
 // of that name is still found so that the caller can say why it is refused.
+// In turn: the exact spelling as a regular file, another spelling as one,
+// the exact spelling as any entry, another spelling as any; the folder is
+// listed once for both kinds.
 std::optional<std::string> MatchLeaf(int dir_fd, std::string_view name) {
-  if (auto file = MatchEntry(dir_fd, name, IsRegular)) return file;
-  return MatchEntry(dir_fd, name, AnyEntry);
+  if (!Nameable(name)) return std::nullopt;
+  const std::string exact(name);
+  struct stat st;
+  const bool exact_found = fstatat(dir_fd, exact.c_str(), &st, 0) == 0;
+  if (exact_found && IsRegular(st)) return exact;
+  if (name == "." || name == "..")
+    return exact_found ? std::optional<std::string>(exact) : std::nullopt;
+  std::optional<std::string> best_file;
+  std::optional<std::string> best_any;
+  ForEachEntry(dir_fd, [&](const char* entry) {
+    if (!EqualFoldAscii(entry, name)) return;
+    const bool better_file = !best_file || entry < *best_file;
+    const bool better_any = !best_any || entry < *best_any;
+    if (!better_file && !better_any) return;
+    struct stat est;
+    if (fstatat(dir_fd, entry, &est, 0) != 0) return;
+    if (better_file && IsRegular(est)) best_file = entry;
+    if (better_any) best_any = entry;
+  });
+  if (best_file) return best_file;
+  if (exact_found) return exact;
+  return best_any;
 }
 
 std::optional<std::string> MatchFolder(int dir_fd, std::string_view name) {

@@ -72,9 +72,8 @@ std::string NameBeside(std::string_view source_name, std::string_view ext) {
   return name;
 }
 
-bool WouldOverwriteSource(std::string_view output_name, std::string_view source_name) {
-  const std::string source_host = HostPath(source_name);
-  return SameFile(source_host, OutputHostPath(output_name, source_host));
+bool WouldOverwriteSource(std::string_view output_name, const std::string& source_host_path) {
+  return SameFile(source_host_path, OutputHostPath(output_name, source_host_path));
 }
 
 bool CanWriteFileAt(const std::string& host_path, std::string* why) {

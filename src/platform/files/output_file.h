@@ -18,8 +18,9 @@ class AtomicFile;
 std::string NameBeside(std::string_view source_name, std::string_view ext);
 
 /// True when the output (a DOS name, spelled on the disk as OutputFile would
-/// spell it next to the source) is the source itself: the same file.
-bool WouldOverwriteSource(std::string_view output_name, std::string_view source_name);
+/// spell it next to the source) is the source itself: the same file. The
+/// source is given by the host path it was found at (HostPath).
+bool WouldOverwriteSource(std::string_view output_name, const std::string& source_host_path);
 
 /// An output file that replaces its target atomically (atomic_file.h): the
 /// target gets the bytes only when everything has been written and flushed.

@@ -72,6 +72,8 @@ class TextFile {
       if (!f(line)) return false;
     }
   }
+  /// The host path Open looked the name up at (also when it failed).
+  const std::string& host_path() const { return host_path_; }
   /// Reopens at the start: 0, or a DOS error code.
   int Reset();
   void Close();

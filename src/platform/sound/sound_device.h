@@ -63,11 +63,16 @@ constexpr char kDefaultSpeakerDevice[] = "/dev/input/by-path/platform-pcspkr-eve
 /// test) and installs its tone output. False, with *why_not saying what is
 /// missing and how to get it, when it cannot be opened for writing.
 bool OpenSpeakerDevice(const std::string& path, std::string* why_not);
-/// Silences the speaker, removes its tone output and closes the device.
-/// Nothing happens when it is not open.
+/// Silences the speaker, removes its tone output and closes the device; a
+/// reader that has stopped reading gets a moment (2 s) to take the final
+/// silence. Nothing happens when it is not open.
 void CloseSpeakerDevice();
 /// True while the PC speaker's device is open.
 bool SpeakerDeviceOpen();
+/// Called once, with the gate held, when the device goes away under a
+/// playing run (the reader of a FIFO ended): the run carries on silently on
+/// the wall-clock tick, and the hook may say so on the screen.
+void SetSpeakerDeviceLostHook(void (*hook)());
 /// Silent while the process is stopped; the held tone again after SIGCONT.
 void PauseSpeakerDevice();
 void ResumeSpeakerDevice();

@@ -7,10 +7,17 @@
 // event's time is the moment it is written (CLOCK_MONOTONIC); the kernel
 // ignores it, a reader of a FIFO or a file standing in for the device sees
 // when each tone began. The descriptor is non-blocking, so a write under
-// the interrupt gate never waits.
+// the interrupt gate never waits; only the silences written outside it (at
+// the close, and while the process is stopped) wait a moment for a reader
+// that has fallen behind, as the speaker must never be left sounding. A FIFO
+// whose reader has gone would raise SIGPIPE and end the process: the write
+// takes that signal itself, and the run carries on without the device.
 #include <fcntl.h>
 #include <grp.h>
 #include <linux/input.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -32,6 +39,54 @@ namespace {
 constexpr int32_t kLowestValue = 21;
 constexpr int32_t kHighestValue = 32766;
 
+// How long a silence written outside the gate waits for room in a FIFO
+// whose reader has fallen behind.
+constexpr int kFinalSilenceWaitMs = 2000;
+
+enum class Sent { kDone, kFull, kGone };
+
+// One SND_TONE event, written whole or not at all. With wait_ms, a full FIFO
+// is waited on that long (never under the gate). SIGPIPE is blocked in this
+// thread around the write and a pending one taken, so a reader that went
+// away shows as kGone instead of ending the process.
+Sent WriteEvent(int fd, int32_t value, int wait_ms) {
+  input_event event{};
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  event.input_event_sec = now.tv_sec;
+  event.input_event_usec = now.tv_nsec / 1000;
+  event.type = EV_SND;
+  event.code = SND_TONE;
+  event.value = value;
+  sigset_t pipe_only, before;
+  sigemptyset(&pipe_only);
+  sigaddset(&pipe_only, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe_only, &before);
+  Sent sent = Sent::kDone;
+  for (;;) {
+    if (write(fd, &event, sizeof event) == static_cast<ssize_t>(sizeof event)) break;
+    if (errno == EPIPE) {
+      const timespec none{0, 0};
+      while (sigtimedwait(&pipe_only, nullptr, &none) == SIGPIPE) {
+      }
+      sent = Sent::kGone;
+      break;
+    }
+    if (errno == EINTR) continue;
+    pollfd room{fd, POLLOUT, 0};
+    if (errno == EAGAIN && wait_ms > 0 && poll(&room, 1, wait_ms) == 1 &&
+        (room.revents & POLLOUT)) {
+      wait_ms = 0;
+      continue;
+    }
+    // The device is gone otherwise, or a reader stopped reading.
+    sent = errno == EAGAIN ? Sent::kFull : Sent::kGone;
+    break;
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  return sent;
+}
+
 class SpeakerOutput : public ToneOutput {
  public:
   // Both called with the gate held.
@@ -39,23 +94,21 @@ class SpeakerOutput : public ToneOutput {
     if (!paused_) Send(SpeakerToneValue(divisor));
   }
   void Send(int32_t value) {
-    if (fd_ < 0) return;
-    input_event event{};
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    event.input_event_sec = now.tv_sec;
-    event.input_event_usec = now.tv_nsec / 1000;
-    event.type = EV_SND;
-    event.code = SND_TONE;
-    event.value = value;
-    if (write(fd_, &event, sizeof event) < 0) {
-      // Nothing to do: the device is gone, or a reader stopped reading.
+    if (fd_ < 0 || gone_) return;
+    if (WriteEvent(fd_, value, 0) == Sent::kGone) {
+      gone_ = true;
+      if (lost_hook_ != nullptr) lost_hook_();
     }
   }
+  // A silence that waits for room: called without the gate, on a descriptor
+  // taken out under it.
+  static void SendSilenceWaiting(int fd) { WriteEvent(fd, 0, kFinalSilenceWaitMs); }
 
-  std::mutex lifecycle;  // orders open and close
-  int fd_ = -1;          // guarded by the gate once open
-  bool paused_ = false;  // guarded by the gate
+  std::mutex lifecycle;            // orders open and close
+  int fd_ = -1;                    // guarded by the gate once open
+  bool paused_ = false;            // guarded by the gate
+  bool gone_ = false;              // guarded by the gate: the reader went away
+  void (*lost_hook_)() = nullptr;  // guarded by the gate
 };
 SpeakerOutput speaker_device;
 
@@ -128,6 +181,7 @@ bool OpenSpeakerDevice(const std::string& path, std::string* why_not) {
     InterruptsOff gate;
     speaker_device.fd_ = fd;
     speaker_device.paused_ = false;
+    speaker_device.gone_ = false;
     speaker_device.Send(0);  // whatever the speaker did before, it starts silent
   }
   SetToneOutput(&speaker_device);
@@ -137,15 +191,22 @@ bool OpenSpeakerDevice(const std::string& path, std::string* why_not) {
 void CloseSpeakerDevice() {
   std::lock_guard<std::mutex> lock(speaker_device.lifecycle);
   int fd;
+  bool gone;
   {
     InterruptsOff gate;
     if (speaker_device.fd_ < 0) return;
     if (GetToneOutput() == &speaker_device) SetToneOutput(nullptr);
-    speaker_device.Send(0);
     fd = speaker_device.fd_;
     speaker_device.fd_ = -1;
+    gone = speaker_device.gone_;
   }
+  if (!gone) SpeakerOutput::SendSilenceWaiting(fd);
   close(fd);
+}
+
+void SetSpeakerDeviceLostHook(void (*hook)()) {
+  InterruptsOff gate;
+  speaker_device.lost_hook_ = hook;
 }
 
 bool SpeakerDeviceOpen() {
@@ -154,9 +215,15 @@ bool SpeakerDeviceOpen() {
 }
 
 void PauseSpeakerDevice() {
-  InterruptsOff gate;
-  speaker_device.Send(0);
-  speaker_device.paused_ = true;
+  std::lock_guard<std::mutex> lock(speaker_device.lifecycle);
+  int fd;
+  {
+    InterruptsOff gate;
+    speaker_device.paused_ = true;
+    if (speaker_device.fd_ < 0 || speaker_device.gone_) return;
+    fd = speaker_device.fd_;
+  }
+  SpeakerOutput::SendSilenceWaiting(fd);
 }
 
 void ResumeSpeakerDevice() {

@@ -73,24 +73,8 @@ int16_t ToSample(float v) {
 
 }  // namespace
 
-SquareSynth::SquareSynth(int sample_rate_hz, int64_t origin_pit)
-    : rate_hz_(sample_rate_hz), origin_pit_(origin_pit) {
+SquareSynth::SquareSynth(int sample_rate_hz) : rate_hz_(sample_rate_hz) {
   Steps();  // built here, not in the first audio callback
-}
-
-int64_t SquareSynth::SampleAt(int64_t pit_time, int rate_hz) {
-  const __int128 num = static_cast<__int128>(pit_time) * rate_hz;
-  __int128 q = num / kPitHz;
-  if (num % kPitHz != 0 && num < 0) --q;  // floor, also before the start
-  return static_cast<int64_t>(q);
-}
-
-int64_t SquareSynth::SampleOfPitTime(int64_t pit_time) const {
-  return SampleAt(pit_time - origin_pit_, rate_hz_);
-}
-
-void SquareSynth::Change(int64_t pit_time, uint32_t divisor) {
-  ChangeAtSample(SampleOfPitTime(pit_time), divisor);
 }
 
 void SquareSynth::ChangeAtSample(int64_t sample, uint32_t divisor) {

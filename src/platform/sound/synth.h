@@ -13,11 +13,10 @@
 // continues the old one's half-cycle; a tone starts from silence on its
 // rising half-cycle, and starting or stopping is a step of A, half an edge.
 //
-// Time is the caller's: a change stamped with PIT time t lands on sample
-// floor((t - origin) * rate / 1193182), origin being the PIT time of the
-// stream's first sample, and Render produces the next samples in order. A
-// file render drives it from a virtual clock; the live device's TickClock (tick_clock.h) fires the
-// ticks at their samples of its own stream. Not thread-safe: one thread drives it.
+// Time is the stream's own: a change is placed on a sample, and Render
+// produces the next samples in order. Where the ticks fall on that stream is
+// the TickClock's (tick_clock.h), which the live device and the file render
+// both drive. Not thread-safe: one thread drives it.
 #pragma once
 
 #include <array>
@@ -25,11 +24,9 @@
 #include <cstdint>
 #include <deque>
 
-#include "platform/pc/speaker.h"
-
 namespace platform {
 
-class SquareSynth : public ToneOutput {
+class SquareSynth {
  public:
   /// The wave's level while sounding: a quarter of full scale, so that the
   /// edges' overshoot (about 18%, the band-limited square's own) peaks near
@@ -41,22 +38,11 @@ class SquareSynth : public ToneOutput {
   /// The middle of an edge comes this many samples after its time.
   static constexpr int kEdgeDelay = kEdgeSamples / 2;
 
-  /// The stream's sample 0 is PIT time origin_pit: a render whose first tick
-  /// was not the process's first starts its file there.
-  explicit SquareSynth(int sample_rate_hz, int64_t origin_pit = 0);
-
-  /// The sample of a stream at rate_hz on which PIT time pit_time (counted
-  /// from the stream's start) falls: floor(pit_time * rate / 1193182). Tick k
-  /// falls at SampleAt(k * 65536, rate), live as in a render.
-  static int64_t SampleAt(int64_t pit_time, int rate_hz);
+  explicit SquareSynth(int sample_rate_hz);
 
   int sample_rate_hz() const { return rate_hz_; }
-  /// The sample on which a change stamped with pit_time lands.
-  int64_t SampleOfPitTime(int64_t pit_time) const;
 
-  /// The speaker changes at pit_time (divisor 0: silence).
-  void Change(int64_t pit_time, uint32_t divisor) override;
-  /// The speaker changes at the sample. A sample already rendered counts as
+  /// The speaker changes at the sample (divisor 0: silence). A sample already rendered counts as
   /// the next one to render; a change earlier than one given before it is
   /// taken at that one's sample, so changes always apply in the order given.
   void ChangeAtSample(int64_t sample, uint32_t divisor);
@@ -89,7 +75,6 @@ class SquareSynth : public ToneOutput {
   void EmitEdge();
 
   int rate_hz_;
-  int64_t origin_pit_;
   int64_t pos_ = 0;  // the next sample to render; acc_[0] belongs to it
   std::deque<Pending> pending_;
   int64_t last_change_ = INT64_MIN;

@@ -1,11 +1,12 @@
-// The synthesiser's speed, driven as a file render drives it: one change a
-// tick, then the samples up to the next tick.
+// The synthesiser's speed, driven as the tick clock drives it: one change a
+// tick on the tick's sample, then the samples up to the next tick.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
 #include "platform/pc/tick.h"
 #include "platform/sound/synth.h"
+#include "platform/sound/tick_clock.h"
 
 namespace platform {
 namespace {
@@ -19,8 +20,8 @@ void RenderTicks(benchmark::State& state, const std::vector<uint32_t>& divisor_p
   for (auto _ : state) {
     SquareSynth synth(kRateHz);
     for (int64_t tick = 0; tick < kTicks; ++tick) {
-      synth.Change(tick * kPitClocksPerTick, divisor_per_tick[tick % divisor_per_tick.size()]);
-      const int64_t end = synth.SampleOfPitTime((tick + 1) * kPitClocksPerTick);
+      synth.ChangeAtSample(synth.position(), divisor_per_tick[tick % divisor_per_tick.size()]);
+      const int64_t end = TickClock::TickSample(static_cast<uint64_t>(tick) + 1, kRateHz);
       while (synth.position() < end) {
         const size_t n = static_cast<size_t>(std::min<int64_t>(end - synth.position(), 4096));
         synth.Render(buffer.data(), n);

@@ -111,38 +111,6 @@ TEST(SquareSynthTest, FoldsNothingBackBelowHalfTheSampleRate) {
   EXPECT_GT(LevelAt(v, 1000, kRate, 3 * f0, kRate), fundamental / 4);  // harmonics stay
 }
 
-TEST(SquareSynthTest, ATickChangeLandsOnItsExactSample) {
-  struct Case {
-    int rate;
-    int64_t start_tick;
-    int64_t stop_tick;
-  };
-  const Case cases[] = {{48000, 1, 4}, {48000, 7, 8}, {44100, 3, 5}, {22050, 2, 9}, {8000, 5, 6}};
-  for (const Case& c : cases) {
-    SquareSynth synth(c.rate);
-    // 65 Hz: even at 8 kHz its next edge comes after the first is half done.
-    synth.Change(c.start_tick * kPitClocksPerTick, 18242);
-    synth.Change(c.stop_tick * kPitClocksPerTick, 0);
-    std::vector<int16_t> v(synth.SampleOfPitTime((c.stop_tick + 2) * kPitClocksPerTick));
-    synth.Render(v.data(), v.size());
-    const int64_t start = c.start_tick * kPitClocksPerTick * c.rate / kPitHz;
-    const int64_t stop = c.stop_tick * kPitClocksPerTick * c.rate / kPitHz;
-    const std::string row = "rate " + std::to_string(c.rate) + " ticks " +
-                            std::to_string(c.start_tick) + ".." + std::to_string(c.stop_tick);
-    ASSERT_EQ(synth.SampleOfPitTime(c.start_tick * kPitClocksPerTick), start) << row;
-    for (int64_t i = 0; i < start; ++i) ASSERT_EQ(v[i], 0) << row << " sample " << i;
-    // The rising half-edge from silence is half done kEdgeDelay later.
-    EXPECT_EQ(v[start + kDelay], std::lround(kA / 2)) << row;
-    // Up to the stop the tone is the one that never stops.
-    const std::vector<int16_t> held = RenderAt({{start, 18242}}, v.size(), c.rate);
-    for (int64_t i = 0; i < stop; ++i) ASSERT_EQ(v[i], held[i]) << row << " sample " << i;
-    EXPECT_NE(v[stop + kDelay], held[stop + kDelay]) << row;
-    for (size_t i = stop + SquareSynth::kEdgeSamples; i < v.size(); ++i) {
-      ASSERT_EQ(v[i], 0) << row << " sample " << i;
-    }
-  }
-}
-
 TEST(SquareSynthTest, SilenceIsExactlyZero) {
   SquareSynth synth(kRate);
   synth.ChangeAtSample(0, 2711);

@@ -10,7 +10,11 @@ namespace platform {
 TickClock::TickClock(int sample_rate_hz, FireFn fire) : synth_(sample_rate_hz), fire_(fire) {}
 
 int64_t TickClock::TickSample(uint64_t k, int sample_rate_hz) {
-  return SquareSynth::SampleAt(static_cast<int64_t>(k) * kPitClocksPerTick, sample_rate_hz);
+  // In 128 bits: k * 65536 * rate overflows 64 bits after some two years of
+  // ticks at 192 kHz.
+  const unsigned __int128 num =
+      static_cast<unsigned __int128>(k) * kPitClocksPerTick * static_cast<unsigned>(sample_rate_hz);
+  return static_cast<int64_t>(num / static_cast<unsigned>(kPitHz));
 }
 
 int64_t TickClock::NextTickSample() const {

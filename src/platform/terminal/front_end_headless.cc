@@ -6,7 +6,10 @@
 // reads on, so a flood of input (yes, /dev/zero) stays in the pipe. Ctrl-C
 // (03h) ends the run as SIGINT does. In place of the screen, the plain lines the console gives
 // (its log, every change of the play state) go to standard output through a
-// writer thread, so that a full pipe never holds up the caller.
+// writer thread, so that a full pipe never holds up the caller. While
+// nobody reads standard output, at most kMaxQueuedLines wait; the lines past
+// them are counted, and their number is said in their place once there is
+// room again, so memory stays flat.
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -30,6 +33,7 @@ namespace {
 constexpr uint8_t kCtrlC = 0x03;
 constexpr uint8_t kLineFeed = 0x0A;
 constexpr uint8_t kEnter = 0x0D;
+constexpr size_t kMaxQueuedLines = 1024;
 
 // The keyboard's serial line carried about 1000 codes a second at most
 // (11 bits a code at 10 to 16.7 kHz): input is taken no faster, in bursts of
@@ -74,6 +78,15 @@ class HeadlessFrontEnd : public FrontEnd {
   void PlainLine(std::string_view text) override {
     std::lock_guard lock(lines_mutex_);
     if (closed_) return;
+    if (lines_.size() >= kMaxQueuedLines) {
+      ++left_out_;
+      return;
+    }
+    if (left_out_ > 0) {
+      lines_.push_back("(" + std::to_string(left_out_) +
+                       " lines left out: standard output was not read)");
+      left_out_ = 0;
+    }
     lines_.push_back(Cp437ToUtf8(text));
     if (!writer_.joinable()) writer_ = std::thread([this] { WriteLines(); });
     lines_ready_.notify_one();
@@ -134,6 +147,7 @@ class HeadlessFrontEnd : public FrontEnd {
   std::mutex lines_mutex_;  // never held while writing
   std::condition_variable lines_ready_;
   std::deque<std::string> lines_;
+  uint64_t left_out_ = 0;  // lines given while the queue was full
   bool closed_ = false;
   std::thread writer_;
 };
