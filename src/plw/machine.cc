@@ -213,7 +213,9 @@ void ShutDown() {
 }
 
 void FreeAll() {
-  ShutDown();
+  // The exit hook, which runs first (at exit and at the unload alike), has
+  // stopped the machine; while it runs, nothing is freed.
+  if (machine_running) return;
   delete[] PhaseTable;
   PhaseTable = nullptr;
   PhaseCount = 0;

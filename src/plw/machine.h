@@ -42,7 +42,8 @@ void Unlink();
 
 /// What the exit hook does: stop, unlink, silence, close.
 void ShutDown();
-/// ShutDown, then the phase table freed: the library is unloaded.
+/// The phase table freed, once the machine is shut down: the library is
+/// unloaded.
 void FreeAll();
 
 /// Around fork(): the prepare step holds the gate, the parent's and the

@@ -80,7 +80,8 @@ void ExitHook() {
 // hook: everything the player holds is given back.
 struct Unload {
   ~Unload() {
-    if (!calls.try_lock_for(kTick)) return;
+    // At exit the hook has had its tick already: no second wait.
+    if (!(exiting.load() ? calls.try_lock() : calls.try_lock_for(kTick))) return;
     if (!forked_while_running && (hooks_pid == 0 || getpid() == hooks_pid)) plw::FreeAll();
     calls.unlock();
   }

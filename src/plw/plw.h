@@ -106,16 +106,16 @@ enum PlimaErrorCode {
 /* What the player does now (GetPlimaStatus). Times are in ticks of the
  * timer, 65536 / 1193182 s each (about 18.2 a second). */
 typedef struct PlimaStatus {
-  unsigned char Playing;  /* the play switch (the end phase turns it off) */
-  unsigned char Linked;   /* the tick handler is installed */
-  unsigned char Speed;    /* PLIMA_HYPERFAST..PLIMA_HYPERSLOW */
+  unsigned char Playing;   /* the play switch (the end phase turns it off) */
+  unsigned char Linked;    /* the tick handler is installed */
+  unsigned char Speed;     /* PLIMA_HYPERFAST..PLIMA_HYPERSLOW */
   unsigned short Position; /* the current phase, 1..; 0 before the first */
   unsigned short BeginPos; /* the play range: after EndPos play goes on at BeginPos */
   unsigned short EndPos;
-  unsigned char Ended;    /* the end phase stopped it (not SetPlima(OFF)) */
-  unsigned char HasEnd;   /* the tune reaches its end phase: Length holds */
-  unsigned int Length;    /* ticks from ResetPlima to the end phase; 0 when none */
-  unsigned int Played;    /* ticks played since the last load, reset or restart */
+  unsigned char Ended;  /* the end phase stopped it (not SetPlima(OFF)) */
+  unsigned char HasEnd; /* the tune reaches its end phase: Length holds */
+  unsigned int Length;  /* ticks from ResetPlima to the end phase; 0 when none */
+  unsigned int Played;  /* ticks played since the last load, reset or restart */
 } PlimaStatus;
 
 /* Takes a tune from memory: data holds entry 0 (all zero), the len phases of
@@ -126,7 +126,7 @@ typedef struct PlimaStatus {
  * position 0, the registers cleared); the link state stays. Nonzero when
  * loaded; 0, and nothing changed, when data is null or len is above
  * PLIMA_MAX_PHASES. len 0 loads an empty tune. */
-int LoadPlimaMEMO(unsigned int len, const PlimaPhase *data);
+int LoadPlimaMEMO(unsigned int len, const PlimaPhase* data);
 
 /* Takes a tune from the size bytes of a ".PLW" file's image (the header
  * "PLIMAFILE" "1.10", entry 0 and the phases, as `xxd -i tune.plw` gives
@@ -134,11 +134,11 @@ int LoadPlimaMEMO(unsigned int len, const PlimaPhase *data);
  * and nothing changed, when bytes is null, the header is not there, or the
  * size is no whole number of phases (at most PLIMA_MAX_PHASES after entry
  * 0). */
-int LoadPlimaData(const void *bytes, size_t size);
+int LoadPlimaData(const void* bytes, size_t size);
 
 /* Takes a tune from a ".PLW" file, as LoadPlimaData does from its bytes; 0,
  * and nothing changed, also when the file cannot be read. */
-int LoadPlimaFile(const char *path);
+int LoadPlimaFile(const char* path);
 
 /* PLIMA_ON: installs the tick handler (once: linking twice changes nothing),
  * opens the sound device and starts the tick. PLIMA_OFF: removes the
@@ -169,11 +169,11 @@ void ResetPlima(void);
 void RestartPlima(void);
 
 /* Fills *status with what the player does now; 0 when status is null. */
-int GetPlimaStatus(PlimaStatus *status);
+int GetPlimaStatus(PlimaStatus* status);
 
 /* Why the calling thread's last call did not do all it was asked, or "" when
  * it did. The text stays valid until the same thread's next call. */
-const char *PlimaError(void);
+const char* PlimaError(void);
 /* The same as a code of enum PlimaErrorCode: PLIMA_ERROR_NONE when it did. */
 int PlimaErrorCode(void);
 
