@@ -42,9 +42,11 @@ build: deps
 	cmake -S . -B $(BUILD) -DDEZAZUR_TESTS=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Installs the program, its man page, the player library libplw with plw.h
-# and plw.pc, and the Pascal unit PLW into PREFIX, below DESTDIR when given;
-# like `make run` it needs only the build packages.
+# Installs the program with its man page and shell completions, the player
+# library libplw (shared and static) with plw.h, plw.pc, its CMake package
+# and section-3 man pages, README and the example programs, and the Pascal
+# unit PLW (compiled when fpc is there) into PREFIX, below DESTDIR when
+# given; like `make run` it needs only the build packages.
 install: deps-build $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
