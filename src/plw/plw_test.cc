@@ -511,7 +511,8 @@ TEST_F(PlwTest, SetPlimaOffIsSafeInASignalHandler) {
     GetPlimaStatus(&s);
   }
   signaller.join();
-  while (handled.load() < 300) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // Signals sent while one is pending merge into it: some ran, not all 300.
+  EXPECT_GT(handled.load(), 0);
   SetPlima(PLIMA_ON);
   raise(SIGUSR1);
   EXPECT_FALSE(Status().Playing);
