@@ -10,11 +10,12 @@ build_packages=(cmake g++ make pkg-config libncurses-dev libsdl2-dev libsndfile1
                 libasound2-dev)
 # The tests on top: GoogleTest, Google Benchmark, tmux and midicsv for the
 # end-to-end tests, clang for the fuzzers and the header's compile matrix,
-# Free Pascal for the exported programs, the tools the end-to-end tests call
-# that a minimal Debian lacks (GNU time for a run's peak memory, procps for
-# pgrep), the Debian tooling for the package test, bash-completion and zsh
-# for the completions.
-test_packages=(libgtest-dev libgmock-dev libbenchmark-dev tmux midicsv
+# Free Pascal for the exported programs, Ninja for the layering check of what
+# each test program compiles, the tools the end-to-end tests call that a
+# minimal Debian lacks (GNU time for a run's peak memory, procps for pgrep),
+# the Debian tooling for the package test, bash-completion and zsh for the
+# completions.
+test_packages=(libgtest-dev libgmock-dev libbenchmark-dev ninja-build tmux midicsv
                clang-14 clang libclang-rt-14-dev fp-compiler time procps dpkg-dev
                debhelper lintian fakeroot bash-completion zsh)
 case "${1:-test}" in

@@ -12,8 +12,9 @@
 #include "platform/pc/speaker.h"
 #include "platform/pc/tick.h"
 #include "platform/sound/sound_device.h"
+#include "player/controls.h"
 #include "player/phase_file.h"
-#include "player/player.h"
+#include "player/player_state.h"
 #include "player/tick_handler.h"
 
 namespace plw {
