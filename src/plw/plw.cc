@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "platform/files/binary_file.h"
 #include "plw/machine.h"
@@ -23,7 +24,7 @@ namespace {
 // Never destroyed while another thread may still be in a call: a mutex and
 // plain flags (the exit hook and the unload take the lock before they end
 // the machine).
-std::timed_mutex calls;
+std::mutex calls;
 bool hooks_set = false;
 pid_t hooks_pid = 0;  // the process that set the exit hook
 // A child of a process whose machine ran: the sound device is the parent's.
@@ -33,6 +34,17 @@ std::atomic<bool> exiting{false};
 
 // One tick, the longest exit waits for a call of another thread.
 constexpr std::chrono::microseconds kTick(65536LL * 1000000 / 1193182);
+
+// Takes the calls' lock if it comes free within the time (tried over and
+// over: a timed lock would escape ThreadSanitizer's view).
+bool LockWithin(std::chrono::microseconds limit) {
+  const auto give_up = std::chrono::steady_clock::now() + limit;
+  while (!calls.try_lock()) {
+    if (std::chrono::steady_clock::now() >= give_up) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return true;
+}
 
 // The calling thread's last error: plain storage, which a thread's end or an
 // unload leaves nothing to destroy.
@@ -71,7 +83,7 @@ void ForkChild() {
 void ExitHook() {
   exiting.store(true);
   if (getpid() != hooks_pid) return;  // a forked child: the parent's to do
-  if (!calls.try_lock_for(kTick)) return;
+  if (!LockWithin(kTick)) return;
   if (!forked_while_running) plw::ShutDown();
   calls.unlock();
 }
@@ -81,7 +93,7 @@ void ExitHook() {
 struct Unload {
   ~Unload() {
     // At exit the hook has had its tick already: no second wait.
-    if (!(exiting.load() ? calls.try_lock() : calls.try_lock_for(kTick))) return;
+    if (!(exiting.load() ? calls.try_lock() : LockWithin(kTick))) return;
     if (!forked_while_running && (hooks_pid == 0 || getpid() == hooks_pid)) plw::FreeAll();
     calls.unlock();
   }
@@ -111,7 +123,7 @@ class Call {
   bool ok() const { return lock_.owns_lock(); }
 
  private:
-  std::unique_lock<std::timed_mutex> lock_;
+  std::unique_lock<std::mutex> lock_;
 };
 
 const char* const kTooLong = "more than the 2000 phases a tune may hold";
@@ -215,7 +227,7 @@ void SetPlima(int on) {
     // Safe in a signal handler: a lock-free request, carried out at once
     // when the calls' lock is free, else by the next tick or call.
     plw::RequestStop();
-    std::unique_lock<std::timed_mutex> lock(calls, std::try_to_lock);
+    std::unique_lock<std::mutex> lock(calls, std::try_to_lock);
     ClearError();
     if (lock.owns_lock() && !exiting.load()) {
       plw::StartPlayerOnce();
