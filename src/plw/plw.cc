@@ -19,6 +19,11 @@
 #include "platform/files/binary_file.h"
 #include "plw/machine.h"
 
+extern "C" {
+extern void* __dso_handle;
+int __cxa_atexit(void (*function)(void*), void* argument, void* dso);
+}
+
 namespace {
 
 // Never destroyed while another thread may still be in a call: a mutex and
@@ -115,7 +120,10 @@ class Call {
     if (!hooks_set) {
       hooks_set = true;
       hooks_pid = getpid();
-      std::atexit(ExitHook);
+      // Tied to this library as its static objects are (as atexit would be,
+      // but also where a sanitizer takes atexit over): the hook runs before
+      // their destructors, at exit and at an unload alike.
+      __cxa_atexit([](void*) { ExitHook(); }, nullptr, &__dso_handle);
       pthread_atfork(ForkPrepare, ForkParent, ForkChild);
     }
     plw::ApplyStopRequest();
