@@ -1,6 +1,8 @@
 # A thin wrapper over CMake that also installs what the build needs.
 #   make run [TUNE=path/to/tune.mus]   set up, build and run the program: only the
 #                                      packages and the target the program needs
+#   make dos                           set up and build the program and the DOS
+#                                      toolchain (dezazur --exe) into build/
 #   make test                          set up, build and run every test
 # make -jN (or JOBS=N) sets the parallel jobs of every inner build and test
 # run; the targets themselves run one after another.
@@ -16,7 +18,7 @@ PREFIX ?= /usr/local
 # The tune as one shell word, whatever blanks or quotes its name holds.
 TUNE_WORD = '$(subst ','\'',$(TUNE))'
 
-.PHONY: all deps deps-build build program run install test test-asan test-tsan fuzz clean
+.PHONY: all deps deps-build deps-dos dos build program run install test test-asan test-tsan fuzz clean
 .NOTPARALLEL:
 
 all: build
@@ -26,6 +28,8 @@ deps-build:
 	@bash tools/install-deps.sh build
 deps:
 	@bash tools/install-deps.sh test
+deps-dos:
+	@bash tools/install-deps.sh dos
 
 # A build folder made by `make run` has the tests off, so it needs neither
 # GoogleTest nor Google Benchmark; `make build` and `make test` turn them on.
@@ -38,15 +42,22 @@ program: deps-build $(BUILD)/CMakeCache.txt
 run: program
 	./$(BUILD)/dezazur -- $(TUNE_WORD)
 
+# The program and the DOS toolchain beside it (build/dos/: the i8086-msdos
+# cross-compiler, its units and the unit PLW for DOS), so that
+# build/dezazur --exe works; `make install` then installs the toolchain too.
+dos: deps-dos $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target dezazur dos
+
 build: deps
 	cmake -S . -B $(BUILD) -DDEZAZUR_TESTS=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
 # Installs the program with its man page and shell completions, the player
 # library libplw (shared and static) with plw.h, plw.pc, its CMake package
-# and section-3 man pages, README and the example programs, and the Pascal
-# unit PLW (compiled when fpc is there) into PREFIX, below DESTDIR when
-# given; like `make run` it needs only the build packages.
+# and section-3 man pages, README and the example programs, the firmware
+# tick player, the Pascal unit PLW (compiled when fpc is there) and the DOS
+# toolchain when `make dos` built it into PREFIX, below DESTDIR when given;
+# like `make run` it needs only the build packages.
 install: deps-build $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
@@ -68,7 +79,8 @@ room_tests = $(addsuffix _test,$(subst /,_,$(1)))
 empty :=
 space := $(empty) $(empty)
 room_labels = '^($(subst $(space),|,$(subst /,_,$(strip $(1)))))$$'
-UNIT_TESTS = $(call room_tests,$(TEST_ROOMS))
+# and the freestanding tick player's, beside src/.
+UNIT_TESTS = $(call room_tests,$(TEST_ROOMS)) tiny_test
 # The rooms whose tests run threads: the player, its clock and sound, the
 # terminal, the console and the player library.
 TSAN_ROOMS = platform/pc platform/sound platform/terminal player console console/batch plw
@@ -80,7 +92,7 @@ test-asan: deps
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --output-on-failure -j $(JOBS) -L $(call room_labels,$(TEST_ROOMS))
+	  ctest --output-on-failure -j $(JOBS) -L $(call room_labels,$(TEST_ROOMS) tiny)
 
 # ThreadSanitizer needs the address space without randomisation (setarch -R);
 # a report fails the test (exit code 66).

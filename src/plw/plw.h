@@ -60,12 +60,17 @@ extern "C" {
 /* One phase: a note (Octave 1..6, Note 1..12 semitones up from C, Duration
  * in time units) or, with Octave 0, a control phase (the operation code in
  * the low 4 bits of Note, a register number in its high 4 bits, the operand
- * in Duration). In a ".PLW" file Duration is stored low byte first. */
+ * in Duration). In a ".PLW" file Duration is stored low byte first. The
+ * headers that "dezazur --c" writes declare the same type under the same
+ * guard, so either may come first. */
+#ifndef PLIMA_PHASE_DEFINED
+#define PLIMA_PHASE_DEFINED
 typedef struct PlimaPhase {
   unsigned char Octave;
   unsigned char Note;
   unsigned short Duration;
 } PlimaPhase;
+#endif
 
 /* A phase is 4 bytes (an array of size -1 does not compile otherwise). */
 typedef char PlimaPhaseIsFourBytes[sizeof(PlimaPhase) == 4 ? 1 : -1];

@@ -87,7 +87,13 @@ struct AudioFile::Stream {
   SNDFILE* sf = nullptr;
   AudioFormat format = AudioFormat::kWav;
   bool to_stdout = false;  // a file in memory, copied to standard output at the end
-  int write_errno = 0;     // 0 while every write succeeded
+  bool rf64 = false;
+  // The loop comments of FLAC and Ogg: written over the stand-in comment,
+  // of the same size, once libsndfile has closed the file.
+  std::string loop_start;
+  std::string loop_length;
+  std::string stand_in;
+  int write_errno = 0;  // 0 while every write succeeded
 
   static sf_count_t Length(void* user) {
     struct stat st;
@@ -181,7 +187,118 @@ bool AudioFile::OpenSound(int sf_format, int sample_rate_hz, int64_t max_frames)
     return Fail(err != 0 ? SystemError(err) : std::string(Sndfile()->sf_strerror(nullptr)));
   }
   if (rf64) Sndfile()->sf_command(stream_->sf, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
+  stream_->rf64 = rf64;
   return true;
+}
+
+// libsndfile writes the comments of FLAC and Ogg Vorbis itself, each under
+// a name of its own ("comment" for SF_STR_COMMENT), and no others: the loop's
+// two comments take the place of a stand-in comment of the same size, so
+// that no page, packet or block changes its length.
+namespace {
+constexpr std::string_view kStandInMark = "DEZAZUR-LOOP";
+constexpr size_t kCommentKey = 7;  // "comment" or "COMMENT"
+}  // namespace
+
+bool AudioFile::SetLoop(int64_t start, int64_t length) {
+  if (!stream_ || stream_->sf == nullptr || frames_ != 0 || start < 0 || length <= 0) {
+    return Fail("a loop is set before the first samples");
+  }
+  if (stream_->format == AudioFormat::kWav) {
+    if (stream_->rf64 || start + length > 0xFFFFFFFFll) {
+      return Fail("a WAV file this long cannot hold the loop");
+    }
+    SF_INSTRUMENT instrument{};
+    instrument.basenote = 60;
+    instrument.key_hi = 127;
+    instrument.velocity_hi = 127;
+    instrument.loop_count = 1;
+    instrument.loops[0].mode = SF_LOOP_FORWARD;
+    instrument.loops[0].start = static_cast<unsigned int>(start);
+    instrument.loops[0].end = static_cast<unsigned int>(start + length);  // the chunk says end - 1
+    instrument.loops[0].count = 0;                                        // for ever
+    if (Sndfile()->sf_command(stream_->sf, SFC_SET_INSTRUMENT, &instrument, sizeof instrument) !=
+        SF_TRUE) {
+      return Fail("libsndfile takes no loop for this file");
+    }
+    return true;
+  }
+  stream_->loop_start = "LOOPSTART=" + std::to_string(start);
+  stream_->loop_length = "LOOPLENGTH=" + std::to_string(length);
+  // One comment of 4 + 7 + 1 + n bytes stands in for two of 4 + each.
+  const size_t n = 4 + stream_->loop_start.size() + stream_->loop_length.size() - kCommentKey - 1;
+  stream_->stand_in = std::string(kStandInMark) + std::string(n - kStandInMark.size(), '-');
+  if (Sndfile()->sf_set_string(stream_->sf, SF_STR_COMMENT, stream_->stand_in.c_str()) != 0) {
+    return Fail(Sndfile()->sf_strerror(stream_->sf));
+  }
+  return true;
+}
+
+bool AudioFile::WriteLoopComments() {
+  // The comment header is among the file's first bytes: its vendor string,
+  // the count of comments, then each comment as its length and its text.
+  constexpr size_t kHead = 65536;
+  std::string head(kHead, '\0');
+  const ssize_t got = pread(stream_->fd, head.data(), kHead, 0);
+  if (got <= 0) return Fail(SystemError(got < 0 ? errno : EIO));
+  head.resize(static_cast<size_t>(got));
+  auto u32 = [&head](size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(head[at + i]);
+    return v;
+  };
+  auto put32 = [](std::string* out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) *out += static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  // Where the comments start: after "\x03vorbis" (Ogg) or at the FLAC
+  // metadata block of type 4.
+  size_t at = std::string::npos;
+  if (stream_->format == AudioFormat::kOgg) {
+    const size_t packet = head.find(std::string_view("\x03vorbis", 7));
+    if (packet != std::string::npos) at = packet + 7;
+  } else if (head.compare(0, 4, "fLaC") == 0) {
+    for (size_t block = 4; block + 4 <= head.size();) {
+      const auto type = static_cast<unsigned char>(head[block]);
+      const size_t size = static_cast<unsigned char>(head[block + 1]) << 16 |
+                          static_cast<unsigned char>(head[block + 2]) << 8 |
+                          static_cast<unsigned char>(head[block + 3]);
+      if ((type & 0x7F) == 4) {
+        at = block + 4;
+        break;
+      }
+      if (type & 0x80) break;
+      block += 4 + size;
+    }
+  }
+  const std::string want = "comment=" + stream_->stand_in;
+  if (at == std::string::npos || at + 8 > head.size()) return Fail("the file has no comments");
+  const size_t count_at = at + 4 + u32(at);
+  if (count_at + 4 > head.size()) return Fail("the file's comments are cut short");
+  const uint32_t count = u32(count_at);
+  size_t entry = count_at + 4;
+  for (uint32_t i = 0; i < count && entry + 4 <= head.size(); ++i) {
+    const uint32_t len = u32(entry);
+    if (entry + 4 + len > head.size()) break;
+    if (len == kCommentKey + 1 + stream_->stand_in.size() &&
+        EqualFoldAscii(std::string_view(head).substr(entry + 4, want.size()), want)) {
+      std::string loop;
+      put32(&loop, static_cast<uint32_t>(stream_->loop_start.size()));
+      loop += stream_->loop_start;
+      put32(&loop, static_cast<uint32_t>(stream_->loop_length.size()));
+      loop += stream_->loop_length;
+      std::string counted;
+      put32(&counted, count + 1);
+      if (loop.size() != 4 + len ||
+          pwrite(stream_->fd, counted.data(), 4, static_cast<off_t>(count_at)) != 4 ||
+          pwrite(stream_->fd, loop.data(), loop.size(), static_cast<off_t>(entry)) !=
+              static_cast<ssize_t>(loop.size())) {
+        return Fail("cannot write the loop's comments");
+      }
+      return true;
+    }
+    entry += 4 + len;
+  }
+  return Fail("the file's comments hold no place for the loop");
 }
 
 bool AudioFile::CreateForStandardOutput(std::string_view format_ext, int sample_rate_hz,
@@ -222,6 +339,8 @@ bool AudioFile::Commit() {
   stream_->sf = nullptr;
   if (stream_->write_errno != 0) return Fail(SystemError(stream_->write_errno));
   if (closed != 0) return Fail(Sndfile()->sf_error_number(closed));
+  // The loop's comments first: the Ogg pages get their checksums anew after.
+  if (!stream_->stand_in.empty() && !WriteLoopComments()) return false;
   std::string why;
   if (stream_->format == AudioFormat::kOgg && !FixOggSerial(stream_->fd, &why)) {
     return Fail(why);

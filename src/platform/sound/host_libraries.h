@@ -17,14 +17,16 @@
 
 namespace platform {
 
-#define DEZAZUR_SDL_CALLS(X)                                                               \
-  X(SDL_InitSubSystem)                                                                     \
-  X(SDL_QuitSubSystem) X(SDL_GetCurrentAudioDriver) X(SDL_OpenAudioDevice) X(SDL_GetError) \
-      X(SDL_PauseAudioDevice) X(SDL_LockAudioDevice) X(SDL_UnlockAudioDevice)              \
-          X(SDL_CloseAudioDevice) X(SDL_LogSetOutputFunction) X(SDL_SetHint)
+#define DEZAZUR_SDL_CALLS(X)                                                                  \
+  X(SDL_InitSubSystem)                                                                        \
+  X(SDL_QuitSubSystem)                                                                        \
+  X(SDL_GetCurrentAudioDriver) X(SDL_OpenAudioDevice) X(SDL_GetError) X(SDL_PauseAudioDevice) \
+      X(SDL_LockAudioDevice) X(SDL_UnlockAudioDevice) X(SDL_CloseAudioDevice)                 \
+          X(SDL_LogSetOutputFunction) X(SDL_SetHint)
 
 #define DEZAZUR_SNDFILE_CALLS(X) \
-  X(sf_open_virtual) X(sf_command) X(sf_write_short) X(sf_close) X(sf_strerror) X(sf_error_number)
+  X(sf_open_virtual)             \
+  X(sf_command) X(sf_write_short) X(sf_close) X(sf_strerror) X(sf_error_number) X(sf_set_string)
 
 #define DEZAZUR_CALL_POINTER(name) decltype(&::name) name = nullptr;
 
