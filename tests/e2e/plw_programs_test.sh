@@ -102,7 +102,7 @@ int main(void) {
   return 0;
 }
 EOF
-out=$(cc -std=c99 -Wall -Wextra -pedantic -Werror -D_POSIX_C_SOURCE=200809L -I"$SRC/src/plw" \
+out=$(cc -std=c99 -Wall -Wextra -pedantic -Werror -D_POSIX_C_SOURCE=200809L -I"$SRC/src/plw" -I"$BUILD/include" \
   play_header.c -L"$BUILD" -lplw -Wl,-rpath,"$BUILD" -o play_header 2>&1)
 expect_eq "the .H program: cc builds it" 0 "$?"
 if [ -x play_header ]; then play "ode_to_joy-h" "$WORK" ./play_header; else printf '%s\n' "$out" | tail -5; fi
