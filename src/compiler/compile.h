@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "compiler/log_window.h"
 #include "player/phase.h"
@@ -50,6 +51,12 @@ bool CompileMusic(std::string source_name, const MusicOutput& output);
 /// on meanwhile (the recompile on save). PhaseLine and the label table are
 /// the new compile's.
 bool CompileSourceInto(std::string source_name, PlimaPhase* table, uint16_t* count);
+
+/// CompileSourceInto for a source held in memory (an editor's buffer): the
+/// bytes compiled as a file holding them would be, with the same log lines
+/// and diagnostics, "- Opening " naming `name`; nothing is read from disk and
+/// nothing saved. PhaseLine and the label table are this compile's.
+bool CompileText(std::string name, std::string_view text, PlimaPhase* table, uint16_t* count);
 
 /// The default-extension rule: ".MUS" after a name whose last part (after
 /// the last \, / or :) has no dot, so ..\SONG and ./SONG become SONG.MUS in
