@@ -66,11 +66,13 @@ install: deps-build $(BUILD)/CMakeCache.txt
 # under AddressSanitizer + UndefinedBehaviorSanitizer and (player, console,
 # platform, the player library, the language server) under ThreadSanitizer,
 # then the compile fuzzer for 30 seconds, the .PLW loader's and the language
-# server's for 10 each.
+# server's for 10 each, and each reader of tunes from elsewhere (MIDI, RTTTL,
+# PLAY) for 10.
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory test-asan test-tsan
-	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=30 LOAD_FUZZ_SECONDS=10 LSP_FUZZ_SECONDS=10
+	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=30 LOAD_FUZZ_SECONDS=10 LSP_FUZZ_SECONDS=10 \
+	  READER_FUZZ_SECONDS=10
 
 # The unit test programs: one for each room of src/LAYERS with tests, named
 # as CMake names them (platform/pc: platform_pc_test), and labelled so.
@@ -111,15 +113,20 @@ clean:
 	rm -rf $(BUILD) build-asan build-tsan $(FUZZ_BUILD)
 
 # The fuzz targets (the compiler, the .PLW loader, the language server's
-# input), built with clang under ASan and UBSan.
+# input, the readers of MIDI, RTTTL and PLAY), built with clang under ASan and
+# UBSan.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 600
 LOAD_FUZZ_SECONDS ?= $(FUZZ_SECONDS)
 LSP_FUZZ_SECONDS ?= $(FUZZ_SECONDS)
+READER_FUZZ_SECONDS ?= $(FUZZ_SECONDS)
+READER_FUZZERS = midi_reader_fuzzer rtttl_reader_fuzzer play_reader_fuzzer
 fuzz: deps
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++-14 -DDEZAZUR_FUZZ=ON \
 	  -DDEZAZUR_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target compile_fuzzer load_fuzzer lsp_fuzzer
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target compile_fuzzer load_fuzzer lsp_fuzzer \
+	  $(READER_FUZZERS)
 	bash fuzz/run.sh $(FUZZ_BUILD)/compile_fuzzer $(FUZZ_SECONDS)
 	bash fuzz/run.sh $(FUZZ_BUILD)/load_fuzzer $(LOAD_FUZZ_SECONDS)
 	bash fuzz/run.sh $(FUZZ_BUILD)/lsp_fuzzer $(LSP_FUZZ_SECONDS)
+	for f in $(READER_FUZZERS); do bash fuzz/run.sh $(FUZZ_BUILD)/$$f $(READER_FUZZ_SECONDS) || exit 1; done
