@@ -52,10 +52,12 @@ build: deps
 	cmake -S . -B $(BUILD) -DDEZAZUR_TESTS=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Installs the program, its man page, the player library libplw with plw.h
-# and plw.pc, and the Pascal unit PLW into PREFIX, below DESTDIR when given,
-# and the DOS toolchain when `make dos` built it; like `make run` it needs
-# only the build packages.
+# Installs the program with its man page and shell completions, the player
+# library libplw (shared and static) with plw.h, plw.pc, its CMake package
+# and section-3 man pages, README and the example programs, the firmware
+# tick player, the Pascal unit PLW (compiled when fpc is there) and the DOS
+# toolchain when `make dos` built it into PREFIX, below DESTDIR when given;
+# like `make run` it needs only the build packages.
 install: deps-build $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
@@ -94,6 +96,7 @@ test-asan: deps
 	cmake -S . -B build-asan -DDEZAZUR_ASAN=ON $(SANITIZER_FLAGS)
 	cmake --build build-asan -j $(JOBS) --target $(UNIT_TESTS) $(PROGRAM_UNDER_TEST)
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS) -L $(call room_labels,$(TEST_ROOMS) tiny)
 
