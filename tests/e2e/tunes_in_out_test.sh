@@ -158,6 +158,49 @@ for format in wav flac ogg; do
   checks=$((checks + 1))
   cmp -s "named.$format" "piped.$format" || fail "piped $format: the bytes differ from the named render"
 done
+# Through a pipe, which cannot go back: the render streams. A WAV's RIFF and
+# data sizes are those of a stream of unknown length, the samples the named
+# file's; a FLAC's head leaves the length and checksum unknown (the STREAMINFO
+# block, bytes 9..42), its frames the named file's; Ogg is the named file.
+for format in wav flac ogg; do
+  "$DEZAZUR" -q --render - --format "$format" --seconds 30 demo.mus | cat >"pipe.$format"
+done
+expect_eq "WAV through a pipe: the sizes unknown" "ffffffff ffffffff" \
+  "$(od -An -tx4 -j4 -N4 pipe.wav | tr -d ' ') $(od -An -tx4 -j40 -N4 pipe.wav | tr -d ' ')"
+expect_eq "WAV through a pipe: the samples" "$(tail -c +45 named.wav | cksum)" \
+  "$(tail -c +45 pipe.wav | cksum)"
+expect_eq "FLAC through a pipe: the length unknown" "0000000000" \
+  "$(od -An -tx1 -j21 -N5 pipe.flac | tr -d ' ' | sed 's/^\(.\)/0/')"
+expect_eq "FLAC through a pipe: the frames" "$(tail -c +43 named.flac | cksum)" \
+  "$(tail -c +43 pipe.flac | cksum)"
+checks=$((checks + 1))
+cmp -s named.ogg pipe.ogg || fail "Ogg through a pipe: the bytes differ from the named render"
+# The render holds no copy of its own: with a file size limit of 2 MB (which
+# a pipe does not know) a 600 s render still goes through whole, and a long
+# render's peak memory is a short one's.
+for format in wav flac ogg; do
+  bytes=$( (
+    ulimit -f 2048
+    "$DEZAZUR" -q --render - --format "$format" --seconds 600 greensleeves_forever.mus | wc -c
+  ) 2>&1)
+  case "$bytes" in
+    *[!0-9]* | "") fail "$format: a 600 s render through a pipe under a 2 MB file limit: $bytes" ;;
+    *) [ "$bytes" -gt 2097152 ] || fail "$format: a 600 s render through a pipe gave $bytes bytes" ;;
+  esac
+  checks=$((checks + 1))
+done
+peak_kb() {
+  /usr/bin/time -f %M "$DEZAZUR" -q --render - --format "$1" --seconds "$2" \
+    greensleeves_forever.mus 2>&1 >/dev/null | tail -n 1
+}
+for run in "wav 6000" "flac 1200" "ogg 300"; do
+  set -- $run
+  short=$(peak_kb "$1" 10)
+  long=$(peak_kb "$1" "$2")
+  checks=$((checks + 1))
+  [ "$long" -le $((short + 2048)) ] ||
+    fail "$1 through a pipe: $2 s peak at $long KB against $short KB for 10 s"
+done
 "$DEZAZUR" -q --render - --format mid demo.mus >piped.mid
 checks=$((checks + 1))
 cmp -s demo.mid piped.mid || fail "--render - --format mid: the bytes differ from the named file"

@@ -2,10 +2,10 @@
 
 #include <fcntl.h>
 #include <sndfile.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -78,29 +78,80 @@ bool AudioRateAllowed(AudioFormat format, int64_t rate_hz, std::string* why) {
   return true;
 }
 
-// The open stream: the temporary file, libsndfile's handle on it, and the
-// first failure of a write that libsndfile made through the callbacks.
+// The open stream: the temporary file (or standard output), libsndfile's
+// handle on it, and the first failure of a write that libsndfile made through
+// the callbacks.
+//
+// Standard output that is a file libsndfile can go back in gets the bytes of
+// a named file, counted from where standard output stood. A pipe cannot go
+// back: the stream keeps its own position, hands on each byte past the last
+// one sent and drops what libsndfile writes again behind it (the sizes it
+// fills in at the end), so FLAC and Ogg go out as they stream. Ogg never
+// goes back: it always streams, its pages getting their fixed serial number
+// on the way, so its bytes are those of a named file.
 struct AudioFile::Stream {
   AtomicFile file;
-  int fd = -1;  // file.fd(), or the file in memory for standard output
+  int fd = -1;  // file.fd(), or standard output
   SNDFILE* sf = nullptr;
   AudioFormat format = AudioFormat::kWav;
-  bool to_stdout = false;  // a file in memory, copied to standard output at the end
+  bool to_stdout = false;
+  int64_t base = 0;        // standard output's offset at the start, when it can go back
+  bool streaming = false;  // standard output that cannot go back
+  bool raw_wav = false;    // a streamed WAV: own header, the samples written here
+  int64_t position = 0;    // streaming: libsndfile's position
+  int64_t sent = 0;        // streaming: the bytes handed on
+  OggSerialFixer ogg;      // streaming Ogg: pages on their way
   int write_errno = 0;     // 0 while every write succeeded
 
+  // Writes the bytes whole; false, with write_errno set, when the system
+  // refused them.
+  bool WriteAll(const void* p, size_t count) {
+    const char* bytes = static_cast<const char*>(p);
+    size_t done = 0;
+    while (done < count) {
+      const ssize_t n = write(fd, bytes + done, count - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        if (write_errno == 0) write_errno = n < 0 ? errno : EIO;
+        return false;
+      }
+      done += static_cast<size_t>(n);
+    }
+    return true;
+  }
+  // Hands streamed bytes on: Ogg page by page, the rest as they come.
+  bool Send(const uint8_t* p, size_t count) {
+    if (format != AudioFormat::kOgg) return WriteAll(p, count);
+    const bool ok = ogg.Take(
+        p, count, [this](const uint8_t* page, size_t size) { return WriteAll(page, size); });
+    if (!ok && write_errno == 0) write_errno = EPROTO;
+    return ok;
+  }
+
   static sf_count_t Length(void* user) {
+    Stream* s = static_cast<Stream*>(user);
+    if (s->streaming) return s->sent;
     struct stat st;
-    return fstat(static_cast<Stream*>(user)->fd, &st) == 0 ? st.st_size : -1;
+    return fstat(s->fd, &st) == 0 ? st.st_size - s->base : -1;
   }
   static sf_count_t Seek(sf_count_t offset, int whence, void* user) {
-    return lseek(static_cast<Stream*>(user)->fd, offset, whence);
+    Stream* s = static_cast<Stream*>(user);
+    if (s->streaming) {
+      const int64_t from = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? s->position : s->sent;
+      if (from + offset < 0) return -1;
+      s->position = from + offset;
+      return s->position;
+    }
+    const off_t at = lseek(s->fd, whence == SEEK_SET ? offset + s->base : offset, whence);
+    return at < 0 ? -1 : at - s->base;
   }
   static sf_count_t Read(void* p, sf_count_t count, void* user) {
-    const int fd = static_cast<Stream*>(user)->fd;
+    Stream* s = static_cast<Stream*>(user);
+    if (s->streaming) return 0;  // nothing sent can be read back
     char* bytes = static_cast<char*>(p);
     sf_count_t done = 0;
     while (done < count) {
-      const ssize_t n = read(fd, bytes + done, static_cast<size_t>(count - done));
+      const ssize_t n = read(s->fd, bytes + done, static_cast<size_t>(count - done));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) break;
       done += n;
@@ -109,21 +160,54 @@ struct AudioFile::Stream {
   }
   static sf_count_t Write(const void* p, sf_count_t count, void* user) {
     Stream* s = static_cast<Stream*>(user);
-    const char* bytes = static_cast<const char*>(p);
-    sf_count_t done = 0;
-    while (done < count) {
-      const ssize_t n = write(s->fd, bytes + done, static_cast<size_t>(count - done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        if (s->write_errno == 0) s->write_errno = n < 0 ? errno : EIO;
-        break;
-      }
-      done += n;
+    if (!s->streaming) return s->WriteAll(p, static_cast<size_t>(count)) ? count : 0;
+    if (s->position > s->sent) {  // a gap cannot be sent
+      if (s->write_errno == 0) s->write_errno = ESPIPE;
+      return 0;
     }
-    return done;
+    const int64_t behind = std::min<int64_t>(count, s->sent - s->position);
+    if (behind < count &&
+        !s->Send(static_cast<const uint8_t*>(p) + behind, static_cast<size_t>(count - behind))) {
+      return 0;
+    }
+    s->position += count;
+    s->sent = std::max(s->sent, s->position);
+    return count;
   }
-  static sf_count_t Tell(void* user) { return lseek(static_cast<Stream*>(user)->fd, 0, SEEK_CUR); }
+  static sf_count_t Tell(void* user) {
+    Stream* s = static_cast<Stream*>(user);
+    if (s->streaming) return s->position;
+    const off_t at = lseek(s->fd, 0, SEEK_CUR);
+    return at < 0 ? -1 : at - s->base;
+  }
 };
+
+namespace {
+
+void PutLe(uint8_t* p, uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// The head of a streamed WAV: 16-bit mono PCM whose RIFF and data sizes are
+// 0xFFFFFFFF, the size a stream of unknown length gives.
+std::array<uint8_t, 44> StreamedWavHeader(int sample_rate_hz) {
+  std::array<uint8_t, 44> h{};
+  std::memcpy(&h[0], "RIFF", 4);
+  PutLe(&h[4], kStreamedWavSize, 4);
+  std::memcpy(&h[8], "WAVEfmt ", 8);
+  PutLe(&h[16], 16, 4);  // the fmt chunk's size
+  PutLe(&h[20], 1, 2);   // PCM
+  PutLe(&h[22], 1, 2);   // mono
+  PutLe(&h[24], static_cast<uint32_t>(sample_rate_hz), 4);
+  PutLe(&h[28], static_cast<uint32_t>(sample_rate_hz * kWavFrameBytes), 4);
+  PutLe(&h[32], kWavFrameBytes, 2);  // block align
+  PutLe(&h[34], 16, 2);              // bits a sample
+  std::memcpy(&h[36], "data", 4);
+  PutLe(&h[40], kStreamedWavSize, 4);
+  return h;
+}
+
+}  // namespace
 
 AudioFile::AudioFile() = default;
 
@@ -189,18 +273,37 @@ bool AudioFile::CreateForStandardOutput(std::string_view format_ext, int sample_
   target_ = "standard output";
   const FormatName* f = FormatOfExt(format_ext);
   if (f == nullptr) return Fail("the format must be wav, flac or ogg");
+  std::string why;
+  if (!AudioRateAllowed(f->format, sample_rate_hz, &why)) return Fail(why);
   auto stream = std::make_unique<Stream>();
   stream->format = f->format;
   stream->to_stdout = true;
-  stream->fd = memfd_create("dezazur-render", MFD_CLOEXEC);
-  if (stream->fd < 0) return Fail(SystemError(errno));
+  stream->fd = STDOUT_FILENO;
+  struct stat st;
+  const int flags = fcntl(STDOUT_FILENO, F_GETFL);
+  const off_t at = lseek(STDOUT_FILENO, 0, SEEK_CUR);
+  // Ogg never goes back, and its pages are fixed on their way: standard
+  // output may then be open for writing only.
+  if (f->format != AudioFormat::kOgg && fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode) &&
+      flags >= 0 && (flags & O_APPEND) == 0 && at >= 0) {
+    stream->base = at;
+  } else {
+    stream->streaming = true;
+  }
   stream_ = std::move(stream);
-  std::string why;
-  if (!AudioRateAllowed(f->format, sample_rate_hz, &why)) return Fail(why);
+  if (stream_->streaming && f->format == AudioFormat::kWav) {
+    stream_->raw_wav = true;
+    const std::array<uint8_t, 44> header = StreamedWavHeader(sample_rate_hz);
+    if (!stream_->WriteAll(header.data(), header.size())) {
+      return Fail(SystemError(stream_->write_errno));
+    }
+    return true;
+  }
   return OpenSound(f->sf_format, sample_rate_hz, max_frames);
 }
 
 bool AudioFile::Write(const int16_t* samples, size_t frames) {
+  if (stream_ && stream_->raw_wav) return WriteRawWav(samples, frames);
   if (!stream_ || stream_->sf == nullptr) return false;
   const sf_count_t n = sf_write_short(stream_->sf, samples, static_cast<sf_count_t>(frames));
   if (n > 0) frames_ += n;
@@ -209,7 +312,27 @@ bool AudioFile::Write(const int16_t* samples, size_t frames) {
   return true;
 }
 
+bool AudioFile::WriteRawWav(const int16_t* samples, size_t frames) {
+  std::array<uint8_t, 4096> bytes;
+  for (size_t done = 0; done < frames;) {
+    const size_t n = std::min(frames - done, bytes.size() / kWavFrameBytes);
+    for (size_t i = 0; i < n; ++i) {
+      PutLe(&bytes[i * kWavFrameBytes], static_cast<uint16_t>(samples[done + i]), 2);
+    }
+    if (!stream_->WriteAll(bytes.data(), n * kWavFrameBytes)) {
+      return Fail(SystemError(stream_->write_errno));
+    }
+    done += n;
+    frames_ += static_cast<int64_t>(n);
+  }
+  return true;
+}
+
 bool AudioFile::Commit() {
+  if (stream_ && stream_->raw_wav) {
+    stream_.reset();
+    return true;
+  }
   if (!stream_ || stream_->sf == nullptr) {
     if (error_.empty()) error_ = "no file was started";
     return false;
@@ -219,32 +342,12 @@ bool AudioFile::Commit() {
   if (stream_->write_errno != 0) return Fail(SystemError(stream_->write_errno));
   if (closed != 0) return Fail(sf_error_number(closed));
   std::string why;
-  if (stream_->format == AudioFormat::kOgg && !FixOggSerial(stream_->fd, &why)) {
+  if (stream_->streaming) {
+    if (!stream_->ogg.Empty()) return Fail("the Ogg stream is malformed");
+  } else if (stream_->format == AudioFormat::kOgg && !FixOggSerial(stream_->fd, &why)) {
     return Fail(why);
   }
-  if (stream_->to_stdout) return CopyToStandardOutput();
-  if (!stream_->file.Commit()) return Fail(SystemError(errno));
-  stream_.reset();
-  return true;
-}
-
-bool AudioFile::CopyToStandardOutput() {
-  if (lseek(stream_->fd, 0, SEEK_SET) != 0) return Fail(SystemError(errno));
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = read(stream_->fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return Fail(SystemError(errno));
-    if (n == 0) break;
-    for (ssize_t done = 0; done < n;) {
-      const ssize_t w = write(STDOUT_FILENO, buf + done, static_cast<size_t>(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) return Fail(SystemError(w < 0 ? errno : EIO));
-      done += w;
-    }
-  }
-  close(stream_->fd);
-  stream_->fd = -1;
+  if (!stream_->to_stdout && !stream_->file.Commit()) return Fail(SystemError(errno));
   stream_.reset();
   return true;
 }
@@ -252,7 +355,6 @@ bool AudioFile::CopyToStandardOutput() {
 void AudioFile::Abandon() {
   if (!stream_) return;
   if (stream_->sf) sf_close(stream_->sf);
-  if (stream_->to_stdout && stream_->fd >= 0) close(stream_->fd);  // the file in memory
   stream_->file.Abandon();
   stream_.reset();
 }
