@@ -1,5 +1,7 @@
 #include "compiler/compile.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -323,7 +325,7 @@ namespace {
 // The compile into a table and count of the caller's, its .PLW where
 // music_output says.
 bool CompileInto(std::string source_name, const MusicOutput& music_output, PlimaPhase* table,
-                 uint16_t* count) {
+                 uint16_t* count, int64_t max_source_bytes = 0) {
   CompileScope scope;
   phase_target = table;
   ResetDiagnosticCounts();
@@ -362,6 +364,13 @@ bool CompileInto(std::string source_name, const MusicOutput& music_output, Plima
     source_found_at = source_file.host_path();
     // Where the open found it: the source is looked up once.
     source_host = source_file.host_path();
+    struct stat st;
+    if (max_source_bytes > 0 && stat(source_host.c_str(), &st) == 0 &&
+        st.st_size > max_source_bytes) {
+      return FailFile("! ERROR: File " + platform::ShownName(name) + " too large (more than " +
+                          std::to_string(max_source_bytes >> 20) + " MiB)",
+                      "the file is larger than " + std::to_string(max_source_bytes >> 20) + " MiB");
+    }
     // Names that differ only in case are different files on this disk: say
     // which one is compiled.
     if (const int matches = platform::CaseMatches(name); matches > 1) {
@@ -421,7 +430,7 @@ bool CompileMusic(std::string source_name, const MusicOutput& music_output) {
 }
 
 bool CompileSourceInto(std::string source_name, PlimaPhase* table, uint16_t* count) {
-  return CompileInto(std::move(source_name), {}, table, count);
+  return CompileInto(std::move(source_name), {}, table, count, kMaxRecompileSourceBytes);
 }
 
 const std::string& SourceFoundAt() { return source_found_at; }

@@ -55,7 +55,16 @@ bool CompileMusic(std::string source_name, const MusicOutput& output);
 /// source. PhaseTable and PhaseCount are not touched, so a player may play
 /// on meanwhile (the recompile on save). PhaseLine and the label table are
 /// the new compile's.
+/// A source above kMaxRecompileSourceBytes is refused at once, unread, with
+/// the error line "! ERROR: File NAME too large (more than 16 MiB)": the
+/// recompile runs while the console waits for its keys.
 bool CompileSourceInto(std::string source_name, PlimaPhase* table, uint16_t* count);
+
+/// The largest source a recompile reads: 65536 lines of the 255 characters a
+/// line is read to, with their line ends, is 16 MiB; the 2000 phases a tune
+/// holds take 2000 such lines at most, so no tune a person writes comes
+/// near it, while reading it twice takes a fraction of a second.
+constexpr int64_t kMaxRecompileSourceBytes = int64_t{16} << 20;
 
 /// The default-extension rule: ".MUS" after a name whose last part (after
 /// the last \, / or :) has no dot, so ..\SONG and ./SONG become SONG.MUS in
