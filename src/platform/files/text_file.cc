@@ -66,6 +66,7 @@ int TextFile::OpenMemory(std::string_view bytes) {
   memory_pos_ = 0;
   pos_ = len_ = 0;
   at_end_ = read_error_ = false;
+  at_start_ = true;
   return 0;
 }
 
@@ -74,6 +75,7 @@ int TextFile::Reset() {
     memory_pos_ = 0;
     pos_ = len_ = 0;
     at_end_ = read_error_ = false;
+    at_start_ = true;
     return 0;
   }
   if (fd_ >= 0 && lseek(fd_, 0, SEEK_SET) == 0) {
@@ -109,6 +111,7 @@ bool TextFile::Fill() {
     memory_pos_ += n;
     len_ = n;
     MapStops();
+    SkipByteOrderMark();
     return true;
   }
   if (fd_ < 0 || at_end_) {
@@ -126,14 +129,18 @@ bool TextFile::Fill() {
   }
   len_ = static_cast<size_t>(n);
   MapStops();
-  // A UTF-8 byte-order mark before the first line is no part of it.
-  if (at_start_) {
-    at_start_ = false;
-    if (len_ >= sizeof kUtf8Bom - 1 && std::memcmp(buf_, kUtf8Bom, sizeof kUtf8Bom - 1) == 0) {
-      pos_ = sizeof kUtf8Bom - 1;
-    }
-  }
+  SkipByteOrderMark();
   return true;
+}
+
+void TextFile::SkipByteOrderMark() {
+  // A UTF-8 byte-order mark before the first line is no part of it, in a
+  // file and in memory alike.
+  if (!at_start_) return;
+  at_start_ = false;
+  if (len_ >= sizeof kUtf8Bom - 1 && std::memcmp(buf_, kUtf8Bom, sizeof kUtf8Bom - 1) == 0) {
+    pos_ = sizeof kUtf8Bom - 1;
+  }
 }
 
 bool TextFile::Eof() {

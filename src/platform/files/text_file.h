@@ -83,6 +83,7 @@ class TextFile {
  private:
   static constexpr char kCtrlZ = 0x1A;
   bool Fill();
+  void SkipByteOrderMark();  // after the first load only
   bool NextLineSlow(std::string_view* line, size_t max_chars);
   void MapStops();
   // The offset of the next LF, CR or Ctrl-Z at or after pos_, or len_.
