@@ -65,4 +65,21 @@ void BM_ControlCycleTick(benchmark::State& state) {
 }
 BENCHMARK(BM_ControlCycleTick)->Unit(benchmark::kMicrosecond);
 
+// A control loop whose state does not come round within a tick: X1 counts
+// to zero inside a loop that counts X2 (514 steps a round, round again only
+// after 131584), and an empty repeat block of 65535 rounds. Each tick runs
+// into the step limit.
+void BM_LongControlLoopTick(benchmark::State& state) {
+  StartPlayer({{0, 1 << 4 | kInc, 0},
+               {0, 1 << 4 | kJnz, 1},
+               {0, 2 << 4 | kInc, 0},
+               {0, kRepeat, 65535},
+               {0, kEndRep, 0},
+               {0, kJmp, 1}},
+              HYPERFAST);
+  for (auto _ : state) platform::FireTick();
+  StopPlayer();
+}
+BENCHMARK(BM_LongControlLoopTick)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
