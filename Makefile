@@ -58,8 +58,18 @@ test: build
 	$(MAKE) --no-print-directory test-asan test-tsan
 	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=30 LOAD_FUZZ_SECONDS=10
 
-UNIT_TESTS = platform_pc_test platform_files_test platform_sound_test platform_terminal_test toolkit_test \
-  compiler_test player_test export_test console_test console_batch_test plw_test
+# The unit test programs: one for each room of src/LAYERS with tests, named
+# as CMake names them (platform/pc: platform_pc_test), and labelled so.
+ROOMS := $(shell sed -n 's/^\([a-z/]*\):.*/\1/p' src/LAYERS)
+TEST_ROOMS := $(foreach r,$(ROOMS),$(if $(wildcard src/$(r)/*_test.cc),$(r)))
+room_tests = $(addsuffix _test,$(subst /,_,$(1)))
+empty :=
+space := $(empty) $(empty)
+room_labels = '^($(subst $(space),|,$(subst /,_,$(strip $(1)))))$$'
+UNIT_TESTS = $(call room_tests,$(TEST_ROOMS))
+# The rooms whose tests run threads: the player, its clock and sound, the
+# terminal, the console and the player library.
+TSAN_ROOMS = platform/pc platform/sound platform/terminal player console console/batch plw
 SANITIZER_FLAGS = -DDEZAZUR_BENCH=OFF -DDEZAZUR_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 test-asan: deps
@@ -67,15 +77,15 @@ test-asan: deps
 	cmake --build build-asan -j $(JOBS) --target $(UNIT_TESTS)
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --output-on-failure -j $(JOBS) -L 'platform|toolkit|compiler|player|export|console|plw'
+	  ctest --output-on-failure -j $(JOBS) -L $(call room_labels,$(TEST_ROOMS))
 
 # ThreadSanitizer needs the address space without randomisation (setarch -R);
 # a report fails the test (exit code 66).
 test-tsan: deps
 	cmake -S . -B build-tsan -DDEZAZUR_TSAN=ON $(SANITIZER_FLAGS)
-	cmake --build build-tsan -j $(JOBS) --target platform_pc_test platform_sound_test platform_terminal_test player_test console_test console_batch_test plw_test
+	cmake --build build-tsan -j $(JOBS) --target $(call room_tests,$(TSAN_ROOMS))
 	cd build-tsan && TSAN_OPTIONS=halt_on_error=1:exitcode=66:second_deadlock_stack=1 \
-	  setarch -R ctest --output-on-failure -j $(JOBS) -L 'platform|player|console|plw'
+	  setarch -R ctest --output-on-failure -j $(JOBS) -L $(call room_labels,$(TSAN_ROOMS))
 
 # Every build folder the targets make.
 clean:

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "compiler/compile.h"
-#include "console/playback.h"
+#include "machine/start.h"
 #include "platform/pc/text_console.h"
-#include "player/player.h"
+#include "player/controls.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "export/music_lister.h"
 #include "platform/pc/text_console.h"
 #include "platform/pc/tick.h"
-#include "player/player.h"
+#include "player/controls.h"
 #include "toolkit/toolkit.h"
 
 namespace {

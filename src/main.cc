@@ -5,7 +5,7 @@
 #include "console/batch/batch.h"
 #include "console/command_line.h"
 #include "console/program.h"
-#include "platform/host.h"
+#include "platform/process.h"
 
 int main(int argc, char** argv) {
   platform::OccupyStandardDescriptors();
@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
       std::fputs(kVersionText, stdout);
       return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
     case RunMode::kBadUsage:
-      std::fprintf(stderr, "dezazur: %s (see dezazur --help)\n", options.error.c_str());
+      platform::TellUser(options.error + " (see dezazur --help)");
       return 2;
     case RunMode::kConsole:
       RunProgram(argc, argv, options);

@@ -10,9 +10,10 @@ build_packages=(cmake g++ make pkg-config libncurses-dev libsdl2-dev libsndfile1
                 libasound2-dev)
 # The tests on top: GoogleTest, Google Benchmark, tmux and midicsv for the
 # end-to-end tests, clang for the fuzzers, Free Pascal for the exported
-# programs, and the tools the end-to-end tests call that a minimal Debian
-# lacks: GNU time (a run's peak memory) and procps (pgrep).
-test_packages=(libgtest-dev libgmock-dev libbenchmark-dev tmux midicsv
+# programs, Ninja for the layering check of what each test program compiles,
+# and the tools the end-to-end tests call that a minimal Debian lacks: GNU
+# time (a run's peak memory) and procps (pgrep).
+test_packages=(libgtest-dev libgmock-dev libbenchmark-dev ninja-build tmux midicsv
                clang-14 libclang-rt-14-dev fp-compiler time procps)
 case "${1:-test}" in
   build) packages=("${build_packages[@]}") ;;

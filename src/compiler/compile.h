@@ -13,15 +13,9 @@
 #include <cstdint>
 #include <string>
 
+#include "compiler/log_window.h"
 #include "player/phase.h"
 
-/// The log window of the console screen, inside the log frame: columns 3..78,
-/// rows 7..15. The compile writes its lines there, and so does the export's
-/// error line.
-struct TextRect {
-  int x1, y1, x2, y2;
-};
-constexpr TextRect kLogWindow{3, 7, 78, 15};
 
 /// Compiles the source, a DOS name (".MUS" is added when the last part of the
 /// path has no dot), and saves the ".PLW" file beside it. True

@@ -9,6 +9,7 @@
 #include "platform/pc/text_console.h"
 #include "platform/pc/video.h"
 #include "player/phase.h"
+#include "testing/console_log.h"
 #include "testing/scratch_dir.h"
 
 namespace {
@@ -17,9 +18,6 @@ namespace fs = std::filesystem;
 
 const fs::path kTestData = fs::path(DEZAZUR_SOURCE_DIR) / "src/compiler/testdata";
 const fs::path kDemo = fs::path(DEZAZUR_SOURCE_DIR) / "examples/demo.mus";
-
-std::string log_bytes;
-void TapLog(std::string_view bytes) { log_bytes.append(bytes); }
 
 std::string Repeat(std::string_view text, int times) {
   std::string out;
@@ -46,19 +44,15 @@ class CompileTest : public ::testing::Test {
   void SetUp() override {
     platform::ResetTextConsole();
     AllocatePhaseTable();
-    log_bytes.clear();
-    platform::SetOutputTap(TapLog);
+    ConsoleLog::Start();
   }
-  void TearDown() override { platform::SetOutputTap(nullptr); }
+  void TearDown() override { ConsoleLog::Stop(); }
 
   /// Every line the compile wrote, scrolled out of the window or not.
   static std::vector<std::string> LogLines() {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t end; (end = log_bytes.find("\r\n", start)) != std::string::npos; start = end + 2) {
-      lines.push_back(log_bytes.substr(start, end - start));
-    }
-    EXPECT_EQ(start, log_bytes.size()) << "a log line without its line end";
+    std::string rest;
+    std::vector<std::string> lines = ConsoleLog::Lines(&rest);
+    EXPECT_EQ(rest, "") << "a log line without its line end";
     return lines;
   }
 
@@ -300,7 +294,7 @@ TEST_F(CompileTest, CompileCases) {
   for (const CompileCase& c : CompileCases()) {
     SCOPED_TRACE(c.what);
     AllocatePhaseTable();
-    log_bytes.clear();
+    ConsoleLog::Clear();
     fs::remove("TUNE.PLW");
     ScratchDir::Put("TUNE.MUS", c.source);
 
@@ -334,7 +328,7 @@ TEST_F(CompileTest, OpeningErrors) {
 
   // A folder is no file.
   fs::create_directory("SONG.MUS");
-  log_bytes.clear();
+  ConsoleLog::Clear();
   EXPECT_FALSE(CompileSource("SONG"));
   EXPECT_EQ(LogLines().back(), "! ERROR: File SONG.MUS not found.");
 }
@@ -369,7 +363,7 @@ TEST_F(CompileTest, ARecompileRefusesASourceAboveItsBound) {
     fs::create_symlink("huge.bin", "TUNE.MUS");
     std::vector<PlimaPhase> table(kPhaseTableSize, PlimaPhase{});
     uint16_t count = 7;
-    log_bytes.clear();
+    ConsoleLog::Clear();
     EXPECT_EQ(CompileSourceInto("TUNE", table.data(), &count), c.compiled);
     if (c.compiled) {
       EXPECT_EQ(count, 1);
@@ -403,7 +397,7 @@ TEST_F(CompileTest, DefaultExtensionWhenTheLastPartHasNoDot) {
       {"TUNE.", "- Opening TUNE.", "TUNE.PLW"},
   };
   for (const auto& c : cases) {
-    log_bytes.clear();
+    ConsoleLog::Clear();
     fs::remove(c.output);
     EXPECT_TRUE(CompileSource(c.name)) << c.name;
     EXPECT_EQ(LogLines().front(), c.opening);
@@ -418,7 +412,7 @@ TEST_F(CompileTest, UnwritableOutputFailsAndLeavesNoFile) {
   fs::remove("TUNE.PLW");
   fs::create_directory("TUNE.PLW");  // the name is taken by a folder
   ScratchDir::Put("TUNE.MUS", "4C 1\n");
-  log_bytes.clear();
+  ConsoleLog::Clear();
 
   EXPECT_FALSE(CompileSource("TUNE"));
   EXPECT_EQ(LogLines(),
@@ -445,7 +439,7 @@ TEST_F(CompileTest, AnOutputThatIsItsSourceIsRefused) {
       {"SONG", "! ERROR: File SONG.PLW would overwrite its own source"},
   };
   for (const auto& c : cases) {
-    log_bytes.clear();
+    ConsoleLog::Clear();
     EXPECT_FALSE(CompileSource(c.name)) << c.name;
     const std::vector<std::string> log = LogLines();
     EXPECT_EQ(log.size(), 2u) << "the check comes before pass 1";

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "compiler/compile.h"
 #include "compiler/log_lines.h"
+#include "compiler/log_window.h"
 #include "platform/files/binary_file.h"
 #include "platform/files/dos_path.h"
 #include "platform/files/output_file.h"

@@ -8,9 +8,11 @@
 
 #include "compiler/compile.h"
 #include "compiler/music_file.h"
+#include "platform/files/files_seams.h"
 #include "platform/files/standard_input.h"
 #include "platform/pc/text_console.h"
 #include "player/phase.h"
+#include "testing/console_log.h"
 #include "testing/scratch_dir.h"
 
 namespace {
@@ -19,9 +21,6 @@ namespace fs = std::filesystem;
 
 const fs::path kDemoPlw = fs::path(DEZAZUR_SOURCE_DIR) / "src/compiler/testdata/demo.plw";
 const fs::path kDemoMus = fs::path(DEZAZUR_SOURCE_DIR) / "examples/demo.mus";
-
-std::string log_bytes;
-void TapLog(std::string_view bytes) { log_bytes.append(bytes); }
 
 const std::string kHeader(
     "\x09PLIMAFILE\x04"
@@ -39,21 +38,13 @@ class TuneSourceTest : public ::testing::Test {
   void SetUp() override {
     platform::ResetTextConsole();
     AllocatePhaseTable();
-    log_bytes.clear();
-    platform::SetOutputTap(TapLog);
+    ConsoleLog::Start();
   }
   void TearDown() override {
-    platform::SetOutputTap(nullptr);
+    ConsoleLog::Stop();
     platform::SetStandardInputForTest("");
   }
-  static std::vector<std::string> LogLines() {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t end; (end = log_bytes.find("\r\n", start)) != std::string::npos; start = end + 2) {
-      lines.push_back(log_bytes.substr(start, end - start));
-    }
-    return lines;
-  }
+  static std::vector<std::string> LogLines() { return ConsoleLog::Lines(); }
   ScratchDir dir_;
 };
 
@@ -110,7 +101,7 @@ TEST_F(TuneSourceTest, BadFilesAreRefusedWithOneLine) {
     AllocatePhaseTable();
     PhaseTable[1] = PlimaPhase{3, 3, 3};
     PhaseCount = 1;
-    log_bytes.clear();
+    ConsoleLog::Clear();
     ScratchDir::Put("T.PLW", c.bytes);
     EXPECT_FALSE(LoadTune("T.PLW")) << c.what;
     const std::vector<std::string> lines = LogLines();
@@ -123,7 +114,7 @@ TEST_F(TuneSourceTest, BadFilesAreRefusedWithOneLine) {
     EXPECT_EQ(PhaseCount, 1) << c.what;
     EXPECT_EQ(PhaseTable[1].Octave, 3) << c.what;
   }
-  log_bytes.clear();
+  ConsoleLog::Clear();
   EXPECT_FALSE(LoadTune("NONE.PLW"));
   EXPECT_EQ(LogLines().back(), "! ERROR: File NONE.PLW not found.");
 }
@@ -188,7 +179,7 @@ TEST_F(TuneSourceTest, StandardInputThatLooksLikeABrokenPlwIsRefused) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     AllocatePhaseTable();
-    log_bytes.clear();
+    ConsoleLog::Clear();
     platform::SetStandardInputForTest(c.input);
     EXPECT_EQ(LoadTune("-"), !c.refused);
     if (c.refused) {

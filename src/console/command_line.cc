@@ -14,9 +14,12 @@
 #include "platform/sound/audio_file.h"
 #include "toolkit/text.h"
 
+// The version comes from the build (the project's version in CMakeLists.txt).
 #ifndef DEZAZUR_VERSION
-#define DEZAZUR_VERSION "1.10"
+#error "DEZAZUR_VERSION is set by the build"
 #endif
+
+const char kProgramVersion[] = DEZAZUR_VERSION;
 
 std::string SourceName;
 

@@ -55,3 +55,5 @@ Options ParseOptions(int argc, char** argv);
 extern const char kHelpText[];
 /// The text of --version: the program's name and the build's version.
 extern const char kVersionText[];
+/// The program's version, as the build states it ("1.10").
+extern const char kProgramVersion[];

@@ -3,12 +3,12 @@
 #include "console/command_line.h"
 #include "console/playback.h"
 #include "console/range_edit.h"
+#include "console/recompile_on_save.h"
 #include "console/screen_layout.h"
-#include "console/watch.h"
 #include "export/pascal_writer.h"
 #include "platform/pc/cp437.h"
 #include "platform/pc/keyboard.h"
-#include "player/player.h"
+#include "player/controls.h"
 
 uint8_t LastKey = 0;
 
@@ -60,9 +60,9 @@ void DoCommand(uint8_t key) {
 void CommandLoop() {
   do {
     ShowOptionsMenu();
-    // While watching, a save wakes the loop between two keys: the recompile
+    // While recompiling on save, a save wakes the loop between two keys: the recompile
     // runs, and the turn begins again with the menu.
-    if (Watching() && !platform::WaitKeyOrWake()) {
+    if (RecompilingOnSave() && !platform::WaitKeyOrWake()) {
       if (TakeSave()) RecompileWhilePlaying();
       LastKey = 0;
       continue;

@@ -4,7 +4,7 @@
 
 #include "compiler/phase_lines.h"
 #include "compiler/source_lines.h"
-#include "player/player.h"
+#include "player/controls.h"
 #include "toolkit/screen.h"
 #include "toolkit/text.h"
 

@@ -2,11 +2,10 @@
 
 #include <string>
 
-#include "platform/host.h"
 #include "platform/pc/text_console.h"
 #include "platform/pc/tick.h"
+#include "platform/process.h"
 #include "platform/sound/sound_device.h"
-#include "player/player.h"
 #include "toolkit/screen.h"
 #include "toolkit/toolkit.h"
 
@@ -32,15 +31,6 @@ void TapLog(std::string_view bytes) {
   }
 }
 
-// Under the gate (the player calls it so): every change, once.
-void TellPlayState(bool playing) {
-  static bool shown = false;
-  if (playing == shown) return;
-  shown = playing;
-  platform::PlainLine(std::string("Plima: ") + (playing ? "PLAY" : "STOP") +
-                      "  Position: " + std::to_string(Position));
-}
-
 }  // namespace
 
 LogLines::LogLines() {
@@ -51,19 +41,6 @@ LogLines::LogLines() {
 LogLines::~LogLines() {
   platform::SetOutputTap(nullptr);
   if (!log_line.empty()) FlushLogLine();
-}
-
-void StartModules() {
-  InitToolkit();
-  SetPlayerScreen({&WriteAt, &WriteHiAt, VideoBuffer, &TellPlayState});
-  InitPlayer();
-}
-
-void StartPlayer() {
-  LinkPlima(ON);
-  SetPlima(OFF);
-  ResetPlima();
-  SetPlimaSpeed(NORMAL);
 }
 
 void StartMachineClock() {

@@ -1,17 +1,7 @@
-// The machine and the player as every run of the program starts them: the
-// modules in their fixed order, the player after a compile, and the clock
-// that ticks under the console.
+// The clock that ticks under the console, and the plain lines of a run
+// without the full-screen view. The modules and the player start below
+// (machine/start.h).
 #pragma once
-
-/// The modules' start, in their order: the toolkit (the credit defaults,
-/// then the text page by the display type), the player's screen (the
-/// toolkit's writers and text page), then the player, whose ResetPlima
-/// already writes its texts onto the screen.
-void StartModules();
-
-/// The player after a successful compile: the tick hooked, the player
-/// stopped and reset, speed NORMAL.
-void StartPlayer();
 
 /// The machine under the console: the speaker on the sound device, whose
 /// sample clock fires the timer tick, or on the PC speaker's device (opened

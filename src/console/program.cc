@@ -5,24 +5,26 @@
 #include <vector>
 
 #include "compiler/tune_source.h"
+#include "console/command_line.h"
 #include "console/command_loop.h"
 #include "console/play_range.h"
 #include "console/playback.h"
+#include "console/recompile_on_save.h"
 #include "console/screen_layout.h"
-#include "console/watch.h"
+#include "machine/start.h"
 #include "platform/files/standard_input.h"
-#include "platform/host.h"
 #include "platform/pc/cp437.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/text_console.h"
+#include "platform/process.h"
 #include "platform/sound/sound_device.h"
-#include "player/player.h"
+#include "player/controls.h"
 #include "toolkit/credits.h"
 #include "toolkit/screen.h"
 #include "toolkit/text.h"
 
 void SetProgramCredits() {
-  SetProgVersion("1.10");
+  SetProgVersion(kProgramVersion);
   SetProgDate("29.09.1989");
   SetProgName("DEZAZUR");
   SetProgTitle("Plima_List_Compiler");
@@ -83,7 +85,7 @@ void RunProgram(int argc, char** argv, const Options& options) {
         options.speaker_device.empty() ? platform::kDefaultSpeakerDevice : options.speaker_device;
     std::string why_not;
     if (!platform::OpenSpeakerDevice(device, &why_not)) {
-      std::fprintf(stderr, "dezazur: cannot play through the PC speaker: %s\n", why_not.c_str());
+      platform::TellUser("cannot play through the PC speaker: " + why_not);
       std::exit(1);
     }
   }
@@ -118,13 +120,13 @@ void RunProgram(int argc, char** argv, const Options& options) {
     compiled = LoadTune(SourceName);
     if (!compiled) WriteHiAt(3, 23, kCompileFailed);
   }
-  const bool watching = options.watch && StartWatch(compiled);
+  const bool watching = options.watch && StartRecompileOnSave(compiled);
   if (compiled || (watching && WaitForAGoodSave())) {
     RunPlaybackStage(options.begin, options.end);
   } else if (!watching) {
     WaitKey();
   }
-  if (watching) StopWatch();
+  if (watching) StopRecompileOnSave();
   ShowCredits();
   ExitProgram(0);
 }

@@ -1,5 +1,6 @@
-// The program's entry: the start-up order of the modules, the command line,
-// and the three ways a run goes (usage error, failed compile, playback).
+// The program's console run: the command line, the modules started
+// (machine/start.h), and the three ways a run goes (usage error, failed
+// compile, playback).
 #pragma once
 
 #include <string>
@@ -14,7 +15,8 @@
 void RunPlaybackStage(const std::string& begin = "", const std::string& end = "");
 
 /// The console run of the program on the command line the options left it
-/// (parameter 1 the source name); ends through ExitProgram.
+/// (parameter 1 the source name); ends through ExitProgram, or at once with
+/// exit code 1 when the PC speaker asked for cannot be opened.
 [[noreturn]] void RunProgram(int argc, char** argv, const Options& options);
 
 /// The six identification texts of the program.

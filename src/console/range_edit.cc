@@ -3,8 +3,8 @@
 #include <string>
 
 #include "platform/pc/text_console.h"
+#include "player/controls.h"
 #include "player/phase.h"
-#include "player/player.h"
 #include "toolkit/edit_number.h"
 #include "toolkit/screen.h"
 #include "toolkit/text.h"

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/host.h"
 #include "platform/pc/text_console.h"
+#include "platform/process.h"
 #include "toolkit/screen.h"
 #include "toolkit/text.h"
 

@@ -20,8 +20,8 @@
 #include "platform/pc/tick.h"
 #include "platform/sound/sound_device.h"
 #include "platform/sound/synth.h"
-#include "player/player.h"
-#include "testing/machine.h"
+#include "player/controls.h"
+#include "testing/machine/machine_reset.h"
 #include "testing/samples.h"
 #include "testing/scratch_dir.h"
 #include "toolkit/toolkit.h"
@@ -59,7 +59,7 @@ TEST(SoundPathTest, ATuneSoundsItsTonesForTheirTicks) {
   ASSERT_TRUE(platform::OpenSoundDevice(&why_not)) << why_not;
   const int rate = platform::SoundSampleRateHz();
 
-  ASSERT_TRUE(platform::SoundDeviceDrivesTicks());
+  ASSERT_TRUE(platform::SoundDeviceOpen());
   LinkPlima(ON);
   SetPlima(OFF);
   ResetPlima();

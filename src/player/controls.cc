@@ -1,37 +1,24 @@
-// PlayerState, the unit's start-up and the five controls, with the gated
-// accessors the console reads and writes the state through.
+#include "player/controls.h"
+
 #include <algorithm>
 
 #include "platform/pc/gate.h"
 #include "platform/pc/speaker.h"
 #include "platform/pc/tick.h"
-#include "player/player.h"
 #include "player/status_cells.h"
 #include "player/tick_handler.h"
-
-uint16_t BeginPos = 1;
-uint16_t EndPos = 0;
-uint16_t Position = 0;
-uint16_t TicksLeft = 0;
-uint8_t Speed = NORMAL;
-RepeatFrame RepeatStack[kRepeatFrames] = {};
-uint8_t Registers[kRegisterCount] = {};
-uint8_t RepeatDepth = 0;
-platform::TickVector OldTickVector = nullptr;
-bool Playing = OFF;
 
 namespace {
 
 using platform::InterruptsOff;
 
-PlayerScreen screen;
-
-void WriteAt(int column, int row, std::string_view text) {
-  if (screen.write_at) screen.write_at(column, row, text);
+// The texts of the controls, through the screen the program installed.
+void ShowText(int column, int row, std::string_view text) {
+  if (const auto write = GetPlayerScreen().write_at) write(column, row, text);
 }
 
-void WriteHiAt(int column, int row, std::string_view text) {
-  if (screen.write_hi_at) screen.write_hi_at(column, row, text);
+void ShowHiText(int column, int row, std::string_view text) {
+  if (const auto write = GetPlayerScreen().write_hi_at) write(column, row, text);
 }
 
 // Where the controls write their texts; the console keeps the whole screen
@@ -41,9 +28,9 @@ constexpr int kBeginColumn = 46, kEndColumn = 58, kRangeRow = 2;
 
 // Position, then BeginPos, then EndPos, each right-aligned in 4 characters.
 void ShowNumbers() {
-  WriteAt(kPositionColumn, kPositionRow, FourWide(Position).data());
-  WriteAt(kBeginColumn, kRangeRow, FourWide(BeginPos).data());
-  WriteAt(kEndColumn, kRangeRow, FourWide(EndPos).data());
+  ShowText(kPositionColumn, kPositionRow, FourWide(Position).data());
+  ShowText(kBeginColumn, kRangeRow, FourWide(BeginPos).data());
+  ShowText(kEndColumn, kRangeRow, FourWide(EndPos).data());
 }
 
 void ClearRepeatStack() {
@@ -52,13 +39,6 @@ void ClearRepeatStack() {
 }
 
 }  // namespace
-
-void SetPlayerScreen(const PlayerScreen& s) {
-  InterruptsOff gate;
-  screen = s;
-}
-
-const PlayerScreen& GetPlayerScreen() { return screen; }
 
 void InitPlayer() {
   {
@@ -83,7 +63,7 @@ void LinkPlima(bool on) {
         platform::SetTickVector(TickHandler);
       }
     }
-    WriteHiAt(kLinkColumn, kLinkRow, "LINKED  ");
+    ShowHiText(kLinkColumn, kLinkRow, "LINKED  ");
     return;
   }
   platform::TickVector old;
@@ -97,15 +77,15 @@ void LinkPlima(bool on) {
     InterruptsOff gate;
     OldTickVector = nullptr;
   }
-  WriteHiAt(kLinkColumn, kLinkRow, "UNLINKED");
+  ShowHiText(kLinkColumn, kLinkRow, "UNLINKED");
 }
 
 void SetPlima(bool on) {
   InterruptsOff gate;
   Playing = on;
   if (!on) platform::SpeakerOff();
-  WriteHiAt(kPlayStateColumn, kPlayStateRow, on ? "PLAY" : "STOP");
-  if (screen.play_state) screen.play_state(on);
+  ShowHiText(kPlayStateColumn, kPlayStateRow, on ? "PLAY" : "STOP");
+  if (const auto tell = GetPlayerScreen().play_state) tell(on);
 }
 
 void SetPlimaSpeed(uint8_t new_speed) {

@@ -1,10 +1,11 @@
+#include "player/controls.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "player/player.h"
 #include "player/tick_handler.h"
-#include "testing/player_fixture.h"
+#include "testing/machine/player_fixture.h"
 
 namespace player_test {
 namespace {

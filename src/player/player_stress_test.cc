@@ -9,7 +9,7 @@
 
 #include "platform/pc/gate.h"
 #include "platform/pc/video.h"
-#include "testing/player_fixture.h"
+#include "testing/machine/player_fixture.h"
 
 namespace player_test {
 namespace {

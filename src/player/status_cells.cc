@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "platform/pc/video.h"
-#include "player/player.h"
+#include "player/player_state.h"
 #include "player/player_tables.h"
 
 uint8_t WatchFrame = 1;

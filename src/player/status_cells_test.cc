@@ -6,7 +6,7 @@
 
 #include "platform/pc/text_console.h"
 #include "player/player_tables.h"
-#include "testing/player_fixture.h"
+#include "testing/machine/player_fixture.h"
 
 namespace player_test {
 namespace {

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "platform/pc/speaker.h"
-#include "player/player.h"
+#include "player/player_state.h"
 #include "player/player_tables.h"
 #include "player/status_cells.h"
 

@@ -7,14 +7,14 @@
 #include "platform/pc/speaker.h"
 #include "platform/pc/text_console.h"
 #include "platform/pc/tick.h"
+#include "player/controls.h"
 #include "player/phase.h"
-#include "player/player.h"
-#include "testing/machine.h"
+#include "testing/machine/machine_reset.h"
 #include "toolkit/toolkit.h"
 
 namespace {
 
-void StartPlayer(std::initializer_list<PlimaPhase> phases, uint8_t speed) {
+void StartBenchTune(std::initializer_list<PlimaPhase> phases, uint8_t speed) {
   testing_support::ResetMachine();
   testing_support::StartTune(phases.begin(), phases.size(), speed, /*play=*/true);
 }
@@ -26,7 +26,7 @@ void StopPlayer() {
 
 // A tick inside a long note: TicksLeft counts down, the watch steps.
 void BM_CountingTick(benchmark::State& state) {
-  StartPlayer({{4, 1, 65535}}, HYPERSLOW);
+  StartBenchTune({{4, 1, 65535}}, HYPERSLOW);
   platform::FireTick();
   for (auto _ : state) {
     if (TicksLeft < 2) TicksLeft = 60000;  // never reach the next phase
@@ -39,17 +39,17 @@ BENCHMARK(BM_CountingTick);
 // Every tick begins a new phase and steps 10: nine control phases, then a
 // one-tick note, which also switches the speaker off and on.
 void BM_TenPhaseTick(benchmark::State& state) {
-  StartPlayer({{0, 1 << 4 | kMov, 5},
-               {0, 1 << 4 | kInc, 0},
-               {0, 2 << 4 | kDec, 0},
-               {0, kSpeed, HYPERFAST},
-               {0, kRepeat, 0},
-               {0, kEndRep, 0},
-               {0, 3 << 4 | kInc, 0},
-               {0, 1 << 4 | kJz, 9},
-               {0, 1 << 4 | kJnz, 10},
-               {4, 1, 1}},
-              HYPERFAST);
+  StartBenchTune({ControlPhase(kMov, 1, 5),
+                  ControlPhase(kInc, 1, 0),
+                  ControlPhase(kDec, 2, 0),
+                  ControlPhase(kSpeed, 0, HYPERFAST),
+                  ControlPhase(kRepeat, 0, 0),
+                  ControlPhase(kEndRep, 0, 0),
+                  ControlPhase(kInc, 3, 0),
+                  ControlPhase(kJz, 1, 9),
+                  ControlPhase(kJnz, 1, 10),
+                  {4, 1, 1}},
+                 HYPERFAST);
   for (auto _ : state) platform::FireTick();
   if (Position != 10) state.SkipWithError("the tick did not end on the note");
   StopPlayer();
@@ -59,7 +59,7 @@ BENCHMARK(BM_TenPhaseTick);
 // The worst tick: a JMP onto itself runs into the step limit of 65536
 // control phases. Not a target, but the bound of a tick's time.
 void BM_ControlCycleTick(benchmark::State& state) {
-  StartPlayer({{0, kJmp, 1}}, HYPERFAST);
+  StartBenchTune({{0, kJmp, 1}}, HYPERFAST);
   for (auto _ : state) platform::FireTick();
   StopPlayer();
 }
@@ -70,13 +70,10 @@ BENCHMARK(BM_ControlCycleTick)->Unit(benchmark::kMicrosecond);
 // after 131584), and an empty repeat block of 65535 rounds. Each tick runs
 // into the step limit.
 void BM_LongControlLoopTick(benchmark::State& state) {
-  StartPlayer({{0, 1 << 4 | kInc, 0},
-               {0, 1 << 4 | kJnz, 1},
-               {0, 2 << 4 | kInc, 0},
-               {0, kRepeat, 65535},
-               {0, kEndRep, 0},
-               {0, kJmp, 1}},
-              HYPERFAST);
+  StartBenchTune(
+      {ControlPhase(kInc, 1, 0), ControlPhase(kJnz, 1, 1), ControlPhase(kInc, 2, 0),
+       ControlPhase(kRepeat, 0, 65535), ControlPhase(kEndRep, 0, 0), ControlPhase(kJmp, 0, 1)},
+      HYPERFAST);
   for (auto _ : state) platform::FireTick();
   StopPlayer();
 }

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "player/player_tables.h"
-#include "testing/player_fixture.h"
+#include "testing/machine/player_fixture.h"
 
 namespace player_test {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/pc/gate.h"
-#include "player/player.h"
+#include "player/controls.h"
 #include "player/status_cells.h"
 
 namespace {

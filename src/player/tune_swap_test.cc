@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/pc/gate.h"
-#include "testing/player_fixture.h"
+#include "testing/machine/player_fixture.h"
 
 namespace player_test {
 namespace {

@@ -6,8 +6,8 @@
 #include "platform/pc/speaker.h"
 #include "platform/pc/tick.h"
 #include "platform/sound/sound_device.h"
+#include "player/controls.h"
 #include "player/phase_file.h"
-#include "player/player.h"
 
 namespace plw {
 namespace {

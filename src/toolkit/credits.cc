@@ -1,8 +1,8 @@
 #include "toolkit/credits.h"
 
-#include "platform/host.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/text_console.h"
+#include "platform/process.h"
 #include "toolkit/screen.h"
 
 namespace {

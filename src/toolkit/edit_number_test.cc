@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/pc/keyboard.h"
+#include "platform/pc/pc_seams.h"
 #include "platform/pc/text_console.h"
 #include "platform/pc/video.h"
 #include "toolkit/screen.h"

@@ -150,8 +150,7 @@ for i in "${!whats[@]}"; do
   fi
 done
 
-checks=$((checks + 1))
-[ "$(cat "first255/$a255")" = "4C 4" ] || fail "the source named by 255 characters was overwritten"
+check "the source named by 255 characters was overwritten" [ "$(cat "first255/$a255")" = "4C 4" ]
 
 # Constant memory: the 1 GB line costs no more than one of 256 kB, which
 # fills the read buffer as well.
@@ -160,14 +159,14 @@ checks=$((checks + 1))
 peak_kb() {
   /usr/bin/time -f %M "$DEZAZUR" "$@" 2>&1 >/dev/null | tail -n 1
 }
-[ -x /usr/bin/time ] || fail "/usr/bin/time is missing: run tools/install-deps.sh (Debian package time)"
+check "/usr/bin/time is missing: run tools/install-deps.sh (Debian package time)" [ -x /usr/bin/time ]
 printf '4C 4 ' >small.mus && truncate -s 256K small.mus
 base_kb=$(peak_kb --compile small)
 huge_kb=$(peak_kb --compile huge)
-checks=$((checks + 1))
-if [ -z "$base_kb" ] || [ -z "$huge_kb" ] || [ "$huge_kb" -gt $((base_kb + 1024)) ]; then
-  fail "the 1 GB line took ${huge_kb} kB at its peak, one of 256 kB ${base_kb} kB"
-fi
+# within_mb BASE_KB KB: both measured, and KB at most 1 MB above BASE_KB.
+within_mb() { [ -n "$1" ] && [ -n "$2" ] && [ "$2" -le $(($1 + 1024)) ]; }
+check "the 1 GB line took ${huge_kb} kB at its peak, one of 256 kB ${base_kb} kB" \
+  within_mb "$base_kb" "$huge_kb"
 
 # The log's lines of a standard error that holds the diagnostics too.
 log_lines() { grep -avE '^[^ ]+: (error|warning|note): ' "$1"; }

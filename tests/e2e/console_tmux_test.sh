@@ -33,7 +33,7 @@ watch_states() {
   local i
   for i in $(seq 1 10); do row 4 | grep -o 'Watch: .*│'; sleep 0.05; done | sort -u | wc -l
 }
-[ "$(watch_states)" -gt 1 ] || fail "the watch stands still while linked"
+check "the watch stands still while linked" [ "$(watch_states)" -gt 1 ]
 
 # Enter plays: PLAY, and the position moves; the tune's SPEED phase sets FAST.
 keys Enter
@@ -66,26 +66,27 @@ wait_for 'Position:    0 '
 
 # S writes the example program, and again the same file; Del is S too.
 keys s
-for i in $(seq 1 500); do [ -s "$WORK/demo.pas" ] && break; sleep 0.02; done
+wait_file "$WORK/demo.pas"
 first=$(md5sum < "$WORK/demo.pas")
 rm "$WORK/demo.pas"
 keys S
-for i in $(seq 1 500); do [ -s "$WORK/demo.pas" ] && break; sleep 0.02; done
+wait_file "$WORK/demo.pas"
 expect_eq "S twice writes the same file" "$first" "$(md5sum < "$WORK/demo.pas" 2>&1)"
 rm "$WORK/demo.pas"
 keys DC
-for i in $(seq 1 500); do [ -s "$WORK/demo.pas" ] && break; sleep 0.02; done
-[ -s "$WORK/demo.pas" ] || fail "Del does not save"
-grep -q "WriteLn('Playing DEMO.MUS.......');" "$WORK/demo.pas" || fail "the export names its source"
+check "Del does not save" wait_file "$WORK/demo.pas"
+check "the export names its source" grep -q "WriteLn('Playing DEMO.MUS.......');" "$WORK/demo.pas"
 
 # Q: the terminal as it was, the block and the reminder below, exit code 0.
 keys q
 wait_exit
 expect_eq "exit code" 0 "$(cat "$WORK/exit.txt")"
-grep -qw 'icanon' "$WORK/stty.txt" && grep -qw 'echo' "$WORK/stty.txt" || fail "terminal modes not restored"
-screen | grep -q 'The DEZAZUR Plima_List_Compiler, v1.10' || fail "no identification block"
-screen | grep -q 'Remember: DEZAZUR Team' || fail "no reminder"
-screen | grep -q 'Status Window' && fail "the console screen is still shown"
+check "terminal modes not restored" grep -qw 'icanon' "$WORK/stty.txt"
+check "terminal modes not restored" grep -qw 'echo' "$WORK/stty.txt"
+final=$(screen)
+check "no identification block" grep -q 'The DEZAZUR Plima_List_Compiler, v1.10' <<<"$final"
+check "no reminder" grep -q 'Remember: DEZAZUR Team' <<<"$final"
+check "the console screen is still shown" ! grep -q 'Status Window' <<<"$final"
 
 # A compile error: its line in the log window and the message on row 23.
 printf '4C 4\nJMP :NOWHERE\n' > "$WORK/bad.mus"

@@ -37,7 +37,7 @@ expect_eq "-Werror: the log's error" "! ERROR: Warnings treated as errors" \
   "$(grep -v ': warning: \|: error: ' err.txt | tail -n 1)"
 expect_eq "-Werror: the last diagnostic" "songs/tune.mus: error: warnings treated as errors (-Werror)" \
   "$(tail -n 1 err.txt)"
-[ -e songs/tune.plw ] && fail "-Werror: a .PLW was written"
+check "-Werror: a .PLW was written" [ ! -e songs/tune.plw ]
 
 # The compile's error at its word; a file not found under the name given.
 printf '4C 4\nJMP :NOWHERE\n' >bad.mus

@@ -12,7 +12,7 @@ cd "$WORK" || exit 1
 # A read-only folder stops root only through a user who is not root: as
 # root the program runs as nobody, from a copy that nobody may run.
 if [ "$(id -u)" -eq 0 ]; then
-  command -v setpriv >/dev/null || fail "setpriv is missing (util-linux): no read-only folder as root"
+  check "setpriv is missing (util-linux): no read-only folder as root" command -v setpriv >/dev/null
   mkdir bin && cp "$DEZAZUR" bin/dezazur && chmod 755 "$WORK" bin bin/dezazur
   restricted="setpriv --reuid=65534 --regid=65534 --clear-groups $WORK/bin/dezazur"
 else

@@ -27,8 +27,7 @@ for feed in yes zero; do
   kill "$pid" 2>/dev/null
   wait 2>/dev/null
   echo "key flood ($feed): RSS after 10 s: ${rss:-?} KB"
-  checks=$((checks + 1))
-  [ -n "$rss" ] && [ "$rss" -lt 51200 ] || fail "key flood ($feed): RSS ${rss:-?} KB after 10 s"
+  check "key flood ($feed): RSS ${rss:-?} KB after 10 s" test -n "$rss" -a "${rss:-0}" -lt 51200
 done
 
 # Standard output that nobody reads (a FIFO held open, never read) while
@@ -45,9 +44,8 @@ rss=$(rss_kb "$pid")
 kill "$pid" "$holder" 2>/dev/null
 wait 2>/dev/null
 echo "lines nobody reads: RSS ${rss_early:-?} KB after 3 s, ${rss:-?} KB after 13 s"
-checks=$((checks + 1))
-[ -n "$rss" ] && [ -n "$rss_early" ] && [ "$rss" -lt $((rss_early + 400)) ] ||
-  fail "lines nobody reads: RSS grew from ${rss_early:-?} KB to ${rss:-?} KB"
+check "lines nobody reads: RSS grew from ${rss_early:-?} KB to ${rss:-?} KB" \
+  test -n "$rss" -a -n "$rss_early" -a "${rss:-0}" -lt $((${rss_early:-0} + 400))
 rm -f unread
 
 # ---- read-only targets are not replaced ----
@@ -169,12 +167,17 @@ expect_eq "--render - with standard output closed: exit code" 1 "$?"
 expect_eq "--render - with standard output closed: the message" \
   "dezazur: cannot write standard output: Bad file descriptor" "$(tail -n 1 <<<"$err")"
 "$DEZAZUR" --compile tune 2>/dev/null && cp tune.plw compiled.plw
-for i in 1 2 3 4 5 6 7 8 9 10; do
-  rm -f tune.plw
-  "$DEZAZUR" tune </dev/null >&- 2>/dev/null
-  cmp -s tune.plw compiled.plw || { fail "console with standard output closed: run $i wrote another .PLW"; break; }
-done
-checks=$((checks + 1))
+# runs_keep_the_plw: ten console runs with standard output closed, each
+# writing the .PLW the compile wrote; else says which run did not.
+runs_keep_the_plw() {
+  local i
+  for i in 1 2 3 4 5 6 7 8 9 10; do
+    rm -f tune.plw
+    "$DEZAZUR" tune </dev/null >&- 2>/dev/null
+    cmp -s tune.plw compiled.plw || { echo "run $i"; return 1; }
+  done
+}
+check "console with standard output closed: a run wrote another .PLW" runs_keep_the_plw
 # A closed pipe ends the trace quietly (-q: no log, no warnings of the tune).
 err=$( ("$DEZAZUR" -q --trace 100000 tune | head -n 1 >/dev/null) 2>&1)
 expect_eq "--trace into a closed pipe: nothing said" "" "$err"

@@ -17,20 +17,22 @@ fi
 # fpc_accepts WHAT FILE: compiles a copy of the file (fpc names the program
 # after its file, so the copy gets a plain name) against the unit PLW.
 fpc_accepts() {
-  checks=$((checks + 1))
   cp "$2" "$FPC_OUT/example.pas"
-  if ! out=$(cd "$FPC_OUT" && fpc -Mtp -vw -FU. -FE. "-Fu$PLW_UNIT" example.pas 2>&1); then
-    fail "$1: fpc -Mtp refuses the export"
-    printf '%s\n' "$out" | grep -v '^Free Pascal\|^Copyright\|^Target OS' | head -20
-  fi
+  check "$1: fpc -Mtp refuses the export" fpc_compiles
+}
+# fpc_compiles: compiles example.pas; what fpc said when it refuses.
+fpc_compiles() {
+  local out
+  out=$(cd "$FPC_OUT" && fpc -Mtp -vw -FU. -FE. "-Fu$PLW_UNIT" example.pas 2>&1) && return 0
+  printf '%s\n' "$out" | grep -v '^Free Pascal\|^Copyright\|^Target OS' | head -20
+  return 1
 }
 
 # The folder's entries, one a line, control characters shown as "?".
 listing() { (cd "$1" && ls -A | LC_ALL=C tr '\000-\011\013-\037' '?'); }
 
 PLW_UNIT="$(dirname "$DEZAZUR")/fpc"
-checks=$((checks + 1))
-[ -f "$PLW_UNIT/plw.ppu" ] || fail "the unit PLW is not built in $PLW_UNIT"
+check "the unit PLW is not built in $PLW_UNIT" [ -f "$PLW_UNIT/plw.ppu" ]
 
 mkdir "$WORK/run" && cd "$WORK/run" || exit 1
 demo_log="- Opening DEMO.MUS
@@ -50,22 +52,19 @@ expect_eq "demo: nothing on standard output" "" "$(cat "$WORK/stdout.txt")"
 expect_eq "demo: the files" "demo.mus
 demo.pas
 demo.plw" "$(listing .)"
-checks=$((checks + 1))
-cmp demo.pas "$GOLDEN/demo.pas" || fail "demo: demo.pas differs from the golden file"
+check "demo: demo.pas differs from the golden file" cmp demo.pas "$GOLDEN/demo.pas"
 fpc_accepts "demo" demo.pas
 
 # A second export writes the same file again.
 "$DEZAZUR" --pas demo >/dev/null
 expect_eq "demo again: exit code" 0 "$?"
-checks=$((checks + 1))
-cmp demo.pas "$GOLDEN/demo.pas" || fail "demo again: demo.pas differs from the golden file"
+check "demo again: demo.pas differs from the golden file" cmp demo.pas "$GOLDEN/demo.pas"
 
 # A name that would end the banner comment and the string literal early.
 mkdir quote && cp demo.mus "quote/it's*)x.mus"
 out=$(cd quote && "$DEZAZUR" --pas "it's*)x")
 expect_eq "it's*)x: exit code" 0 "$?"
-checks=$((checks + 1))
-cmp "quote/it's*)x.pas" "$GOLDEN/escaped_name.pas" || fail "it's*)x: the export differs from the golden file"
+check "it's*)x: the export differs from the golden file" cmp "quote/it's*)x.pas" "$GOLDEN/escaped_name.pas"
 fpc_accepts "it's*)x" "quote/it's*)x.pas"
 
 # Control characters: a Ctrl-Z would end the Pascal source, a CR the line.
@@ -114,8 +113,7 @@ failure blocked "a folder in the way" demo "! ERROR: Cannot write File DEMO.PAS"
 # The source itself is named TUNE.PAS.
 mkdir -p own && cp demo.mus own/tune.pas && cp demo.plw own/tune.plw
 failure own "the source itself" tune.pas "! ERROR: File TUNE.PAS would overwrite its own source"
-checks=$((checks + 1))
-cmp own/tune.pas demo.mus || fail "the source itself: tune.pas was changed"
+check "the source itself: tune.pas was changed" cmp own/tune.pas demo.mus
 
 # A full disk, as the file size limit makes it: the write fails, the old file
 # stays whole and no temporary file is left. (ulimit counts blocks of at least

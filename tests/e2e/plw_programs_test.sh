@@ -39,21 +39,28 @@ SDL_DISKAUDIOFILE='$WORK/$name.raw' $*)"
     "$(cat "$WORK/stty.txt")"
   expect_eq "$name: the recording ends in silence" "$(printf '0%.0s' $(seq 1 400))" \
     "$(tail -c 200 "$WORK/$name.raw" | od -An -tx1 -v | tr -d ' \n' | tr -c '0' 'x')"
-  checks=$((checks + 1))
-  if ! out=$("$BUILD/tone_compare" "$WORK/$name.raw" "$WORK/$tune.wav" "$RATE" 4); then
-    fail "$name: the recorded tones differ from the render"
-    printf '%s\n' "$out"
-  else
-    echo "$name: $(tail -n 1 <<<"$out")"
+  check "$name: the recorded tones differ from the render" \
+    tones_match "$name" "$WORK/$name.raw" "$WORK/$tune.wav"
+}
+
+# tones_match NAME RAW WAV: the recording's tones are the render's; says how
+# close they came, or where they part.
+tones_match() {
+  local out
+  if out=$("$BUILD/tone_compare" "$2" "$3" "$RATE" 4); then
+    echo "$1: $(tail -n 1 <<<"$out")"
+    return 0
   fi
+  printf '%s\n' "$out"
+  return 1
 }
 
 cd "$WORK" || exit 1
 tunes=(demo ode_to_joy)
 for tune in "${tunes[@]}"; do
   cp "$SRC/examples/$tune.mus" .
-  "$DEZAZUR" --pas "$tune" >/dev/null || fail "$tune: the export failed"
-  "$DEZAZUR" --render "$tune.wav" "$tune.mus" 2>/dev/null || fail "$tune: the render failed"
+  check "$tune: the export failed" "$DEZAZUR" --pas "$tune" >/dev/null
+  check "$tune: the render failed" "$DEZAZUR" --render "$tune.wav" "$tune.mus" 2>/dev/null
 done
 
 # The exports, unchanged, against the unit of the tree; the C example.
@@ -66,8 +73,7 @@ done
 play "demo-c" "$WORK" "'$BUILD/play_plw' demo.plw"
 
 # The library needs no terminal library.
-checks=$((checks + 1))
-readelf -d "$BUILD/libplw.so.1" | grep -q 'NEEDED.*curses' && fail "libplw.so.1 needs ncurses"
+check "libplw.so.1 needs ncurses" ! grep -q 'NEEDED.*curses' <<<"$(readelf -d "$BUILD/libplw.so.1")"
 expect_eq "the soname" "libplw.so.1" \
   "$(readelf -d "$BUILD/libplw.so.1" | sed -n 's/.*SONAME.*\[\(.*\)\]/\1/p')"
 

@@ -43,7 +43,7 @@ cp "$SRC"/examples/*.mus "$WORK"/ 2>/dev/null
 cd "$WORK" || exit 1
 shopt -s nullglob
 tunes=(*.mus)
-[ ${#tunes[@]} -gt 0 ] || fail "no examples/*.mus"
+check "no examples/*.mus" [ ${#tunes[@]} -gt 0 ]
 
 for tune in "${tunes[@]}"; do
   name=${tune%.*}

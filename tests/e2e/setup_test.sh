@@ -9,12 +9,10 @@ cd "$SRC"
 test_only=$(bash tools/install-deps.sh --list-test)
 build_list=$(bash tools/install-deps.sh --list-build)
 for p in $test_only; do
-  checks=$((checks + 1))
-  grep -qx "$p" <<<"$build_list" && fail "the build list holds the test package $p"
+  check "the build list holds the test package $p" ! grep -qx "$p" <<<"$build_list"
 done
 for p in libgtest-dev libbenchmark-dev tmux fp-compiler clang-14; do
-  checks=$((checks + 1))
-  grep -qx "$p" <<<"$test_only" || fail "the test list lacks $p"
+  check "the test list lacks $p" grep -qx "$p" <<<"$test_only"
 done
 
 # Configured as `make run` configures, with GoogleTest and Google Benchmark
@@ -25,16 +23,17 @@ if cmake -S . -B "$b" -DDEZAZUR_TESTS=OFF -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON 
   help=$(cmake --build "$b" --target help)
   targets=$(grep -oE '[a-z_]+_(test|bench)\b' <<<"$help" | sort -u)
   expect_eq "tests off: no test or benchmark target" "" "$targets"
-  checks=$((checks + 1))
-  grep -qw dezazur <<<"$help" || fail "tests off: no dezazur target"
+  check "tests off: no dezazur target" grep -qw dezazur <<<"$help"
 else
   fail "cmake with the tests off needs a test package"
   tail -5 "$WORK/configure.txt"
 fi
 
 # What the targets would run (make -n): the build packages, the tests off,
-# the one target, the jobs, the tune as one word.
-dry() { make -n --no-print-directory "$@" 2>&1; }
+# the one target, the jobs, the tune as one word. Without the flags of a make
+# that runs this test (make test JOBS=6 would pass its JOBS down, in the
+# flags and in the environment).
+dry() { env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL -u JOBS make -n --no-print-directory "$@" 2>&1; }
 run_plan=$(dry run BUILD="$WORK/r" TUNE="my tune.mus" JOBS=3)
 rows=(
   "run installs the build packages only|install-deps.sh build"
@@ -44,21 +43,16 @@ rows=(
   "run keeps a tune with blanks one word|dezazur -- 'my tune.mus'"
 )
 for row in "${rows[@]}"; do
-  checks=$((checks + 1))
-  grep -qF -- "${row#*|}" <<<"$run_plan" || fail "${row%%|*}: no \"${row#*|}\" in: $run_plan"
+  check "${row%%|*}: no \"${row#*|}\" in: $run_plan" grep -qF -- "${row#*|}" <<<"$run_plan"
 done
-checks=$((checks + 1))
-grep -q 'install-deps.sh test' <<<"$run_plan" && fail "run installs the test packages"
+check "run installs the test packages" ! grep -q 'install-deps.sh test' <<<"$run_plan"
 # (Captured first: with pipefail, grep -q leaving early would fail the make.)
 plan=$(dry -j5 build BUILD="$WORK/r")
-checks=$((checks + 1))
-grep -qF -- "--build $WORK/r -j 5" <<<"$plan" || fail "make -j5 does not reach the inner build"
+check "make -j5 does not reach the inner build" grep -qF -- "--build $WORK/r -j 5" <<<"$plan"
 plan=$(dry -j2 test-asan)
-checks=$((checks + 1))
-grep -qF -- "-j 2 --target" <<<"$plan" || fail "make -j2 does not reach the sanitizer build"
+check "make -j2 does not reach the sanitizer build" grep -qF -- "-j 2 --target" <<<"$plan"
 plan=$(dry clean)
-checks=$((checks + 1))
-grep -qE 'rm -rf build build-asan build-tsan build-fuzz' <<<"$plan" ||
-  fail "clean leaves build folders: $plan"
+check "clean leaves build folders: $plan" \
+  grep -qE 'rm -rf build build-asan build-tsan build-fuzz' <<<"$plan"
 
 finish

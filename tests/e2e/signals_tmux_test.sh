@@ -35,27 +35,27 @@ pane_tty() { tm display -p -t e2e '#{pane_tty}'; }
 # The screen without its trailing empty rows.
 screen_text() { screen | sed -e :a -e '/^\n*$/{$d;N;ba' -e '}'; }
 # normal_modes WHAT STTY_OUTPUT: echo and icanon on, as a shell wants them.
-normal_modes() {
-  checks=$((checks + 1))
-  if ! grep -qE '(^| )icanon( |$)' <<<"$2" || ! grep -qE '(^| )echo( |$)' <<<"$2"; then
-    fail "$1: the terminal is not in its normal modes"
-    grep -oE '(^| )-?(icanon|echo)( |$)' <<<"$2" | tr -d '\n'
-    echo
-  fi
+normal_modes() { check "$1: the terminal is not in its normal modes" modes_normal "$2"; }
+# modes_normal STTY_OUTPUT: icanon and echo on; else shows the two as they are.
+modes_normal() {
+  grep -qE '(^| )icanon( |$)' <<<"$1" && grep -qE '(^| )echo( |$)' <<<"$1" && return 0
+  grep -oE '(^| )-?(icanon|echo)( |$)' <<<"$1" | tr -d '\n'
+  echo
+  return 1
 }
 # silent_tail WHAT BYTES: the last BYTES of the sound are all zero, and the
 # sound before them was not (the tune was heard).
 silent_tail() {
-  checks=$((checks + 1))
-  local size
+  local size why=""
   size=$(stat -c %s "$AUDIO" 2>/dev/null || echo 0)
   if [ "$size" -le "$2" ]; then
-    fail "$1: only $size bytes of sound"
+    why="only $size bytes of sound"
   elif [ "$(tail -c "$2" "$AUDIO" | tr -d '\000' | wc -c)" -ne 0 ]; then
-    fail "$1: the sound does not end in $2 bytes of silence"
+    why="the sound does not end in $2 bytes of silence"
   elif [ "$(head -c $((size - $2)) "$AUDIO" | tr -d '\000' | wc -c)" -eq 0 ]; then
-    fail "$1: no tone in the sound at all"
+    why="no tone in the sound at all"
   fi
+  check "$1: $why" [ -z "$why" ]
 }
 
 # play [START]: a new pane (start_pane unless START names another way), the
@@ -86,8 +86,7 @@ for row in "${ends[@]}"; do
   expect_eq "$what: exit code (the orderly end, as Q)" 0 "$(cat "$WORK/exit.txt")"
   normal_modes "$what" "$(cat "$WORK/stty.txt")"
   silent_tail "$what" 9600
-  checks=$((checks + 1))
-  kill -0 "$pid" 2>/dev/null && fail "$what: the process (and its tick thread) is still there"
+  check "$what: the process (and its tick thread) is still there" ! kill -0 "$pid" 2>/dev/null
   expect_eq "$what: the screen after the end" "$block" "$(screen_text)"
 done
 
@@ -127,8 +126,7 @@ for row in "${stops[@]}" "${wrapped_stops[@]}"; do
     wait_stopped "$(ps -o ppid= -p "$pid" | tr -d ' ')" "$what: the wrapper" || continue
   fi
   normal_modes "$what: while stopped" "$(stty -a -F "$(pane_tty)")"
-  checks=$((checks + 1))
-  screen | grep -q 'Status Window' && fail "$what: the full screen still shows while stopped"
+  check "$what: the full screen still shows while stopped" ! grep -q 'Status Window' <<<"$(screen)"
   wait_for 'Stopped' || continue
   size=$(stat -c %s "$AUDIO")
   sleep 1
@@ -141,8 +139,7 @@ for row in "${stops[@]}" "${wrapped_stops[@]}"; do
   wait_for 'Status Window' || continue
   wait_for 'Plima: PLAY'
   sleep 0.3
-  checks=$((checks + 1))
-  [ "$(stat -c %s "$AUDIO")" -gt "$size" ] || fail "$what: the sound does not go on after fg"
+  check "$what: the sound does not go on after fg" [ "$(stat -c %s "$AUDIO")" -gt "$size" ]
   keys q
   wait_for 'Remember: DEZAZUR Team' || continue
   shell_report
@@ -162,12 +159,12 @@ for row in "${stops[@]}"; do
   play || continue
   case "$how" in kill*) $how "$pid" ;; *) $how ;; esac
   sleep 0.5
-  checks=$((checks + 1))
-  [ "$(state "$pid")" = T ] && { fail "$what: stopped for good"; kill -s CONT "$pid"; }
+  stopped=$(state "$pid")
+  check "$what: stopped for good" [ "$stopped" != T ]
+  [ "$stopped" = T ] && kill -s CONT "$pid"
   size=$(stat -c %s "$AUDIO")
   sleep 0.3
-  checks=$((checks + 1))
-  [ "$(stat -c %s "$AUDIO")" -gt "$size" ] || fail "$what: the sound stands still"
+  check "$what: the sound stands still" [ "$(stat -c %s "$AUDIO")" -gt "$size" ]
   expect_eq "$what: still playing" "1" "$(screen | grep -c 'Plima: PLAY')"
   keys q
   wait_exit || continue
@@ -194,10 +191,8 @@ for row in "${dies[@]}"; do
   expect_eq "$what: exit code (the signal's own)" "$code" "$(cat "$WORK/exit.txt")"
   normal_modes "$what" "$(cat "$WORK/stty.txt")"
   silent_tail "$what" 9600
-  checks=$((checks + 1))
-  kill -0 "$pid" 2>/dev/null && fail "$what: the process is still there"
-  checks=$((checks + 1))
-  screen | grep -q 'Status Window' && fail "$what: the full screen still shows"
+  check "$what: the process is still there" ! kill -0 "$pid" 2>/dev/null
+  check "$what: the full screen still shows" ! grep -q 'Status Window' <<<"$(screen)"
 done
 RUN=$plain_run
 
@@ -213,9 +208,8 @@ if wait_for 'Pass 1: Building Label Table'; then
   if wait_exit; then
     waited_ms=$((($(date +%s%N) - sent) / 1000000))
     expect_eq "busy foreground: exit code" 143 "$(cat "$WORK/exit.txt")"
-    checks=$((checks + 1))
-    [ "$waited_ms" -ge 2900 ] && [ "$waited_ms" -le 6000 ] ||
-      fail "busy foreground: the end came after $waited_ms ms, not after the 3 s grace"
+    check "busy foreground: the end came after $waited_ms ms, not after the 3 s grace" \
+      test "$waited_ms" -ge 2900 -a "$waited_ms" -le 6000
     normal_modes "busy foreground" "$(cat "$WORK/stty.txt")"
     expect_eq "busy foreground: the screen after the end" "" "$(screen_text)"
   fi
@@ -230,9 +224,8 @@ if wait_for 'Pass 1: Building Label Table'; then
   if wait_exit; then
     waited_ms=$((($(date +%s%N) - sent) / 1000000))
     expect_eq "Ctrl-C key, busy foreground: exit code" 130 "$(cat "$WORK/exit.txt")"
-    checks=$((checks + 1))
-    [ "$waited_ms" -le 6000 ] ||
-      fail "Ctrl-C key, busy foreground: the end came after $waited_ms ms, not within the 3 s grace"
+    check "Ctrl-C key, busy foreground: the end came after $waited_ms ms, not within the 3 s grace" \
+      [ "$waited_ms" -le 6000 ]
     normal_modes "Ctrl-C key, busy foreground" "$(cat "$WORK/stty.txt")"
   fi
 fi

@@ -61,8 +61,7 @@ done
 
 start_pane "'$DEZAZUR' --speaker-device spk tune"
 wait_for 'Make your choice'
-checks=$((checks + 1))
-grep -q 'No sound device' <<<"$(screen)" && fail "the speaker run looked for a sound device"
+check "the speaker run looked for a sound device" ! grep -q 'No sound device' <<<"$(screen)"
 keys Enter
 wait_for 'Plima: PLAY'
 wait_for 'Plima: STOP' 20
@@ -74,8 +73,7 @@ kill "$reader" 2>/dev/null
 wait "$reader" 2>/dev/null
 
 decode "$WORK/events.bin" >"$WORK/events.txt"
-checks=$((checks + 1))
-[ "$(( $(stat -c %s "$WORK/events.bin") % 24 ))" -eq 0 ] || fail "the FIFO holds a broken record"
+check "the FIFO holds a broken record" [ "$(( $(stat -c %s "$WORK/events.bin") % 24 ))" -eq 0 ]
 expect_eq "every record is EV_SND / SND_TONE" "" "$(grep BAD "$WORK/events.txt")"
 # A note after a note switches off and on in one tick, microseconds apart:
 # those pairs are one change. Then runs of one value are one.
@@ -86,8 +84,7 @@ perl -ane '
   }' "$WORK/events.txt" >"$WORK/got.txt"
 expect_eq "the tones, in the order of the trace, silent at both ends" \
   "$(awk '{print $2}' "$WORK/want.txt")" "$(awk '{print $2}' "$WORK/got.txt")"
-checks=$((checks + 1))
-sort -n -c "$WORK/events.txt" 2>/dev/null || fail "the records' times do not run forward"
+check "the records' times do not run forward" sort -n -c "$WORK/events.txt" 2>/dev/null
 # How far each tone's start stands from its tick (from the first tone on).
 paste "$WORK/want.txt" "$WORK/got.txt" | awk '
   NR == 2 { t0 = $3; k0 = $1 }
@@ -145,16 +142,18 @@ expect_eq "a reader behind: the last event is the silence" 0 \
 # No device, and a device that may not be written.
 out=$(cd "$WORK" && "$DEZAZUR" --speaker-device "$WORK/none" tune 2>&1 </dev/null)
 expect_eq "a missing device: exit 1" 1 "$?"
-checks=$((checks + 1))
-grep -q "no PC speaker at $WORK/none" <<<"$out" && grep -q 'modprobe pcspkr' <<<"$out" ||
-  fail "a missing device is not named with its fix: $out"
+# says TEXT...: the output holds every text.
+says() {
+  local t
+  for t in "$@"; do grep -qF -- "$t" <<<"$out" || return 1; done
+}
+check "a missing device is not named with its fix: $out" says "no PC speaker at $WORK/none" 'modprobe pcspkr'
 if [ "$(id -u)" -ne 0 ]; then
   : >"$WORK/locked"
   chmod 0 "$WORK/locked"
   out=$(cd "$WORK" && "$DEZAZUR" --speaker-device "$WORK/locked" tune 2>&1 </dev/null)
-  checks=$((checks + 1))
-  grep -q "no permission to write $WORK/locked" <<<"$out" && grep -q 'udev rule' <<<"$out" ||
-    fail "a device without permission is not named with its fix: $out"
+  check "a device without permission is not named with its fix: $out" \
+    says "no permission to write $WORK/locked" 'udev rule'
 fi
 out=$(cd "$WORK" && "$DEZAZUR" --speaker --trace 5 tune 2>&1)
 expect_eq "--speaker with a batch mode is a usage error" 2 "$?"

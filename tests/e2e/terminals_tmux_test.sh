@@ -54,9 +54,7 @@ for term in "${terms[@]}"; do
     expect_eq "$what: Begin after the editing keys" "Begin:   12 " \
       "$(row 2 | grep -o 'Begin: [^│]*')"
     keys -l "$del"
-    for i in $(seq 1 500); do [ -s "$WORK/demo.pas" ] && break; sleep 0.02; done
-    checks=$((checks + 1))
-    [ -s "$WORK/demo.pas" ] || fail "$what: Del in the menu does not save"
+    check "$what: Del in the menu does not save" wait_file "$WORK/demo.pas"
     keys -l "$pgdn"
     wait_exit && expect_eq "$what: PgDn quits" 0 "$(cat "$WORK/exit.txt")"
   done
@@ -73,9 +71,8 @@ for row in "unknown-term||yes" "unknown-term|NO_COLOR=1|no" "tmux-256color|NO_CO
   got=no
   [ "$n" -gt 0 ] && got=yes
   expect_eq "TERM=$term $env: colours" "$want" "$got"
-  checks=$((checks + 1))
-  screen_attrs | sed -n 2p | grep -q $'\e\\[1m'"Begin:" || \
-    screen_attrs | sed -n 2p | grep -qE $'\e\\[[0-9;]*m'"Begin:" || fail "TERM=$term $env: no high intensity"
+  check "TERM=$term $env: no high intensity" \
+    grep -qE $'\e\\[[0-9;]*m'"Begin:" <<<"$(screen_attrs | sed -n 2p)"
   keys q
   wait_exit
 done
@@ -144,12 +141,9 @@ if wait_exit; then
 * Saving ./DEMO.PLW
 - Ready.
 Plima: PLAY  Position: 0" "$(sed -n 1,6p "$WORK/out.txt")"
-  checks=$((checks + 1))
-  grep -qE '^Plima: STOP  Position: [0-9]+$' "$WORK/out.txt" || fail "stdout to a file: no STOP line"
-  checks=$((checks + 1))
-  grep -q '^Remember: DEZAZUR Team' "$WORK/out.txt" || fail "stdout to a file: no final screen"
-  checks=$((checks + 1))
-  [ -s "$WORK/demo.plw" ] || fail "./demo: no demo.plw"
+  check "stdout to a file: no STOP line" grep -qE '^Plima: STOP  Position: [0-9]+$' "$WORK/out.txt"
+  check "stdout to a file: no final screen" grep -q '^Remember: DEZAZUR Team' "$WORK/out.txt"
+  check "./demo: no demo.plw" [ -s "$WORK/demo.plw" ]
 fi
 
 # The tune's own end is a change of the play state too: written once, by

@@ -106,7 +106,7 @@ wait_for() {
   return 1
 }
 
-# key KEYS...: send-keys, then waits for REGEX when given with -w.
+# keys KEYS...: sends the keys to the pane (tmux send-keys).
 keys() { tm send-keys -t e2e "$@"; }
 
 wait_exit() {

@@ -19,7 +19,7 @@ expect_eq "--compile: the log on standard error" "- Ready." \
   "$(grep -vE '^[^ ]+: (error|warning|note): ' err.txt | tail -n 1)"
 
 # ---- a .PLW as the source of every mode ----
-for tune in *.mus; do "$DEZAZUR" -q --compile "$tune" || fail "$tune does not compile"; done
+for tune in *.mus; do check "$tune does not compile" "$DEZAZUR" -q --compile "$tune"; done
 for tune in demo frere_jacques greensleeves_forever; do
   # The same but for the last column, the source line: a .PLW has none (0).
   expect_eq "$tune.plw: the same trace as the source" \
@@ -29,8 +29,7 @@ for tune in demo frere_jacques greensleeves_forever; do
     "$("$DEZAZUR" --trace 3000 "$tune.plw" 2>/dev/null | awk '$7 != 0' | wc -l)"
   "$DEZAZUR" -q --render "$tune-mus.wav" --seconds 20 "$tune.mus"
   "$DEZAZUR" -q --render "$tune-plw.wav" --seconds 20 "$tune.plw"
-  checks=$((checks + 1))
-  cmp -s "$tune-mus.wav" "$tune-plw.wav" || fail "$tune.plw: the render differs from the source's"
+  check "$tune.plw: the render differs from the source's" cmp -s "$tune-mus.wav" "$tune-plw.wav"
 done
 err=$("$DEZAZUR" --trace 1 demo.plw 2>&1 >/dev/null)
 expect_eq "demo.plw: the log of a load" "- Opening DEMO.PLW
@@ -91,8 +90,7 @@ for tune in *.mus; do
   expect_eq "$tune: the listing's exit code" 0 "$?"
   expect_eq "$tune: no warning" "" "$(grep warning err.txt)"
   "$DEZAZUR" -q --compile "listed/$name.mus"
-  checks=$((checks + 1))
-  cmp -s "$name.plw" "listed/$name.plw" || fail "$tune: the listing does not compile back to its .PLW"
+  check "$tune: the listing does not compile back to its .PLW" cmp -s "$name.plw" "listed/$name.plw"
 done
 
 # ---- MIDI: midicsv reads the file; its notes are the trace's tones ----
@@ -101,7 +99,7 @@ done
 midi_vs_trace() {
   local tune=$1
   "$DEZAZUR" -q --render "$tune.mid" "$tune.mus" || { fail "$tune: no MIDI file"; return; }
-  midicsv "$tune.mid" >"$tune.csv" 2>"$WORK/err.txt" || fail "$tune: midicsv cannot read the file"
+  check "$tune: midicsv cannot read the file" midicsv "$tune.mid" >"$tune.csv" 2>"$WORK/err.txt"
   expect_eq "$tune: midicsv has nothing to say" "" "$(cat "$WORK/err.txt")"
   expect_eq "$tune: the header (format 0, one track, 172 ticks a quarter)" \
     "0, 0, Header, 0, 1, 172" "$(head -n 1 "$tune.csv")"
@@ -127,12 +125,14 @@ midi_vs_trace() {
          left = $3 }' "$tune.trace" >"$tune.expected"
   awk -F', ' '$3 == "Note_on_c" {print $2, "on", $5} $3 == "Note_off_c" {print $2, "off", $5}' \
     "$tune.csv" >"$tune.events"
-  checks=$((checks + 1))
-  if ! diff -q "$tune.expected" "$tune.events" >/dev/null; then
-    fail "$tune: the MIDI notes are not the trace's tones"
-    diff "$tune.expected" "$tune.events" | head -10
-  fi
-  [ -s "$tune.events" ] || fail "$tune: no notes"
+  check "$tune: the MIDI notes are not the trace's tones" same_lines "$tune.expected" "$tune.events"
+  check "$tune: no notes" [ -s "$tune.events" ]
+}
+# same_lines A B: the files are equal; else the first lines that differ.
+same_lines() {
+  diff -q "$1" "$2" >/dev/null && return 0
+  diff "$1" "$2" | head -10
+  return 1
 }
 for tune in demo frere_jacques ode_to_joy mountain_king twinkle_six_octaves minuet_in_g; do
   midi_vs_trace "$tune"
@@ -143,8 +143,7 @@ done
 expect_eq "forever: the end of track at the limit" "1, 183, End_track" \
   "$(midicsv forever.mid | grep End_track)"
 "$DEZAZUR" -q --render again.mid --seconds 10 greensleeves_forever.mus
-checks=$((checks + 1))
-cmp -s forever.mid again.mid || fail "the MIDI bytes differ between two renders"
+check "the MIDI bytes differ between two renders" cmp -s forever.mid again.mid
 
 err=$("$DEZAZUR" -q --render nowhere/x.mid demo.mus 2>&1)
 expect_eq "a MIDI file that cannot be written: exit code" 1 "$?"
@@ -155,8 +154,7 @@ for format in wav flac ogg; do
   "$DEZAZUR" -q --render "named.$format" --seconds 30 demo.mus
   cat demo.mus | "$DEZAZUR" -q --render - --format "$format" --seconds 30 - >"piped.$format"
   expect_eq "piped $format: exit code" 0 "$?"
-  checks=$((checks + 1))
-  cmp -s "named.$format" "piped.$format" || fail "piped $format: the bytes differ from the named render"
+  check "piped $format: the bytes differ from the named render" cmp -s "named.$format" "piped.$format"
 done
 # Through a pipe, which cannot go back: the render streams. A WAV's RIFF and
 # data sizes are those of a stream of unknown length, the samples the named
@@ -173,8 +171,7 @@ expect_eq "FLAC through a pipe: the length unknown" "0000000000" \
   "$(od -An -tx1 -j21 -N5 pipe.flac | tr -d ' ' | sed 's/^\(.\)/0/')"
 expect_eq "FLAC through a pipe: the frames" "$(tail -c +43 named.flac | cksum)" \
   "$(tail -c +43 pipe.flac | cksum)"
-checks=$((checks + 1))
-cmp -s named.ogg pipe.ogg || fail "Ogg through a pipe: the bytes differ from the named render"
+check "Ogg through a pipe: the bytes differ from the named render" cmp -s named.ogg pipe.ogg
 # The render holds no copy of its own: with a file size limit of 2 MB (which
 # a pipe does not know) a 600 s render still goes through whole, and a long
 # render's peak memory is a short one's.
@@ -183,11 +180,8 @@ for format in wav flac ogg; do
     ulimit -f 2048
     "$DEZAZUR" -q --render - --format "$format" --seconds 600 greensleeves_forever.mus | wc -c
   ) 2>&1)
-  case "$bytes" in
-    *[!0-9]* | "") fail "$format: a 600 s render through a pipe under a 2 MB file limit: $bytes" ;;
-    *) [ "$bytes" -gt 2097152 ] || fail "$format: a 600 s render through a pipe gave $bytes bytes" ;;
-  esac
-  checks=$((checks + 1))
+  check "$format: a 600 s render through a pipe under a 2 MB file limit gave: $bytes" \
+    [ "$(printf '%s' "$bytes" | tr -d 0-9)" = "" -a "${bytes:-0}" -gt 2097152 ]
 done
 peak_kb() {
   /usr/bin/time -f %M "$DEZAZUR" -q --render - --format "$1" --seconds "$2" \
@@ -197,21 +191,18 @@ for run in "wav 6000" "flac 1200" "ogg 300"; do
   set -- $run
   short=$(peak_kb "$1" 10)
   long=$(peak_kb "$1" "$2")
-  checks=$((checks + 1))
-  [ "$long" -le $((short + 2048)) ] ||
-    fail "$1 through a pipe: $2 s peak at $long KB against $short KB for 10 s"
+  check "$1 through a pipe: $2 s peak at $long KB against $short KB for 10 s" \
+    [ "$long" -le $((short + 2048)) ]
 done
 "$DEZAZUR" -q --render - --format mid demo.mus >piped.mid
-checks=$((checks + 1))
-cmp -s demo.mid piped.mid || fail "--render - --format mid: the bytes differ from the named file"
+check "--render - --format mid: the bytes differ from the named file" cmp -s demo.mid piped.mid
 before=$(listing)
 expect_eq "trace from standard input" "$("$DEZAZUR" --trace 100 demo.mus 2>/dev/null)" \
   "$("$DEZAZUR" --trace 100 - <demo.mus 2>"$WORK/err.txt")"
 expect_eq "standard input: the log names STDIN" "- Opening STDIN" "$(head -n 1 err.txt)"
 expect_eq "standard input: nothing saved" "$before" "$(listing)"
 "$DEZAZUR" -q --compile - <demo.mus >stdin.plw
-checks=$((checks + 1))
-cmp -s demo.plw stdin.plw || fail "--compile -: the .PLW on standard output differs"
+check "--compile -: the .PLW on standard output differs" cmp -s demo.plw stdin.plw
 expect_eq "a .PLW from standard input" "$("$DEZAZUR" --list demo.plw 2>/dev/null | tail -n +2)" \
   "$("$DEZAZUR" --list - <demo.plw 2>/dev/null | tail -n +2)"
 expect_eq "--render - without --format: exit code" 2 \

@@ -63,7 +63,7 @@ wait_for 'Watch: compile 5 ok, 3 phases' 15
 keys q
 wait_exit
 expect_eq "exit code" 0 "$(cat "$WORK/exit.txt")"
-grep -qw 'icanon' "$WORK/stty.txt" || fail "terminal modes not restored"
+check "terminal modes not restored" grep -qw 'icanon' "$WORK/stty.txt"
 
 # A first compile that fails waits for a good save, then plays.
 printf 'JMP :NOWHERE\n' >"$WORK/late.mus"

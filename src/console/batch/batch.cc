@@ -8,14 +8,14 @@
 #include "console/batch/batch_start.h"
 #include "console/batch/render.h"
 #include "console/batch/trace.h"
-#include "console/playback.h"
 #include "console/program.h"
 #include "export/music_lister.h"
 #include "export/pascal_writer.h"
+#include "machine/start.h"
 #include "platform/files/standard_input.h"
 #include "platform/files/text_file.h"
-#include "platform/host.h"
 #include "platform/pc/cp437.h"
+#include "platform/process.h"
 #include "player/phase.h"
 #include "toolkit/text.h"
 
@@ -43,8 +43,7 @@ int RunCompile(const std::string& source, const std::string& output, bool map) {
 bool PrintPhaseMap(FILE* out) {
   // A .PLW file holds no lines: only a compile makes the map.
   if (PhaseCount > 0 && PhaseLine[1] == 0) {
-    std::fprintf(stderr, "dezazur: %s: a .PLW file has no source lines to map\n",
-                 ShownName().c_str());
+    platform::TellUser(ShownName() + ": a .PLW file has no source lines to map");
     return false;
   }
   // The statements are read back from the source, line by line as the
@@ -54,7 +53,7 @@ bool PrintPhaseMap(FILE* out) {
                          ? file.OpenMemory(platform::StandardInputBytes())
                          : file.Open(SourceName);
   if (opened != 0) {
-    std::fprintf(stderr, "dezazur: %s: cannot read the source again\n", ShownName().c_str());
+    platform::TellUser(ShownName() + ": cannot read the source again");
     return false;
   }
   uint32_t line = 0;
@@ -72,7 +71,7 @@ bool PrintPhaseMap(FILE* out) {
   });
   std::fflush(out);
   if (phase <= PhaseCount) {
-    std::fprintf(stderr, "dezazur: %s changed while it was read\n", ShownName().c_str());
+    platform::TellUser(ShownName() + " changed while it was read");
     return false;
   }
   return !std::ferror(out);
@@ -83,7 +82,7 @@ int RunPas(const std::string& source, const std::string& output) {
   if (!CompileLoggingTo(stderr, source, {})) return 1;
   if (platform::IsStandardInput(SourceName) && output.empty()) {
     if (platform::WriteStandardOutput(PascalProgramText(ShownName()))) return 0;
-    std::fprintf(stderr, "dezazur: cannot write the program to standard output\n");
+    platform::TellUser("cannot write the program to standard output");
     return 1;
   }
   LogToStream(stderr);  // the export's error line, if any
@@ -96,10 +95,9 @@ int RunList(const std::string& source) {
   // The listing is the output: no .PLW beside the source.
   if (!CompileLoggingTo(stderr, source, {.save = false, .path = ""})) return 1;
   const MusicListing listing = ListMusic(ShownName());
-  for (const std::string& w : listing.warnings)
-    std::fprintf(stderr, "dezazur: warning: %s\n", w.c_str());
+  for (const std::string& w : listing.warnings) platform::TellUser("warning: " + w);
   if (!platform::WriteStandardOutput(listing.text)) {
-    std::fprintf(stderr, "dezazur: cannot write the listing to standard output\n");
+    platform::TellUser("cannot write the listing to standard output");
     return 1;
   }
   return 0;

@@ -11,14 +11,14 @@
 #include "compiler/tune_source.h"
 #include "console/command_line.h"
 #include "console/play_range.h"
-#include "console/playback.h"
+#include "machine/start.h"
 #include "platform/files/dos_path.h"
 #include "platform/files/output_file.h"
 #include "platform/files/standard_input.h"
-#include "platform/host.h"
 #include "platform/pc/cp437.h"
 #include "platform/pc/text_console.h"
-#include "player/player.h"
+#include "platform/process.h"
+#include "player/controls.h"
 #include "toolkit/text.h"
 
 namespace {
@@ -47,6 +47,9 @@ void Tap(std::string_view bytes) {
   }
 }
 
+// FILE of the diagnostics: the source's host path as found on disk (the name
+// as given, with its default extension, when it was not found; "<stdin>" for
+// standard input).
 std::string diagnostic_file;
 
 // A compile's diagnostics, kept until it ends and then shown in the order of
@@ -84,8 +87,6 @@ void PrintHeldDiagnostics() {
 
 }  // namespace
 
-const std::string& DiagnosticFileName() { return diagnostic_file; }
-
 void SetBatchQuiet(bool q) { quiet = q; }
 bool BatchQuiet() { return quiet; }
 
@@ -121,7 +122,7 @@ bool CompileLoggingTo(FILE* stream, const std::string& source, const MusicOutput
 bool OutputWritable(const std::string& path) {
   std::string why;
   if (platform::CanWriteFileAt(path, &why)) return true;
-  std::fprintf(stderr, "dezazur: cannot write %s: %s\n", path.c_str(), why.c_str());
+  platform::TellUser("cannot write " + path + ": " + why);
   return false;
 }
 
@@ -129,7 +130,7 @@ bool StartBatchPlayer(const std::string& begin, const std::string& end) {
   StartPlayer();
   std::string why;
   if (!ApplyPlayRange(begin, end, &why)) {
-    std::fprintf(stderr, "dezazur: %s\n", why.c_str());
+    platform::TellUser(why);
     LinkPlima(OFF);
     return false;
   }

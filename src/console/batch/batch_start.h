@@ -23,10 +23,6 @@ void StopLogging();
 /// "FILE:LINE:COLUMN: KIND: TEXT" (while quiet, only the errors). True when
 /// it compiled.
 bool CompileLoggingTo(FILE* stream, const std::string& source, const MusicOutput& output);
-/// FILE of the diagnostics: the source's host path as found on disk (the
-/// name as given, with its default extension, when it was not found;
-/// "<stdin>" for standard input).
-const std::string& DiagnosticFileName();
 
 /// Checks before any work that the output can be written at the host path;
 /// says why not on standard error ("dezazur: cannot write PATH: WHY").

@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "console/command_line.h"
+#include "platform/pc/pc_seams.h"
 #include "platform/pc/tick.h"
-#include "testing/machine.h"
+#include "testing/machine/machine_reset.h"
 #include "testing/scratch_dir.h"
 
 namespace {

@@ -18,13 +18,14 @@
 #include "console/batch/batch_start.h"
 #include "console/batch/render.h"
 #include "console/command_loop.h"
+#include "platform/pc/pc_seams.h"
 #include "platform/pc/speaker.h"
 #include "platform/pc/tick.h"
 #include "platform/sound/synth.h"
 #include "platform/sound/tick_clock.h"
-#include "player/player.h"
+#include "player/controls.h"
 #include "testing/audio_reader.h"
-#include "testing/machine.h"
+#include "testing/machine/machine_reset.h"
 #include "testing/scratch_dir.h"
 
 namespace {

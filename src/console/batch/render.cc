@@ -13,14 +13,15 @@
 #include "console/command_line.h"
 #include "export/midi_writer.h"
 #include "platform/files/dos_path.h"
+#include "platform/files/host_path.h"
 #include "platform/files/output_file.h"
 #include "platform/files/standard_input.h"
-#include "platform/host.h"
 #include "platform/pc/speaker.h"
 #include "platform/pc/tick.h"
+#include "platform/process.h"
 #include "platform/sound/audio_file.h"
 #include "platform/sound/tick_clock.h"
-#include "player/player.h"
+#include "player/controls.h"
 
 namespace {
 
@@ -125,7 +126,7 @@ class ProgressLine {
 };
 
 void CannotWrite(const std::string& path, const std::string& why) {
-  std::fprintf(stderr, "dezazur: cannot write %s: %s\n", path.c_str(), why.c_str());
+  platform::TellUser("cannot write " + path + ": " + why);
 }
 
 bool ToStandardOutput(const Options& options) { return options.output == "-"; }
@@ -220,10 +221,10 @@ int RenderMidi(const Options& options) {
 }  // namespace
 
 bool IsMidiName(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  const size_t dot = path.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
-  std::string ext = path.substr(dot + 1);
+  const std::string_view name = platform::HostLeaf(path);
+  const size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return false;
+  std::string ext(name.substr(dot + 1));
   for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
   return ext == "mid" || ext == "midi";
 }

@@ -10,14 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/pc/pc_seams.h"
 #include "platform/pc/speaker.h"
 #include "platform/pc/text_console.h"
 #include "platform/pc/tick.h"
 #include "platform/sound/audio_file.h"
 #include "platform/sound/synth.h"
-#include "player/player.h"
+#include "player/controls.h"
 #include "testing/audio_reader.h"
-#include "testing/machine.h"
+#include "testing/machine/machine_reset.h"
 #include "testing/scratch_dir.h"
 #include "toolkit/toolkit.h"
 

@@ -5,11 +5,11 @@
 
 #include "compiler/phase_lines.h"
 #include "console/batch/batch_start.h"
-#include "platform/host.h"
 #include "platform/pc/gate.h"
 #include "platform/pc/speaker.h"
 #include "platform/pc/tick.h"
-#include "player/player.h"
+#include "platform/process.h"
+#include "player/controls.h"
 
 namespace {
 

@@ -5,11 +5,12 @@
 #include <sstream>
 #include <string>
 
+#include "platform/pc/pc_seams.h"
 #include "platform/pc/speaker.h"
 #include "platform/pc/text_console.h"
 #include "platform/pc/tick.h"
-#include "player/player.h"
-#include "testing/machine.h"
+#include "player/controls.h"
+#include "testing/machine/machine_reset.h"
 #include "testing/scratch_dir.h"
 #include "toolkit/toolkit.h"
 

@@ -15,7 +15,9 @@
 #include <iterator>
 #include <mutex>
 
+#include "platform/files/files_state.h"
 #include "platform/files/folder_walk.h"
+#include "platform/files/host_path.h"
 
 namespace platform {
 namespace {
@@ -120,9 +122,8 @@ struct Place {
 };
 
 Place PlaceOf(const std::string& target) {
-  const size_t slash = target.rfind('/');
-  if (slash == std::string::npos) return {"", target};
-  return {target.substr(0, slash + 1), target.substr(slash + 1)};
+  const std::string_view name = HostLeaf(target);
+  return {target.substr(0, target.size() - name.size()), std::string(name)};
 }
 
 std::string TempPrefix(const std::string& target_name) {
@@ -196,12 +197,10 @@ void SyncFolder(const Place& place) {
   }
 }
 
-std::atomic<bool> unnamed_allowed{true};
-
 // An unnamed file is linked in through /proc.
 bool UnnamedFilesWork() {
   static const bool proc = access("/proc/self/fd", X_OK) == 0;
-  return proc && unnamed_allowed.load();
+  return proc && files_internal::unnamed_files_allowed.load();
 }
 
 }  // namespace
@@ -211,7 +210,11 @@ void PrepareAtomicReplace() {
   std::call_once(once, InstallCleanup);
 }
 
-void SetUnnamedFilesAllowed(bool allowed) { unnamed_allowed.store(allowed); }
+namespace files_internal {
+
+std::atomic<bool> unnamed_files_allowed{true};
+
+}  // namespace files_internal
 
 void RemoveTemporaryFiles() {
   for (Slot& slot : slots) {

@@ -67,10 +67,6 @@ void PrepareAtomicReplace();
 /// without its destructors (_exit). Async-signal-safe.
 void RemoveTemporaryFiles();
 
-/// Tests: false makes every new file a named one from the start, as on a
-/// file system without unnamed files.
-void SetUnnamedFilesAllowed(bool allowed);
-
 /// True when name is a temporary file of the target's name, as AtomicFile
 /// names them: "." + the target's name (its first 200 bytes) + "." + six
 /// letters or digits.

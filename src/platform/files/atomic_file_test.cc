@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "platform/files/files_seams.h"
 #include "platform/files/output_file.h"
 #include "testing/scratch_dir.h"
 

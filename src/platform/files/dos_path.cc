@@ -21,6 +21,8 @@ PathParts SplitPath(std::string_view path) {
   return parts;
 }
 
+void SetTypedSpelling(std::string_view typed) { files_internal::KeepTypedSpelling(typed); }
+
 std::string HostPath(std::string_view dos_path) {
   return ResolveHostPath(dos_path, [](std::string_view leaf) { return std::string(leaf); });
 }

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files/dos_errors.h"
+
 namespace platform {
 
 /// A DOS path in three parts. The directory part is everything up to and
@@ -24,12 +26,6 @@ struct PathParts {
   std::string ext;
 };
 PathParts SplitPath(std::string_view path);
-
-// DOS error codes.
-constexpr int kDosFileNotFound = 2;
-constexpr int kDosPathNotFound = 3;
-constexpr int kDosAccessDenied = 5;
-constexpr int kDosNoMoreFiles = 18;
 
 /// The host path of a DOS name: the drive prefix dropped, "\" turned into "/",
 /// each existing component matched case-insensitively (exact spelling first);

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/files/host_path.h"
+
 namespace platform {
 namespace {
 
@@ -36,10 +38,9 @@ constexpr uint32_t kFolderGone = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED;
 bool FileWatch::Start(const std::string& host_path, std::function<void()> on_change,
                       std::string* why_not, std::function<void()> on_gone) {
   Stop();
-  const size_t slash = host_path.rfind('/');
-  folder_ = slash == std::string::npos ? "." : slash == 0 ? "/" : host_path.substr(0, slash);
+  folder_ = HostFolder(host_path);
   const std::string& folder = folder_;
-  name_ = slash == std::string::npos ? host_path : host_path.substr(slash + 1);
+  name_ = HostLeaf(host_path);
   on_change_ = std::move(on_change);
   on_gone_ = std::move(on_gone);
   inotify_fd_ = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/files/dos_path.h"
+#include "platform/files/dos_errors.h"
 #include "platform/pc/cp437.h"
 
 namespace platform {
@@ -144,11 +144,7 @@ DosName ParseDosName(std::string_view path) {
   return out;
 }
 
-}  // namespace files_internal
-
-void SetTypedSpelling(std::string_view typed) { files_internal::TypedSpelling() = typed; }
-
-namespace files_internal {
+void KeepTypedSpelling(std::string_view typed) { TypedSpelling() = typed; }
 
 int OpenErrorCode(int err) {
   switch (err) {

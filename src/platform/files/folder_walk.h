@@ -17,6 +17,10 @@
 namespace platform {
 namespace files_internal {
 
+/// The spelling the user typed for the source, which the names beside it
+/// take on (SetTypedSpelling).
+void KeepTypedSpelling(std::string_view typed);
+
 inline bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 /// Linux names end at a NUL byte, so a DOS name holding one names nothing.
 inline bool Nameable(std::string_view s) {

@@ -10,6 +10,7 @@
 #include "platform/files/atomic_file.h"
 #include "platform/files/dos_path.h"
 #include "platform/files/folder_walk.h"
+#include "platform/files/host_path.h"
 #include "platform/pc/cp437.h"
 
 namespace platform {
@@ -38,9 +39,7 @@ std::string Uppered(std::string_view s) {
 // A new output name in the case style of the source's file name, so that
 // "dezazur tune" beside tune.mus writes tune.plw, not TUNE.PLW.
 std::string StyledLike(std::string_view name, std::string_view like_host_path) {
-  size_t slash = like_host_path.rfind('/');
-  std::string_view like =
-      slash == std::string_view::npos ? like_host_path : like_host_path.substr(slash + 1);
+  const std::string_view like = HostLeaf(like_host_path);
   if (like.empty()) return std::string(name);
   if (!HasUpper(like)) return Lowered(name);
   if (!HasLower(like)) return Uppered(name);
@@ -77,10 +76,7 @@ bool WouldOverwriteSource(std::string_view output_name, const std::string& sourc
 }
 
 bool CanWriteFileAt(const std::string& host_path, std::string* why) {
-  const size_t slash = host_path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "."
-                             : slash == 0               ? "/"
-                                                        : host_path.substr(0, slash);
+  const std::string folder = HostFolder(host_path);
   struct stat st;
   if (host_path.empty() || host_path.back() == '/') {
     *why = "no file name";
@@ -116,8 +112,7 @@ bool OutputFile::Create(std::string_view dos_path, std::string_view like_host_pa
   failed_ = true;
   error_ = 0;
   target_ = OutputHostPath(dos_path, like_host_path);
-  const size_t slash = target_.rfind('/');
-  const std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
+  const std::string name(HostLeaf(target_));
   if (ParseDosName(dos_path).leaf.empty() || !Nameable(name) || !Nameable(target_)) {
     error_ = EINVAL;
     return false;

@@ -6,13 +6,20 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/files/files_state.h"
+
 namespace platform {
+namespace files_internal {
+
+StandardInputState standard_input;
+
+}  // namespace files_internal
 namespace {
 
-std::string bytes;
-bool loaded = false;
-bool load_ok = true;
-std::string load_error;
+std::string& bytes = files_internal::standard_input.bytes;
+bool& loaded = files_internal::standard_input.loaded;
+bool& load_ok = files_internal::standard_input.load_ok;
+std::string& load_error = files_internal::standard_input.load_error;
 
 }  // namespace
 
@@ -47,12 +54,6 @@ bool WriteStandardOutput(std::string_view data) {
     data.remove_prefix(static_cast<size_t>(n));
   }
   return true;
-}
-
-void SetStandardInputForTest(std::string test_bytes) {
-  bytes = std::move(test_bytes);
-  loaded = true;
-  load_ok = true;
 }
 
 }  // namespace platform

@@ -25,7 +25,4 @@ const std::string& StandardInputBytes();
 /// Writes all the bytes to standard output; false when a write failed.
 bool WriteStandardOutput(std::string_view bytes);
 
-/// Tests: the bytes that stand for standard input from now on.
-void SetStandardInputForTest(std::string bytes);
-
 }  // namespace platform

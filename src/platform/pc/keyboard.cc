@@ -4,41 +4,22 @@
 #include <deque>
 #include <mutex>
 
+#include "platform/pc/pc_state.h"
+
 namespace platform {
-namespace {
-
-// A key as the BIOS buffer held it: a character code, or 0 and a scan code.
-struct Key {
-  uint8_t code;
-  bool extended;
-  uint8_t scan;
-};
-
-// The BIOS keyboard buffer: the front ends push, the foreground pops. The
-// front ends wait for room before they push, so it holds kKeyBufferKeys keys
-// at most; in-process scripts (tests) may push more.
-struct KeyBuffer {
-  std::mutex mu;
-  std::condition_variable ready;  // a key, the quit request or the end of input
-  std::condition_variable room;   // a free place, or the quit request
-  std::deque<Key> keys;
-  bool scan_pending = false;  // ReadKey gave the 0 of an extended key: its scan code is next
-  uint8_t scan = 0;
-  bool quit = false;
-  bool input_ended = false;  // the keys still queued are the last ones
-  bool woken = false;        // WakeReader called, not yet seen
-
-  bool Waiting() const { return scan_pending || !keys.empty(); }
-  void Clear() {
-    keys.clear();
-    scan_pending = false;
-  }
-};
+namespace pc_internal {
 
 KeyBuffer& Buffer() {
   static KeyBuffer buffer;
   return buffer;
 }
+
+}  // namespace pc_internal
+namespace {
+
+using pc_internal::Buffer;
+using pc_internal::Key;
+using pc_internal::KeyBuffer;
 
 void Push(Key key) {
   KeyBuffer& b = Buffer();
@@ -137,15 +118,6 @@ void RequestQuit() {
   }
   b.ready.notify_all();
   b.room.notify_all();
-}
-
-void ResetKeyboard() {
-  KeyBuffer& b = Buffer();
-  std::lock_guard lock(b.mu);
-  b.Clear();
-  b.quit = false;
-  b.input_ended = false;
-  b.woken = false;
 }
 
 }  // namespace platform

@@ -49,7 +49,5 @@ void RequestQuit();
 /// No key will come after those queued: once they are read, the quit request
 /// is raised.
 void EndOfInput();
-/// Empties the queue and lowers the quit request (tests).
-void ResetKeyboard();
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "gtest/gtest.h"
+#include "platform/pc/pc_seams.h"
 
 namespace platform {
 namespace {

@@ -53,9 +53,4 @@ ToneOutput* GetToneOutput() {
   return speaker.output;
 }
 
-void ResetSpeaker() {
-  InterruptsOff gate;
-  speaker = Speaker{};
-}
-
 }  // namespace platform

@@ -37,8 +37,4 @@ void SetToneOutput(ToneOutput* output);
 /// The installed output, or null.
 ToneOutput* GetToneOutput();
 
-/// Back to the start state: speaker off, no output; the old output is not
-/// told (tests).
-void ResetSpeaker();
-
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/pc/pc_seams.h"
 #include "platform/pc/tick.h"
 #include "testing/tone_recorder.h"
 

@@ -20,9 +20,17 @@
 #include <thread>
 
 #include "platform/pc/gate.h"
+#include "platform/pc/pc_state.h"
 
 namespace platform {
+namespace pc_internal {
+
+std::atomic<uint64_t> ticks_fired{0};
+
+}  // namespace pc_internal
 namespace {
+
+using pc_internal::ticks_fired;
 
 constexpr int64_t kNsPerSecond = 1000000000;
 // A thread that wakes more than this many ticks after a deadline re-anchors.
@@ -31,7 +39,6 @@ constexpr int64_t kMaxLateTicks = 4;
 void NothingVector() {}
 
 std::atomic<TickVector> tick_vector{&NothingVector};
-std::atomic<uint64_t> ticks_fired{0};
 
 // The due time of the tick being fired by this thread, -1 outside a tick.
 // Only the firing thread sees its tick's time; every other thread reads the
@@ -145,12 +152,5 @@ void StopRealTimeTick() {
 }
 
 bool RealTimeTickRunning() { return running.load(); }
-
-void ResetTicks() {
-  StopRealTimeTick();
-  InterruptsOff gate;
-  tick_vector.store(&NothingVector);
-  ticks_fired.store(0);
-}
 
 }  // namespace platform

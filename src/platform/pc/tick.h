@@ -42,7 +42,4 @@ void StartRealTimeTick();
 void StopRealTimeTick();
 bool RealTimeTickRunning();
 
-/// Back to the start state: default vector, no ticks fired (tests).
-void ResetTicks();
-
 }  // namespace platform

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/pc/gate.h"
+#include "platform/pc/pc_seams.h"
 
 namespace platform {
 namespace {

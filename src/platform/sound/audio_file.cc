@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "platform/files/atomic_file.h"
+#include "platform/files/host_path.h"
 #include "platform/pc/cp437.h"
 #include "platform/sound/ogg_serial.h"
 
@@ -39,8 +40,7 @@ const FormatName* FormatOfExt(std::string_view ext) {
 }
 
 const FormatName* FormatOf(std::string_view path) {
-  const size_t slash = path.rfind('/');
-  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  const std::string_view name = HostLeaf(path);
   const size_t dot = name.rfind('.');
   if (dot == std::string_view::npos) return nullptr;
   const std::string_view ext = name.substr(dot + 1);

@@ -91,7 +91,6 @@ class AudioFile {
 
   /// Why the last call failed: the system's reason, or libsndfile's.
   const std::string& error() const { return error_; }
-  const std::string& target_path() const { return target_; }
   /// The frames written so far.
   int64_t frames() const { return frames_; }
 

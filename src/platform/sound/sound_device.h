@@ -31,13 +31,11 @@ bool OpenSoundDevice(std::string* why_not);
 /// Silences the speaker's sound, then closes the device and removes its tone
 /// output. Nothing happens when no device is open.
 void CloseSoundDevice();
-/// True while a device is open and plays.
+/// True while a device is open and plays; its audio callback then fires the
+/// ticks. False with none: the wall-clock tick thread must run.
 bool SoundDeviceOpen();
 /// The sample rate of the open device, 0 when none is open.
 int SoundSampleRateHz();
-/// True while the open device's audio callback fires the ticks (while a
-/// device is open). False with none: the wall-clock tick thread must run.
-bool SoundDeviceDrivesTicks();
 
 /// The sound and the clock under a player: opens the sound device
 /// (OpenSoundDevice's answer, *why_not when false), then starts the

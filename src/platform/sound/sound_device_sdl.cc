@@ -209,11 +209,9 @@ bool SoundDeviceOpen() { return device.open_flag.load(); }
 
 int SoundSampleRateHz() { return device.open_rate_hz.load(); }
 
-bool SoundDeviceDrivesTicks() { return device.open_flag.load(); }
-
 bool StartSoundAndClock(std::string* why_not) {
   const bool real = OpenSoundDevice(why_not);
-  if (!SoundDeviceDrivesTicks()) StartRealTimeTick();
+  if (!SoundDeviceOpen()) StartRealTimeTick();
   return real;
 }
 

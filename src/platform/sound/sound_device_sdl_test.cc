@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/pc/pc_seams.h"
 #include "platform/pc/speaker.h"
 #include "platform/pc/tick.h"
 #include "platform/sound/sound_device.h"
@@ -61,7 +62,6 @@ TEST_F(SoundDeviceTest, PlaysTheTicksToneForItsTicks) {
 
   // The device's callback fires the ticks: once it has fired a few past the
   // switch-off, the switch-off and its edge are in the stream.
-  ASSERT_TRUE(SoundDeviceDrivesTicks());
   SetTickVector(&TuneVector);
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (TicksFired() < kOffTick + 2 && std::chrono::steady_clock::now() < give_up) {
@@ -135,10 +135,9 @@ TEST_F(SoundDeviceTest, WithoutADeviceNothingIsOpenedAndTheWallClockDrives) {
     std::string why_not;
     EXPECT_EQ(OpenSoundDevice(&why_not), c.answer);
     EXPECT_EQ(why_not.empty(), c.answer) << why_not;
-    EXPECT_FALSE(SoundDeviceOpen());
+    EXPECT_FALSE(SoundDeviceOpen()) << "nothing plays: the wall clock drives";
     EXPECT_EQ(SoundSampleRateHz(), 0);
     EXPECT_EQ(GetToneOutput(), nullptr);
-    EXPECT_FALSE(SoundDeviceDrivesTicks()) << "nothing plays: the wall clock drives";
     std::string again;
     EXPECT_EQ(OpenSoundDevice(&again), c.answer);  // asked once: the same answer
     EXPECT_EQ(again, why_not);
@@ -153,7 +152,7 @@ TEST_F(SoundDeviceTest, WithoutADeviceNothingIsOpenedAndTheWallClockDrives) {
   setenv("SDL_DISKAUDIOFILE", raw_path_.c_str(), 1);
   std::string why_not;
   EXPECT_TRUE(OpenSoundDevice(&why_not)) << why_not;
-  EXPECT_TRUE(SoundDeviceDrivesTicks());
+  EXPECT_TRUE(SoundDeviceOpen());
   EXPECT_NE(GetToneOutput(), nullptr);
   CloseSoundDevice();
   EXPECT_EQ(GetToneOutput(), nullptr);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/pc/pc_seams.h"
 #include "platform/pc/speaker.h"
 #include "platform/pc/tick.h"
 #include "platform/sound/synth.h"

@@ -1,7 +1,7 @@
 // The decisions of the ncursesw front end that need no terminal: which PC key
 // code a terminal key becomes, and how a cell's attribute byte is shown with
 // the colours the terminal has. Kept apart from the drawing so that both are
-// tested as tables; only terminal_front_end.cc uses them.
+// tested as tables; only front_end_terminal.cc uses them.
 //
 // Keys come from wget_wch: either a character (a Unicode code point) or a
 // function key (an ncurses KEY_* code). Colours follow the PC's attribute

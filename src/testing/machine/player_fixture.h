@@ -10,14 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/pc/pc_seams.h"
 #include "platform/pc/speaker.h"
 #include "platform/pc/text_console.h"
 #include "platform/pc/tick.h"
 #include "platform/pc/video.h"
+#include "player/controls.h"
 #include "player/phase.h"
-#include "player/player.h"
 #include "player/status_cells.h"
-#include "testing/machine.h"
+#include "testing/machine/machine_reset.h"
 #include "testing/tone_recorder.h"
 #include "toolkit/screen.h"
 #include "toolkit/toolkit.h"
@@ -30,7 +31,7 @@ inline PlimaPhase Note(uint8_t octave, uint8_t note, uint16_t duration) {
 }
 /// A control phase: code, operand, register number.
 inline PlimaPhase Ctl(uint8_t code, uint16_t operand = 0, uint8_t reg = 0) {
-  return {0, static_cast<uint8_t>(reg << 4 | code), operand};
+  return ControlPhase(static_cast<PhaseCode>(code), reg, operand);
 }
 
 /// The tones of the tests: octave 4 C, D, E, F, G.

@@ -1,4 +1,4 @@
-#include "platform/host.h"
+#include "platform/process.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -303,12 +303,16 @@ bool StandardOutputOk() {
   const int err = errno;
   if (!reported.exchange(true) && err != EPIPE) {
     if (err != 0) {
-      std::fprintf(stderr, "dezazur: cannot write standard output: %s\n", std::strerror(err));
+      TellUser(std::string("cannot write standard output: ") + std::strerror(err));
     } else {
-      std::fprintf(stderr, "dezazur: cannot write standard output\n");
+      TellUser("cannot write standard output");
     }
   }
   return false;
+}
+
+void TellUser(std::string_view text) {
+  std::fprintf(stderr, "dezazur: %.*s\n", static_cast<int>(text.size()), text.data());
 }
 
 bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }

@@ -15,14 +15,14 @@
 // no save keeps a key waiting.
 #pragma once
 
-/// Starts watching the source (SourceName) and shows the first compile's
+/// Starts watching the source file (SourceName) and shows the first compile's
 /// result (compiled: ok with PhaseCount phases, or failed) on row 18.
 /// False, with the reason on row 18, when the folder cannot be watched.
-bool StartWatch(bool compiled);
-/// Ends the watch.
-void StopWatch();
-/// True while watching.
-bool Watching();
+bool StartRecompileOnSave(bool compiled);
+/// Ends the recompile on save.
+void StopRecompileOnSave();
+/// True while the source file is watched.
+bool RecompilingOnSave();
 
 /// True once for every save seen since the last call. When the source's
 /// folder has gone meanwhile (renamed or deleted), row 18 says so first;

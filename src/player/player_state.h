@@ -1,5 +1,6 @@
-// The tick player: one global music player that plays PhaseTable through the
-// PC speaker from the timer tick.
+// The tick player's state: one global music player that plays PhaseTable
+// through the PC speaker from the timer tick (the controls in
+// player/controls.h, the tick in player/tick_handler.h).
 //
 // The player plays only while it is both linked (TickHandler installed as the
 // tick vector, OldTickVector non-null) and playing (Playing on). On every tick
@@ -11,7 +12,7 @@
 // with the interrupt gate held; the foreground holds the gate for every store
 // into the state and for every read of a field the tick writes too. Each
 // control holds it for its whole run, so a tick sees a control either not yet
-// begun or done. The gated accessors below are the console's way in.
+// begun or done. The gated accessors of the controls are the console's way in.
 #pragma once
 
 #include <cstdint>
@@ -75,44 +76,3 @@ struct PlayerScreen {
 void SetPlayerScreen(const PlayerScreen& screen);
 /// The screen installed, for the status cells.
 const PlayerScreen& GetPlayerScreen();
-
-/// The unit's start-up, once, after the toolkit's (the status cells go
-/// through VideoBuffer): unlinked, stopped, PhaseCount 0, range 1..0, then
-/// ResetPlima with its screen texts, then the phase table is allocated.
-void InitPlayer();
-
-/// ON: installs TickHandler on the tick (once: linking twice keeps the vector
-/// found the first time); OFF: puts the old vector back. Writes "LINKED  " or
-/// "UNLINKED" at (9, 4). Touches neither Playing nor the speaker.
-void LinkPlima(bool on);
-/// Sets Playing; OFF also silences the speaker. Writes "PLAY" or "STOP" at
-/// (28, 4). Position and TicksLeft stay: ON goes on where OFF stopped.
-void SetPlima(bool on);
-/// Sets Speed (1..6; any other value is ignored) and shows its name. The
-/// running phase keeps its length; the next phase uses the new speed.
-void SetPlimaSpeed(uint8_t new_speed);
-/// Stops, sets the range to 1..PhaseCount, position 0, speed NORMAL, clears
-/// the repeat stack and shows position, begin and end. Keeps the link state
-/// and the registers.
-void ResetPlima();
-/// Position just before BeginPos, TicksLeft 0, repeat stack cleared, the three
-/// numbers shown; playing, speed, range and registers stay.
-void RestartPlima();
-
-// Gated reads and single stores for the console.
-
-/// True while Playing is on.
-bool PlimaPlaying();
-/// True while the player is linked (OldTickVector non-null).
-bool PlimaLinked();
-/// The current Speed.
-uint8_t PlimaSpeed();
-/// The current Position.
-uint16_t PlimaPosition();
-/// The play range's bounds.
-uint16_t PlimaBeginPos();
-uint16_t PlimaEndPos();
-/// One store into BeginPos or EndPos; the range editor keeps
-/// 1 <= BeginPos < EndPos <= PhaseCount.
-void SetPlimaBeginPos(uint16_t pos);
-void SetPlimaEndPos(uint16_t pos);

@@ -1,10 +1,11 @@
-#include "testing/machine.h"
+#include "testing/machine/machine_reset.h"
 
-#include "console/playback.h"
+#include "machine/start.h"
+#include "platform/pc/pc_seams.h"
 #include "platform/pc/speaker.h"
 #include "platform/pc/text_console.h"
 #include "platform/pc/tick.h"
-#include "player/player.h"
+#include "player/controls.h"
 
 namespace testing_support {
 

@@ -56,6 +56,10 @@ void SetCommandLine(int argc, char** argv);
 /// into 1 when it is false.
 bool StandardOutputOk();
 
+/// Tells the user of the command line what went wrong (or a warning): the
+/// line "dezazur: TEXT" on standard error.
+void TellUser(std::string_view text);
+
 /// True when standard error is a terminal (where a batch mode may draw a
 /// progress line).
 bool StandardErrorIsTerminal();

@@ -1,4 +1,4 @@
-#include "console/watch.h"
+#include "console/recompile_on_save.h"
 
 #include <algorithm>
 #include <atomic>
@@ -22,17 +22,19 @@ namespace {
 
 // Row 18 is blank inside the options frame (columns 3..36 hold the notice
 // of a missing sound device); row 25 is not shown on a terminal of 24 rows.
-constexpr int kWatchColumn = 41, kWatchRow = 18, kWatchWidth = 38;
+constexpr int kSaveLineColumn = 41, kSaveLineRow = 18, kSaveLineWidth = 38;
 
-platform::FileWatch watch;
-bool watching = false;
+platform::FileWatch source_watch;
+bool watching_source = false;
 std::atomic<bool> saved{false};
 std::atomic<bool> folder_gone{false};  // the source's folder went away
 int compiles = 0;
 // The recompile's table: the player plays PhaseTable meanwhile.
 PlimaPhase scratch[kPhaseTableSize];
 
-void Show(const std::string& text) { WriteAt(kWatchColumn, kWatchRow, PadStr(text, kWatchWidth)); }
+void Show(const std::string& text) {
+  WriteAt(kSaveLineColumn, kSaveLineRow, PadStr(text, kSaveLineWidth));
+}
 
 void ShowResult(bool compiled, uint16_t count) {
   const std::string n = std::to_string(compiles);
@@ -49,7 +51,7 @@ void ClearLog() {
 
 }  // namespace
 
-bool StartWatch(bool compiled) {
+bool StartRecompileOnSave(bool compiled) {
   compiles = 1;
   // A .PLW file or standard input has no source to compile again.
   if (platform::IsStandardInput(SourceName) || IsMusicFileName(SourceName)) {
@@ -58,7 +60,7 @@ bool StartWatch(bool compiled) {
   }
   std::string why_not;
   const std::string host = platform::HostPath(SourceName);
-  watching = watch.Start(
+  watching_source = source_watch.Start(
       host,
       [] {
         saved = true;
@@ -69,7 +71,7 @@ bool StartWatch(bool compiled) {
         folder_gone = true;
         platform::WakeReader();
       });
-  if (!watching) {
+  if (!watching_source) {
     Show("Watch: " + why_not);
     return false;
   }
@@ -81,12 +83,12 @@ bool StartWatch(bool compiled) {
   return true;
 }
 
-void StopWatch() {
-  watch.Stop();
-  watching = false;
+void StopRecompileOnSave() {
+  source_watch.Stop();
+  watching_source = false;
 }
 
-bool Watching() { return watching; }
+bool RecompilingOnSave() { return watching_source; }
 
 bool TakeSave() {
   if (folder_gone.exchange(false)) Show("Watch: folder gone, waiting for it");

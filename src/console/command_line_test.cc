@@ -1,15 +1,14 @@
-#include "console/program.h"
+#include "console/command_line.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "console/command_line.h"
 #include "toolkit/text.h"
 
 namespace {
 
-TEST(ProgramTest, SourceNameTakesTheDefaultExtensionWhenItsLastPartHasNoDot) {
+TEST(CommandLineTest, SourceNameTakesTheDefaultExtensionWhenItsLastPartHasNoDot) {
   struct Case {
     std::string parameter, expected;
   } cases[] = {
@@ -38,7 +37,7 @@ TEST(ProgramTest, SourceNameTakesTheDefaultExtensionWhenItsLastPartHasNoDot) {
   }
 }
 
-TEST(ProgramTest, Options) {
+TEST(CommandLineTest, Options) {
   struct Case {
     std::vector<std::string> args;
     RunMode mode;
