@@ -330,6 +330,9 @@ bool CompileInto(std::string source_name, const MusicOutput& music_output, Plima
   phase_target = table;
   ResetDiagnosticCounts();
   const bool from_stdin = platform::IsStandardInput(source_name);
+  // The .PLW to standard output: "-o -", or standard input without -o.
+  const bool to_stdout =
+      music_output.path == "-" || (from_stdin && music_output.path.empty() && stdin_plw_to_output);
   source_dos_name = from_stdin ? std::string(platform::kStandardInputShown)
                                : WithDefaultExtension(std::move(source_name));
   const std::string& name = source_dos_name;
@@ -346,8 +349,7 @@ bool CompileInto(std::string source_name, const MusicOutput& music_output, Plima
       return FailFile("! ERROR: Cannot read File " + name, "cannot read standard input");
     }
     source_file.OpenMemory(platform::StandardInputBytes());
-    if (stdin_plw_to_output) output = "STDOUT";
-    if (!music_output.path.empty()) output = music_output.path;
+    output = to_stdout ? "STDOUT" : music_output.path;
     like_host = output;
   } else {
     // The open looks the source up; only when it fails does the file search
@@ -377,9 +379,11 @@ bool CompileInto(std::string source_name, const MusicOutput& music_output, Plima
       Say("- " + std::to_string(matches) + " files match, opened " +
           platform::ShownName(source_host));
     }
-    output = music_output.path.empty() ? MusicFileName(name) : music_output.path;
+    output = to_stdout                   ? "STDOUT"
+             : music_output.path.empty() ? MusicFileName(name)
+                                         : music_output.path;
     like_host = music_output.path.empty() ? source_host : music_output.path;
-    if (music_output.save && platform::WouldOverwriteSource(output, source_host)) {
+    if (music_output.save && !to_stdout && platform::WouldOverwriteSource(output, source_host)) {
       return FailFile(
           "! ERROR: File " + platform::ShownName(output) + " would overwrite its own source",
           "the compiled file " + platform::ShownName(output) + " would overwrite its own source");
@@ -410,9 +414,8 @@ bool CompileInto(std::string source_name, const MusicOutput& music_output, Plima
   // Standard input without -o: nowhere to save beside.
   if (!music_output.save || output.empty()) return Say("- Ready.");
   Say("* Saving " + platform::ShownName(output));
-  // Standard input compiles into PhaseTable only (nothing watches it), so
-  // its bytes are the table's.
-  const bool to_stdout = from_stdin && music_output.path.empty();
+  // Standard output is written from PhaseTable: only a compile into it
+  // (never the recompile on save) is sent there.
   if (to_stdout ? !platform::WriteStandardOutput(MusicFileBytes())
                 : !SaveMusicFile(output, like_host, phase_target, compiled)) {
     *count = old_count;

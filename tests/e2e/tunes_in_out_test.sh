@@ -194,6 +194,18 @@ for run in "wav 6000" "flac 1200" "ogg 300"; do
   check "$1 through a pipe: $2 s peak at $long KB against $short KB for 10 s" \
     [ "$long" -le $((short + 2048)) ]
 done
+# -o - writes the .PLW or the .PAS to standard output, as --render - does,
+# and makes no file named "-".
+mkdir dash && cp demo.mus dash/
+(cd dash && "$DEZAZUR" -q --compile -o - demo.mus >../dash.plw)
+check "--compile -o -: the .PLW on standard output" cmp -s demo.plw dash.plw
+"$DEZAZUR" -q --pas -o named.pas demo.mus
+(cd dash && "$DEZAZUR" -q --pas -o - demo.mus >../dash.pas)
+check "--pas -o -: the .PAS on standard output" cmp -s named.pas dash.pas
+expect_eq "-o -: no file named - (--pas saves the .PLW beside the source)" "demo.mus
+demo.plw" "$(listing dash)"
+expect_eq "--compile --map -o -: a usage error" 2 \
+  "$("$DEZAZUR" -q --compile --map -o - demo.mus >/dev/null 2>&1; echo $?)"
 "$DEZAZUR" -q --render - --format mid demo.mus >piped.mid
 check "--render - --format mid: the bytes differ from the named file" cmp -s demo.mid piped.mid
 before=$(listing)
