@@ -1,6 +1,8 @@
 # A thin wrapper over CMake that also installs what the build needs.
 #   make run [TUNE=path/to/tune.mus]   set up, build and run the program: only the
 #                                      packages and the target the program needs
+#   make dos                           set up and build the program and the DOS
+#                                      toolchain (dezazur --exe) into build/
 #   make test                          set up, build and run every test
 # make -jN (or JOBS=N) sets the parallel jobs of every inner build and test
 # run; the targets themselves run one after another.
@@ -16,7 +18,7 @@ PREFIX ?= /usr/local
 # The tune as one shell word, whatever blanks or quotes its name holds.
 TUNE_WORD = '$(subst ','\'',$(TUNE))'
 
-.PHONY: all deps deps-build build program run install test test-asan test-tsan fuzz clean
+.PHONY: all deps deps-build deps-dos dos build program run install test test-asan test-tsan fuzz clean
 .NOTPARALLEL:
 
 all: build
@@ -26,6 +28,8 @@ deps-build:
 	@bash tools/install-deps.sh build
 deps:
 	@bash tools/install-deps.sh test
+deps-dos:
+	@bash tools/install-deps.sh dos
 
 # A build folder made by `make run` has the tests off, so it needs neither
 # GoogleTest nor Google Benchmark; `make build` and `make test` turn them on.
@@ -38,13 +42,20 @@ program: deps-build $(BUILD)/CMakeCache.txt
 run: program
 	./$(BUILD)/dezazur -- $(TUNE_WORD)
 
+# The program and the DOS toolchain beside it (build/dos/: the i8086-msdos
+# cross-compiler, its units and the unit PLW for DOS), so that
+# build/dezazur --exe works; `make install` then installs the toolchain too.
+dos: deps-dos $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target dezazur dos
+
 build: deps
 	cmake -S . -B $(BUILD) -DDEZAZUR_TESTS=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
 # Installs the program, its man page, the player library libplw with plw.h
-# and plw.pc, and the Pascal unit PLW into PREFIX, below DESTDIR when given;
-# like `make run` it needs only the build packages.
+# and plw.pc, and the Pascal unit PLW into PREFIX, below DESTDIR when given,
+# and the DOS toolchain when `make dos` built it; like `make run` it needs
+# only the build packages.
 install: deps-build $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
@@ -66,7 +77,8 @@ room_tests = $(addsuffix _test,$(subst /,_,$(1)))
 empty :=
 space := $(empty) $(empty)
 room_labels = '^($(subst $(space),|,$(subst /,_,$(strip $(1)))))$$'
-UNIT_TESTS = $(call room_tests,$(TEST_ROOMS))
+# and the freestanding tick player's, beside src/.
+UNIT_TESTS = $(call room_tests,$(TEST_ROOMS)) tiny_test
 # The rooms whose tests run threads: the player, its clock and sound, the
 # terminal, the console and the player library.
 TSAN_ROOMS = platform/pc platform/sound platform/terminal player console console/batch plw
@@ -77,7 +89,7 @@ test-asan: deps
 	cmake --build build-asan -j $(JOBS) --target $(UNIT_TESTS)
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --output-on-failure -j $(JOBS) -L $(call room_labels,$(TEST_ROOMS))
+	  ctest --output-on-failure -j $(JOBS) -L $(call room_labels,$(TEST_ROOMS) tiny)
 
 # ThreadSanitizer needs the address space without randomisation (setarch -R);
 # a report fails the test (exit code 66).

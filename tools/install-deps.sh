@@ -1,26 +1,38 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that are missing, for one of two uses:
+# Installs the Debian packages that are missing, for one of three uses:
 #   tools/install-deps.sh build   what building and running dezazur needs
-#   tools/install-deps.sh test    that, and what the tests need as well
+#   tools/install-deps.sh dos     that, and what the DOS toolchain needs
+#                                 (make dos)
+#   tools/install-deps.sh test    all of that, and what the tests need as well
 #                                 (the default)
 set -euo pipefail
 # Building and running the program: the compiler and CMake, ncursesw, SDL2,
 # libsndfile and ALSA.
 build_packages=(cmake g++ make pkg-config libncurses-dev libsdl2-dev libsndfile1-dev
                 libasound2-dev)
+# The DOS toolchain (dezazur --exe): Free Pascal, whose compiler sources it
+# is built from, and NASM for its start-up code.
+dos_packages=(fp-compiler fpc-source-3.2.2 nasm)
 # The tests on top: GoogleTest, Google Benchmark, tmux and midicsv for the
 # end-to-end tests, clang for the fuzzers, Free Pascal for the exported
 # programs, Ninja for the layering check of what each test program compiles,
-# and the tools the end-to-end tests call that a minimal Debian lacks: GNU
-# time (a run's peak memory) and procps (pgrep).
+# the tools the end-to-end tests call that a minimal Debian lacks: GNU time
+# (a run's peak memory) and procps (pgrep), avr-gcc with avr-libc for the size
+# of the firmware tick player (bench/tiny_avr_size.sh), the tag readers of
+# FLAC and Ogg Vorbis (metaflac, vorbiscomment) for the loops; the DOS
+# toolchain's, and DOSBox, Xvfb and xdotool for the DOS checks (DOSBox's wave
+# capture is started with a key sent to its window).
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev ninja-build tmux midicsv
-               clang-14 libclang-rt-14-dev fp-compiler time procps)
+               clang-14 libclang-rt-14-dev fp-compiler time procps gcc-avr avr-libc
+               flac vorbis-tools fpc-source-3.2.2 nasm dosbox xvfb xdotool)
 case "${1:-test}" in
   build) packages=("${build_packages[@]}") ;;
+  dos) packages=("${build_packages[@]}" "${dos_packages[@]}") ;;
   test) packages=("${build_packages[@]}" "${test_packages[@]}") ;;
   --list-build) printf '%s\n' "${build_packages[@]}"; exit 0 ;;
+  --list-dos) printf '%s\n' "${dos_packages[@]}"; exit 0 ;;
   --list-test) printf '%s\n' "${test_packages[@]}"; exit 0 ;;
-  *) echo "usage: $0 build|test" >&2; exit 2 ;;
+  *) echo "usage: $0 build|dos|test" >&2; exit 2 ;;
 esac
 missing=()
 for p in "${packages[@]}"; do

@@ -53,26 +53,37 @@ const char kHelpText[] =
     "  --compile          compile only: the log on standard error, the .PLW file written;\n"
     "                     exit code 0 on success, 1 when the compile failed\n"
     "  --pas              compile, then write the example Pascal program (.PAS)\n"
+    "  --c                compile, then write the tune as a C header (.H) for plw.h\n"
+    "                     and the tick player of firmware (plima_tick.h)\n"
     "  --trace N          compile, then play N ticks on a virtual clock and print one line\n"
     "                     per tick: tick position ticks_left playing speed tone line\n"
     "                     (no .PLW)\n"
     "  --render OUT       compile, then render the tune to the audio file OUT\n"
     "                     (.wav 16-bit PCM, .flac or .ogg), faster than real time, or\n"
-    "                     to the Standard MIDI File OUT (.mid); OUT - is standard output;\n"
+    "                     to the Standard MIDI File OUT (.mid), or played out as an RTTTL\n"
+    "                     ringtone (.rtttl), a BASIC PLAY program (.bas), a beep script\n"
+    "                     (.beep) or a GRUB_INIT_TUNE line (.grub); OUT - is standard output;\n"
     "                     no .PLW is written\n"
     "  --list             write the tune as a .MUS source on standard output\n"
+    "  --exe OUT          compile, then build the example Pascal program (the .PAS of\n"
+    "                     --pas) with the DOS toolchain into the DOS program OUT (.EXE)\n"
     "\n"
     "SOURCE is a .MUS source or a .PLW file; - reads it from standard input. The log of a\n"
     "mode goes to standard error, its data (trace, listing, --render -) to standard output.\n"
     "\n"
     "Options:\n"
-    "  -o, --output FILE  where --compile writes the .PLW file, --pas the .PAS file\n"
+    "  -o, --output FILE  where --compile writes the .PLW file, --pas the .PAS file,\n"
+    "                     --c the .H file\n"
     "                     (default: beside the source)\n"
-    "  --format F         the format of --render -: wav, flac, ogg or mid\n"
+    "  --format F         the format of --render -: wav, flac, ogg, mid, rtttl, bas,\n"
+    "                     beep or grub\n"
     "  --watch            (console) recompile on every save of SOURCE and play the new\n"
     "                     tune on; a failed compile keeps the old one playing\n"
     "  --map              (--compile) print the phase table: phase line statement\n"
     "  --seconds S        the longest render in seconds (default 600)\n"
+    "  --loop             (--render to .wav, .flac or .ogg) a tune that plays for ever\n"
+    "                     as its intro and one pass of its loop, tagged for seamless\n"
+    "                     looping (LOOPSTART/LOOPLENGTH, a WAV smpl chunk)\n"
     "  --rate HZ          the render's sample rate, 8000 to 192000 (default 48000);\n"
     "                     FLAC above 65535 only in steps of 10\n"
     "  --begin B          the play range's first phase (--trace, --render, the console):\n"
@@ -135,7 +146,9 @@ enum Uses : unsigned {
   kInTrace = 1u << static_cast<int>(RunMode::kTrace),
   kInRender = 1u << static_cast<int>(RunMode::kRender),
   kInList = 1u << static_cast<int>(RunMode::kList),
-  kInBatch = kInCompile | kInPas | kInTrace | kInRender | kInList,
+  kInC = 1u << static_cast<int>(RunMode::kC),
+  kInExe = 1u << static_cast<int>(RunMode::kExe),
+  kInBatch = kInCompile | kInPas | kInTrace | kInRender | kInList | kInC | kInExe,
   kAnywhere = kInConsole | kInBatch,
 };
 
@@ -154,6 +167,7 @@ const OptionRow kOptions[] = {
     {"--version", 'V', RunMode::kVersion, 0, nullptr, nullptr},
     {"--compile", 0, RunMode::kCompile, 0, nullptr, nullptr},
     {"--pas", 0, RunMode::kPas, 0, nullptr, nullptr},
+    {"--c", 0, RunMode::kC, 0, nullptr, nullptr},
     {"--trace", 0, RunMode::kTrace, 0, "a number of ticks",
      [](Options* o, const char* v) { return ParseInt(v, 0, kMaxInt, &o->trace_ticks); }},
     {"--render", 0, RunMode::kRender, 0, "an output file",
@@ -162,10 +176,15 @@ const OptionRow kOptions[] = {
        return !o->output.empty();
      }},
     {"--list", 0, RunMode::kList, 0, nullptr, nullptr},
-    {"--format", 0, RunMode::kConsole, kInRender, "wav, flac, ogg or mid",
+    {"--exe", 0, RunMode::kExe, 0, "an output file",
+     [](Options* o, const char* v) {
+       o->output = v;
+       return !o->output.empty();
+     }},
+    {"--format", 0, RunMode::kConsole, kInRender, "wav, flac, ogg, mid, rtttl, bas, beep or grub",
      [](Options* o, const char* v) {
        o->format = v;
-       for (const char* f : {"wav", "flac", "ogg", "mid"}) {
+       for (const char* f : {"wav", "flac", "ogg", "mid", "rtttl", "bas", "beep", "grub"}) {
          if (o->format == f) return true;
        }
        return false;
@@ -186,7 +205,7 @@ const OptionRow kOptions[] = {
        o->end = v;
        return TakeRangeBound(v);
      }},
-    {"--output", 'o', RunMode::kConsole, kInCompile | kInPas, "an output file",
+    {"--output", 'o', RunMode::kConsole, kInCompile | kInPas | kInC, "an output file",
      [](Options* o, const char* v) {
        o->output = v;
        return !o->output.empty();
@@ -205,6 +224,8 @@ const OptionRow kOptions[] = {
      [](Options* o, const char*) { return o->werror = true; }},
     {"--map", 0, RunMode::kConsole, kInCompile, nullptr,
      [](Options* o, const char*) { return o->map = true; }},
+    {"--loop", 0, RunMode::kConsole, kInRender, nullptr,
+     [](Options* o, const char*) { return o->loop = true; }},
     {"--watch", 0, RunMode::kConsole, kInConsole, nullptr,
      [](Options* o, const char*) { return o->watch = true; }},
 };
@@ -298,6 +319,13 @@ Options ParseOptions(int argc, char** argv) {
         !platform::AudioRateAllowed(format, o.rate_hz, &why)) {
       return bad("--rate " + std::to_string(o.rate_hz) + ": " + why);
     }
+    // A loop is tagged in audio files only.
+    if (o.loop && !platform::AudioFormatForName(named, &format)) {
+      return bad("--loop is for a .wav, .flac or .ogg render");
+    }
+  }
+  if (o.mode == RunMode::kExe && o.output == "-") {
+    return bad("--exe writes a DOS program file: name it (not -)");
   }
   o.console_first = i;
   if (o.mode == RunMode::kConsole) return o;  // the console checks its own parameter

@@ -1,7 +1,7 @@
 // The command line. Without options it is the classic one: DEZAZUR and the
 // source name, later parameters ignored. Options come before the source
 // name; "--" ends them, so a tune whose name begins with "-" follows "--".
-// A batch mode (--compile, --pas, --trace, --render, --list) runs without the
+// A batch mode (--compile, --pas, --c, --trace, --render, --list) runs without the
 // console; without one the options apply to the console run. Every option is
 // a row of one table, which also checks where it may be used. The source
 // name of every run is formed here, by one rule.
@@ -26,13 +26,25 @@ std::string NormalisedSourceName(std::string_view parameter);
 /// TUNE.MUS both there, "tune.mus" opens tune.mus.
 void SetSourceName(std::string_view parameter);
 
-enum class RunMode { kConsole, kCompile, kPas, kTrace, kRender, kList, kHelp, kVersion, kBadUsage };
+enum class RunMode {
+  kConsole,
+  kCompile,
+  kPas,
+  kTrace,
+  kRender,
+  kList,
+  kExe,
+  kHelp,
+  kVersion,
+  kBadUsage,
+  kC,
+};
 
 struct Options {
   RunMode mode = RunMode::kConsole;
   std::string source;          // the source name as given
-  std::string output;          // --render OUT ("-": standard output), or -o FILE
-  std::string format;          // --format wav|flac|ogg|mid (for --render -)
+  std::string output;          // --render OUT ("-": standard output), --exe OUT, or -o FILE
+  std::string format;          // --format wav|flac|ogg|mid|rtttl|... (for --render -)
   int64_t trace_ticks = 0;     // --trace N
   double seconds = 600;        // --seconds S
   int64_t rate_hz = 48000;     // --rate HZ
@@ -41,6 +53,7 @@ struct Options {
   bool quiet = false;          // -q: no log and no warnings, errors only
   bool werror = false;         // -Werror: a warning fails the compile
   bool map = false;            // --compile --map: the phase-to-line table
+  bool loop = false;           // --render --loop: the intro and one pass of the loop, tagged
   bool watch = false;          // --watch: recompile on every save (the console)
   bool speaker = false;        // --speaker: the console plays through the PC speaker
   std::string speaker_device;  // --speaker-device PATH (empty: the default)

@@ -106,6 +106,13 @@ TEST(CommandLineTest, Options) {
       {{"--trace", "5", "--map", "tune"}, RunMode::kBadUsage, ""},
       {{"-Werror", "--render", "x.wav", "tune"}, RunMode::kRender, "tune"},
       {{"-Werror", "tune"}, RunMode::kBadUsage, ""},
+      // --exe takes its program's file name; -o and a second mode are refused.
+      {{"--exe", "TUNE.EXE", "-q", "tune"}, RunMode::kExe, "tune"},
+      {{"--exe", "TUNE.EXE"}, RunMode::kBadUsage, ""},  // no source
+      {{"--exe", "-", "tune"}, RunMode::kBadUsage, ""},
+      {{"--exe", "TUNE.EXE", "-o", "x.pas", "tune"}, RunMode::kBadUsage, ""},
+      {{"--exe", "TUNE.EXE", "--pas", "tune"}, RunMode::kBadUsage, ""},
+      {{"--exe", "TUNE.EXE", "--begin", "2", "tune"}, RunMode::kBadUsage, ""},
   };
   for (const auto& c : cases) {
     std::vector<char*> argv = {const_cast<char*>("dezazur")};

@@ -4,16 +4,13 @@
 #include <string_view>
 
 #include "compiler/compile.h"
+#include "export/export_log.h"
 #include "platform/files/dos_path.h"
 #include "platform/files/output_file.h"
 #include "platform/files/standard_input.h"
 #include "platform/pc/cp437.h"
-#include "platform/pc/gate.h"
-#include "platform/pc/text_console.h"
-#include "platform/pc/video.h"
 #include "player/phase.h"
 #include "toolkit/credits.h"
-#include "toolkit/screen.h"
 #include "toolkit/text.h"
 
 namespace {
@@ -25,13 +22,6 @@ constexpr int kBannerWidth = 73;
 constexpr int kBannerText = 70;
 // The entry lines of IMData start under the "(" after "IMData : ".
 constexpr int kEntryIndent = 11;
-
-// The log window of the console screen, inside its frame.
-constexpr int kLogX1 = kLogWindow.x1;
-constexpr int kLogY1 = kLogWindow.y1;
-constexpr int kLogX2 = kLogWindow.x2;
-constexpr int kLogY2 = kLogWindow.y2;
-constexpr int kLogRows = kLogY2 - kLogY1 + 1;
 
 // A number as Pascal's Write(value:width) puts it: right-aligned in the field,
 // and as wide as it needs when it has more digits.
@@ -69,43 +59,6 @@ std::string LiteralSafe(std::string_view name) {
 std::string Entry(const PlimaPhase& phase) {
   return "(Octave: " + Field(phase.Octave, 1) + "; Note: " + Field(phase.Note, 3) +
          "; Duration: " + Field(phase.Duration, 3) + "), ";
-}
-
-// The window row (1-based) just below the last row of the log window that
-// holds anything, so a message stands under the log instead of scrolling its
-// first line away; kLogRows + 1 when the bottom row is taken.
-int RowAfterLog() {
-  platform::InterruptsOff gate;
-  for (int row = kLogY2; row >= kLogY1; --row) {
-    for (int column = kLogX1; column <= kLogX2; ++column) {
-      const uint8_t c = VideoBuffer[platform::CellOffset(column, row)];
-      if (c != ' ' && c != 0) return row - kLogY1 + 2;
-    }
-  }
-  return 1;
-}
-
-// Writes the error line in the log window, where it stays visible while the
-// command loop goes on, then puts the whole-screen window, the cursor and the
-// attribute back for the caller. In a batch run the console's tap turns the
-// same line into one line of the log.
-void ShowError(const std::string& line) {
-  int column = 1;
-  int row = 1;
-  platform::CursorCell(&column, &row);
-  const uint8_t attr = platform::TextAttr();
-  const int next = RowAfterLog();
-  platform::Window(kLogX1, kLogY1, kLogX2, kLogY2);
-  if (next > kLogRows) {
-    platform::GotoXY(1, kLogRows);
-    platform::Write(kLineEnd);
-  } else {
-    platform::GotoXY(1, next);
-  }
-  platform::WriteLn(line);
-  platform::Window(1, 1, platform::kScreenColumns, platform::kScreenRows);
-  platform::GotoXY(column, row);
-  platform::SetTextAttr(attr);
 }
 
 }  // namespace
@@ -181,13 +134,14 @@ bool WritePascalProgram(const std::string& source_name, const std::string& outpu
   const std::string found_host = platform::HostPath(Name);
   const std::string source_host = output.empty() ? found_host : output;
   if (platform::WouldOverwriteSource(pas_name, found_host)) {
-    ShowError("! ERROR: File " + platform::ShownName(pas_name) + " would overwrite its own source");
+    ShowExportError("! ERROR: File " + platform::ShownName(pas_name) +
+                    " would overwrite its own source");
     return false;
   }
   const std::string text = PascalProgramText(Name);
   platform::OutputFile file;
   if (!file.Create(pas_name, source_host) || !file.Write(text) || !file.Commit()) {
-    ShowError("! ERROR: Cannot write File " + platform::ShownName(pas_name));
+    ShowExportError("! ERROR: Cannot write File " + platform::ShownName(pas_name));
     return false;
   }
   return true;

@@ -33,12 +33,17 @@ extern "C" {
 /* One phase: a note (Octave 1..6, Note 1..12 semitones up from C, Duration
  * in time units) or, with Octave 0, a control phase (the operation code in
  * the low 4 bits of Note, a register number in its high 4 bits, the operand
- * in Duration). In a ".PLW" file Duration is stored low byte first. */
+ * in Duration). In a ".PLW" file Duration is stored low byte first. The
+ * headers that "dezazur --c" writes declare the same type under the same
+ * guard, so either may come first. */
+#ifndef PLIMA_PHASE_DEFINED
+#define PLIMA_PHASE_DEFINED
 typedef struct PlimaPhase {
   uint8_t Octave;
   uint8_t Note;
   uint16_t Duration;
 } PlimaPhase;
+#endif
 
 #ifdef __cplusplus
 static_assert(sizeof(PlimaPhase) == 4, "a phase is 4 bytes");

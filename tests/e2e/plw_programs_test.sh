@@ -1,6 +1,7 @@
 # Programs that play a tune through the player unit PLW, in a real terminal:
 # the exported .PAS of two example tunes built with fpc against the unit of
-# the tree, and the C example; then an install into a scratch prefix and the
+# the tree, the C example, and a C program around the exported .H of a tune
+# (built with -Wall -Wextra -pedantic); then an install into a scratch prefix and the
 # same two builds from another folder, with no environment set. Each program
 # runs in tmux with SDL's disk driver recording the sound, gets a key after
 # a few seconds, and must end with exit code 0, the terminal modes as they
@@ -72,6 +73,40 @@ for tune in "${tunes[@]}"; do
 done
 play "demo-c" "$WORK" "'$BUILD/play_plw' demo.plw"
 
+# The exported C header in a program of its own, through the library.
+"$DEZAZUR" -q --c ode_to_joy.mus || fail "ode_to_joy: --c failed"
+cat >play_header.c <<'EOF'
+#include <plw.h>
+#include <stdio.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "ode_to_joy.h"
+
+int main(void) {
+  struct termios saved, keys;
+  char c;
+  if (!LoadPlimaMEMO(ode_to_joy_length, ode_to_joy_phases)) return 1;
+  tcgetattr(STDIN_FILENO, &saved);
+  keys = saved;
+  keys.c_lflag &= ~(tcflag_t)(ICANON | ECHO);
+  tcsetattr(STDIN_FILENO, TCSANOW, &keys);
+  LinkPlima(PLIMA_ON);
+  SetPlima(PLIMA_ON);
+  printf("Playing ode_to_joy.h\n");
+  fflush(stdout);
+  if (read(STDIN_FILENO, &c, 1) < 0) return 1;
+  SetPlima(PLIMA_OFF);
+  LinkPlima(PLIMA_OFF);
+  tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+  return 0;
+}
+EOF
+out=$(cc -std=c99 -Wall -Wextra -pedantic -Werror -D_POSIX_C_SOURCE=200809L -I"$SRC/src/plw" \
+  play_header.c -L"$BUILD" -lplw -Wl,-rpath,"$BUILD" -o play_header 2>&1)
+expect_eq "the .H program: cc builds it" 0 "$?"
+if [ -x play_header ]; then play "ode_to_joy-h" "$WORK" ./play_header; else printf '%s\n' "$out" | tail -5; fi
+
 # The library needs no terminal library.
 check "libplw.so.1 needs ncurses" ! grep -q 'NEEDED.*curses' <<<"$(readelf -d "$BUILD/libplw.so.1")"
 expect_eq "the soname" "libplw.so.1" \
@@ -82,7 +117,13 @@ expect_eq "the soname" "libplw.so.1" \
 P="$WORK/prefix"
 out=$(cmake --install "$BUILD" --prefix "$P" 2>&1)
 expect_eq "cmake --install: exit code" 0 "$?"
-expect_eq "the installed files" "bin/dezazur
+# The DOS toolchain goes along when it was built (make dos), the DOS unit's
+# source always.
+dos_files=""
+if [ -f "$BUILD/dos/units/plw.ppu" ]; then
+  dos_files=$(printf 'lib/dezazur/dos/bin/ppcross8086\n'; ls "$BUILD/dos/units" | sed 's#^#lib/dezazur/dos/units/#')
+fi
+expect_eq "the installed files" "$(sort <<<"bin/dezazur
 include/plw.h
 lib/dezazur/fpc/libplw.so
 lib/dezazur/fpc/plw.o
@@ -93,7 +134,12 @@ lib/libplw.so
 lib/libplw.so.1
 lib/libplw.so.1.10
 lib/pkgconfig/plw.pc
-share/man/man1/dezazur.1" "$(cd "$P" && find . \( -type f -o -type l \) | sed 's#^\./##' | sort)"
+share/dezazur/tiny/plima_tick.c
+share/dezazur/tiny/plima_tick.h
+share/dezazur/tiny/tone_example.ino
+share/dezazur/dos/PLW.PAS
+share/man/man1/dezazur.1${dos_files:+
+$dos_files}")" "$(cd "$P" && find . \( -type f -o -type l \) | sed 's#^\./##' | sort)"
 mkdir "$WORK/elsewhere" && cd "$WORK/elsewhere" || exit 1
 cp "$WORK/demo.pas" TUNE.PAS && cp "$WORK/demo.plw" TUNE.PLW && cp "$SRC/examples/play_plw.c" .
 bare() { env -i PATH="$PATH" "$@"; }

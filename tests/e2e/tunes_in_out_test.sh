@@ -202,6 +202,9 @@ check "--compile -o -: the .PLW on standard output" cmp -s demo.plw dash.plw
 "$DEZAZUR" -q --pas -o named.pas demo.mus
 (cd dash && "$DEZAZUR" -q --pas -o - demo.mus >../dash.pas)
 check "--pas -o -: the .PAS on standard output" cmp -s named.pas dash.pas
+"$DEZAZUR" -q --c -o named.h demo.mus
+(cd dash && "$DEZAZUR" -q --c -o - demo.mus >../dash.h)
+check "--c -o -: the header on standard output" cmp -s named.h dash.h
 expect_eq "-o -: no file named - (--pas saves the .PLW beside the source)" "demo.mus
 demo.plw" "$(listing dash)"
 expect_eq "--compile --map -o -: a usage error" 2 \

@@ -6,9 +6,11 @@
 #include "compiler/diagnostics.h"
 #include "compiler/phase_lines.h"
 #include "console/batch/batch_start.h"
+#include "console/batch/dos_exe.h"
 #include "console/batch/render.h"
 #include "console/batch/trace.h"
 #include "console/program.h"
+#include "export/c_header_writer.h"
 #include "export/music_lister.h"
 #include "export/pascal_writer.h"
 #include "machine/start.h"
@@ -94,6 +96,20 @@ int RunPas(const std::string& source, const std::string& output) {
   return written && platform::StandardOutputOk() ? 0 : 1;
 }
 
+int RunC(const std::string& source, const std::string& output) {
+  if (!output.empty() && !ToStandardOutput(output) && !OutputWritable(output)) return 1;
+  if (!CompileLoggingTo(stderr, source, {})) return 1;
+  if (ToStandardOutput(output) || (platform::IsStandardInput(SourceName) && output.empty())) {
+    if (platform::WriteStandardOutput(CHeaderText(ShownName()))) return 0;
+    std::fprintf(stderr, "dezazur: cannot write the header to standard output\n");
+    return 1;
+  }
+  LogToStream(stderr);  // the export's error line, if any
+  const bool written = WriteCHeader(SourceName, output);
+  StopLogging();
+  return written && platform::StandardOutputOk() ? 0 : 1;
+}
+
 int RunList(const std::string& source) {
   // The listing is the output: no .PLW beside the source.
   if (!CompileLoggingTo(stderr, source, {.save = false, .path = ""})) return 1;
@@ -116,6 +132,10 @@ int RunBatch(const Options& options) {
       return RunPas(options.source, options.output);
     case RunMode::kList:
       return RunList(options.source);
+    case RunMode::kC:
+      return RunC(options.source, options.output);
+    case RunMode::kExe:
+      return RunExe(options.source, options.output);
     case RunMode::kTrace:
       return RunTrace(options.trace_ticks, options.source, options.begin, options.end);
     case RunMode::kRender:

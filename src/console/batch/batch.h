@@ -23,6 +23,10 @@ bool PrintPhaseMap(FILE* out);
 /// the ".PAS" example program at `output` (empty: beside the source, or
 /// standard output for a source from standard input).
 int RunPas(const std::string& source, const std::string& output = "");
+/// Compiles as the console would (the ".PLW" beside the source), then writes
+/// the ".H" C header at `output` (empty: beside the source, or standard
+/// output for a source from standard input).
+int RunC(const std::string& source, const std::string& output = "");
 /// Loads the tune (compiles a source, loads a ".PLW") and writes its listing
 /// as a ".MUS" source to standard output; a warning on standard error for
 /// each phase no statement gives.

@@ -71,7 +71,7 @@ TEST_F(BatchTest, EachModeWritesItsOwnOutputsOnly) {
        {},
        "dezazur: cannot write nowhere/t.plw: no such folder nowhere"},
       {{"--pas", "-o", "out", "tune"}, 1, {}, "dezazur: cannot write out: it is a folder"},
-      {{"--render", "tune.mp3", "tune"}, 1, {}, "names no audio format"},
+      {{"--render", "tune.mp3", "tune"}, 1, {}, "the extension names no format"},
   };
   for (const Case& c : cases) {
     std::string line;

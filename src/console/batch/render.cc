@@ -10,6 +10,9 @@
 #include <string>
 
 #include "console/batch/batch_start.h"
+#include "console/batch/loop_finder.h"
+#include "console/batch/performance_render.h"
+#include "console/batch/render_report.h"
 #include "console/command_line.h"
 #include "export/midi_writer.h"
 #include "platform/files/dos_path.h"
@@ -136,17 +139,6 @@ std::string OutputShown(const Options& options) {
   return ToStandardOutput(options) ? "standard output" : options.output;
 }
 
-void SayHowItEnded(const Options& options, double seconds, bool ended) {
-  if (BatchQuiet()) return;
-  if (ended) {
-    std::fprintf(stderr, "rendered %.1f s to %s: the tune ended\n", seconds,
-                 OutputShown(options).c_str());
-  } else {
-    std::fprintf(stderr, "rendered %.1f s to %s: stopped after %g s (the tune plays on)\n", seconds,
-                 OutputShown(options).c_str(), options.seconds);
-  }
-}
-
 // The speaker's changes as MIDI notes, one MIDI tick per timer tick: the
 // render's first tick is MIDI tick 0.
 class MidiOutput : public platform::ToneOutput {
@@ -212,7 +204,7 @@ int RenderMidi(const Options& options) {
       return 1;
     }
   }
-  SayHowItEnded(
+  SayHowTheRenderEnded(
       options, static_cast<double>(end) * kPitClocksPerTick / static_cast<double>(platform::kPitHz),
       ended);
   return 0;
@@ -235,9 +227,12 @@ int RunRender(const Options& options) {
   const bool to_stdout = ToStandardOutput(options);
   if (!to_stdout) {
     platform::AudioFormat format;
-    if (!platform::AudioFormatForName(options.output, &format) && !IsMidiName(options.output)) {
+    TextFormat text;
+    if (!platform::AudioFormatForName(options.output, &format) && !IsMidiName(options.output) &&
+        !TextFormatForName(options.output, &text)) {
       CannotWrite(options.output,
-                  "the extension names no audio format (.wav, .flac, .ogg or .mid)");
+                  "the extension names no format (.wav, .flac, .ogg, .mid, .rtttl, .bas, .beep or "
+                  ".grub)");
       return 1;
     }
     if (!OutputWritable(options.output)) return 1;
@@ -253,18 +248,41 @@ int RunRender(const Options& options) {
     return 1;
   }
   if (to_stdout ? options.format == "mid" : IsMidiName(options.output)) return RenderMidi(options);
+  if (TextFormat text; to_stdout ? TextFormatNamed(options.format, &text)
+                                 : TextFormatForName(options.output, &text)) {
+    return RenderTextFormat(options, text);
+  }
 
   const int rate_hz = static_cast<int>(options.rate_hz);
+  // --loop: the file is the intro and one pass of the loop (loop_finder.h).
+  LoopCut cut;
+  if (options.loop) {
+    std::string refusal, warning;
+    if (!CutForLoop(options.seconds, rate_hz, &cut, &refusal, &warning)) {
+      CannotWrite(OutputShown(options), refusal);
+      LinkPlima(OFF);
+      return 1;
+    }
+    if (!warning.empty() && !BatchQuiet())
+      std::fprintf(stderr, "dezazur: warning: %s\n", warning.c_str());
+  }
   // The file's length at most; the last switch-off comes kSoundOutSamples
-  // before it, so that the tone has died away when the file ends.
-  const int64_t limit = std::max(
-      kSoundOutSamples,
-      static_cast<int64_t>(std::llround(std::min(options.seconds * rate_hz, kMaxLimitSamples))));
+  // before it, so that the tone has died away when the file ends. A loop's
+  // file ends where its second pass would begin.
+  const int64_t limit =
+      cut.loops ? cut.start_sample + cut.length_samples
+                : std::max(kSoundOutSamples, static_cast<int64_t>(std::llround(std::min(
+                                                 options.seconds * rate_hz, kMaxLimitSamples))));
   const int64_t last_switch_off = limit - kSoundOutSamples;
 
   platform::AudioFile file;
   if (!(to_stdout ? file.CreateForStandardOutput(options.format, rate_hz, limit)
                   : file.Create(options.output, rate_hz, limit))) {
+    CannotWrite(OutputShown(options), file.error());
+    LinkPlima(OFF);
+    return 1;
+  }
+  if (cut.loops && !file.SetLoop(cut.start_sample, cut.length_samples)) {
     CannotWrite(OutputShown(options), file.error());
     LinkPlima(OFF);
     return 1;
@@ -285,6 +303,12 @@ int RunRender(const Options& options) {
   int64_t end = 0;
   while (ok) {
     const int64_t at = clock.NextTickSample();
+    if (cut.loops && at >= limit) {
+      // The loop's end: its next pass would begin with this tick.
+      ok = stream.RenderTo(limit);
+      end = limit;
+      break;
+    }
     if (at > last_switch_off) {
       // The limit: the tune plays on, its tone is switched off here and no
       // tick fires after it.
@@ -316,6 +340,18 @@ int RunRender(const Options& options) {
     CannotWrite(OutputShown(options), file.error());
     return 1;
   }
-  SayHowItEnded(options, static_cast<double>(clock.position()) / rate_hz, ended);
+  if (cut.loops) {
+    if (!BatchQuiet()) {
+      std::fprintf(stderr, "rendered %.1f s to %s: the intro and one pass of the loop\n",
+                   static_cast<double>(clock.position()) / rate_hz, OutputShown(options).c_str());
+      std::fprintf(
+          stderr, "loop: LOOPSTART=%lld LOOPLENGTH=%lld (%lld ticks after an intro of %lld)\n",
+          static_cast<long long>(cut.start_sample), static_cast<long long>(cut.length_samples),
+          static_cast<long long>(cut.loop.loop_ticks),
+          static_cast<long long>(cut.loop.intro_ticks));
+    }
+    return 0;
+  }
+  SayHowTheRenderEnded(options, static_cast<double>(clock.position()) / rate_hz, ended);
   return 0;
 }

@@ -324,8 +324,8 @@ TEST_F(RenderTest, FailuresLeaveNothingPartial) {
       // Checked before the compile: a bad source is not even opened.
       {"missing", "nope/tune.wav", "dezazur: cannot write nope/tune.wav: no such folder nope\n"},
       {"missing", "old.mp3",
-       "dezazur: cannot write old.mp3: the extension names no audio format (.wav, .flac, .ogg "
-       "or .mid)\n"},
+       "dezazur: cannot write old.mp3: the extension names no format (.wav, .flac, .ogg, .mid, "
+       ".rtttl, .bas, .beep or .grub)\n"},
       {"missing", "folder.wav", "dezazur: cannot write folder.wav: it is a folder\n"},
       {"song.wav", "song.wav", "dezazur: cannot write song.wav: it is the source\n"},
       {"bad", "old.wav", "! ERROR: "},

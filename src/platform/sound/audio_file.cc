@@ -58,6 +58,10 @@ std::string SystemError(int err) { return std::strerror(err); }
 constexpr int64_t kRiffCountedHeaderBytes = 36;
 constexpr int64_t kRiffMaxCount = 0xFFFFFFFFll;
 
+// The first bytes of a file, where every head libsndfile writes lies (and
+// the comments of FLAC and Ogg): 64 KiB.
+constexpr size_t kHeldHead = 65536;
+
 }  // namespace
 
 bool AudioFormatForName(std::string_view path, AudioFormat* format) {
@@ -101,6 +105,23 @@ struct AudioFile::Stream {
   int64_t position = 0;    // streaming: libsndfile's position
   int64_t sent = 0;        // streaming: the bytes handed on
   OggSerialFixer ogg;      // streaming Ogg: pages on their way
+  // Streaming: the stream's first kHeldHead bytes, held until they are all
+  // there (or the stream ends), so that libsndfile's rewrites of its head
+  // and the loop's comments still reach them.
+  std::string held;
+  bool head_sent = false;
+  int sample_rate_hz = 0;
+  bool rf64 = false;
+  // The loop: in a streamed WAV the frames of its "smpl" chunk (length 0:
+  // none); in FLAC and Ogg its comments, written over the stand-in comment
+  // of the same size once the head is complete.
+  int64_t wav_loop_start = 0;
+  int64_t wav_loop_length = 0;
+  bool wav_head_written = false;
+  std::string loop_start;
+  std::string loop_length;
+  std::string stand_in;
+  std::string loop_error;  // why the loop's comments found no place
   int write_errno = 0;     // 0 while every write succeeded
 
   // Writes the bytes whole; false, with write_errno set, when the system
@@ -118,6 +139,19 @@ struct AudioFile::Stream {
       done += static_cast<size_t>(n);
     }
     return true;
+  }
+  // The held head on its way, the loop's comments written into it first.
+  bool SendHead();
+  // Standard output that can go back may be open for writing only: its head
+  // is kept as written (in held), for the loop's comments.
+  void MirrorHead(const void* p, size_t count) {
+    const off_t at = lseek(fd, 0, SEEK_CUR) - base;
+    if (at < 0 || at >= static_cast<off_t>(kHeldHead) || at > static_cast<off_t>(held.size())) {
+      return;
+    }
+    const size_t n = std::min(count, kHeldHead - static_cast<size_t>(at));
+    const size_t over = std::min(held.size() - static_cast<size_t>(at), n);
+    held.replace(static_cast<size_t>(at), over, static_cast<const char*>(p), n);
   }
   // Hands streamed bytes on: Ogg page by page, the rest as they come.
   bool Send(const uint8_t* p, size_t count) {
@@ -160,14 +194,31 @@ struct AudioFile::Stream {
   }
   static sf_count_t Write(const void* p, sf_count_t count, void* user) {
     Stream* s = static_cast<Stream*>(user);
-    if (!s->streaming) return s->WriteAll(p, static_cast<size_t>(count)) ? count : 0;
+    if (!s->streaming) {
+      if (s->to_stdout) s->MirrorHead(p, static_cast<size_t>(count));
+      return s->WriteAll(p, static_cast<size_t>(count)) ? count : 0;
+    }
+    const char* bytes = static_cast<const char*>(p);
+    if (!s->head_sent) {
+      // Into the held head, over what is there or after it.
+      if (s->position > static_cast<int64_t>(s->held.size())) {
+        if (s->write_errno == 0) s->write_errno = ESPIPE;
+        return 0;
+      }
+      const size_t at = static_cast<size_t>(s->position);
+      const size_t over = std::min(s->held.size() - at, static_cast<size_t>(count));
+      s->held.replace(at, over, bytes, static_cast<size_t>(count));
+      s->position += count;
+      if (s->held.size() >= kHeldHead && !s->SendHead()) return 0;
+      return count;
+    }
     if (s->position > s->sent) {  // a gap cannot be sent
       if (s->write_errno == 0) s->write_errno = ESPIPE;
       return 0;
     }
     const int64_t behind = std::min<int64_t>(count, s->sent - s->position);
-    if (behind < count &&
-        !s->Send(static_cast<const uint8_t*>(p) + behind, static_cast<size_t>(count - behind))) {
+    if (behind < count && !s->Send(reinterpret_cast<const uint8_t*>(bytes) + behind,
+                                   static_cast<size_t>(count - behind))) {
       return 0;
     }
     s->position += count;
@@ -189,8 +240,10 @@ void PutLe(uint8_t* p, uint32_t v, int bytes) {
 }
 
 // The head of a streamed WAV: 16-bit mono PCM whose RIFF and data sizes are
-// 0xFFFFFFFF, the size a stream of unknown length gives.
-std::array<uint8_t, 44> StreamedWavHeader(int sample_rate_hz) {
+// 0xFFFFFFFF, the size a stream of unknown length gives; with a loop (length
+// above 0) a "smpl" chunk of one forward loop before the data, its end the
+// loop's last frame.
+std::string StreamedWavHeader(int sample_rate_hz, int64_t loop_start, int64_t loop_length) {
   std::array<uint8_t, 44> h{};
   std::memcpy(&h[0], "RIFF", 4);
   PutLe(&h[4], kStreamedWavSize, 4);
@@ -204,7 +257,20 @@ std::array<uint8_t, 44> StreamedWavHeader(int sample_rate_hz) {
   PutLe(&h[34], 16, 2);              // bits a sample
   std::memcpy(&h[36], "data", 4);
   PutLe(&h[40], kStreamedWavSize, 4);
-  return h;
+  std::string head(reinterpret_cast<const char*>(h.data()), 36);
+  if (loop_length > 0) {
+    std::array<uint8_t, 68> smpl{};
+    std::memcpy(&smpl[0], "smpl", 4);
+    PutLe(&smpl[4], 60, 4);
+    PutLe(&smpl[16], static_cast<uint32_t>(1000000000.0 / sample_rate_hz), 4);  // ns a sample
+    PutLe(&smpl[20], 60, 4);                                                    // unity note
+    PutLe(&smpl[36], 1, 4);                                                     // one loop
+    PutLe(&smpl[52], static_cast<uint32_t>(loop_start), 4);
+    PutLe(&smpl[56], static_cast<uint32_t>(loop_start + loop_length - 1), 4);
+    head.append(reinterpret_cast<const char*>(smpl.data()), smpl.size());
+  }
+  head.append(reinterpret_cast<const char*>(&h[36]), 8);
+  return head;
 }
 
 }  // namespace
@@ -262,7 +328,162 @@ bool AudioFile::OpenSound(int sf_format, int sample_rate_hz, int64_t max_frames)
     return Fail(err != 0 ? SystemError(err) : std::string(sf_strerror(nullptr)));
   }
   if (rf64) sf_command(stream_->sf, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
+  stream_->rf64 = rf64;
   return true;
+}
+
+// libsndfile writes the comments of FLAC and Ogg Vorbis itself, each under
+// a name of its own ("comment" for SF_STR_COMMENT), and no others: the loop's
+// two comments take the place of a stand-in comment of the same size, so
+// that no page, packet or block changes its length.
+namespace {
+constexpr std::string_view kStandInMark = "DEZAZUR-LOOP";
+constexpr size_t kCommentKey = 7;  // "comment" or "COMMENT"
+
+// Writes the loop's two comments over the stand-in in the file's head (its
+// first bytes, where the comment header lies: its vendor string, the count
+// of comments, then each comment as its length and its text). False, with
+// *why set, when the head holds no stand-in.
+bool PatchLoopComments(std::string* head_bytes, AudioFormat format, const std::string& loop_start,
+                       const std::string& loop_length, const std::string& stand_in,
+                       std::string* why) {
+  std::string& head = *head_bytes;
+  auto u32 = [&head](size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(head[at + i]);
+    return v;
+  };
+  auto put32 = [](std::string* out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) *out += static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  // Where the comments start: after "\x03vorbis" (Ogg) or at the FLAC
+  // metadata block of type 4.
+  size_t at = std::string::npos;
+  if (format == AudioFormat::kOgg) {
+    const size_t packet = head.find(std::string_view("\x03vorbis", 7));
+    if (packet != std::string::npos) at = packet + 7;
+  } else if (head.compare(0, 4, "fLaC") == 0) {
+    for (size_t block = 4; block + 4 <= head.size();) {
+      const auto type = static_cast<unsigned char>(head[block]);
+      const size_t size = static_cast<unsigned char>(head[block + 1]) << 16 |
+                          static_cast<unsigned char>(head[block + 2]) << 8 |
+                          static_cast<unsigned char>(head[block + 3]);
+      if ((type & 0x7F) == 4) {
+        at = block + 4;
+        break;
+      }
+      if (type & 0x80) break;
+      block += 4 + size;
+    }
+  }
+  const std::string want = "comment=" + stand_in;
+  if (at == std::string::npos || at + 8 > head.size()) {
+    *why = "the file has no comments";
+    return false;
+  }
+  const size_t count_at = at + 4 + u32(at);
+  if (count_at + 4 > head.size()) {
+    *why = "the file's comments are cut short";
+    return false;
+  }
+  const uint32_t count = u32(count_at);
+  size_t entry = count_at + 4;
+  for (uint32_t i = 0; i < count && entry + 4 <= head.size(); ++i) {
+    const uint32_t len = u32(entry);
+    if (entry + 4 + len > head.size()) break;
+    if (len == kCommentKey + 1 + stand_in.size() &&
+        EqualFoldAscii(std::string_view(head).substr(entry + 4, want.size()), want)) {
+      std::string loop;
+      put32(&loop, static_cast<uint32_t>(loop_start.size()));
+      loop += loop_start;
+      put32(&loop, static_cast<uint32_t>(loop_length.size()));
+      loop += loop_length;
+      std::string counted;
+      put32(&counted, count + 1);
+      if (loop.size() != 4 + len) break;
+      head.replace(count_at, 4, counted);
+      head.replace(entry, loop.size(), loop);
+      return true;
+    }
+    entry += 4 + len;
+  }
+  *why = "the file's comments hold no place for the loop";
+  return false;
+}
+
+}  // namespace
+
+bool AudioFile::SetLoop(int64_t start, int64_t length) {
+  if (!stream_ || (stream_->sf == nullptr && !stream_->raw_wav) || frames_ != 0 || start < 0 ||
+      length <= 0) {
+    return Fail("a loop is set before the first samples");
+  }
+  if (stream_->format == AudioFormat::kWav) {
+    if (stream_->rf64 || start + length > 0xFFFFFFFFll) {
+      return Fail("a WAV file this long cannot hold the loop");
+    }
+    if (stream_->raw_wav) {
+      stream_->wav_loop_start = start;
+      stream_->wav_loop_length = length;
+      return true;
+    }
+    SF_INSTRUMENT instrument{};
+    instrument.basenote = 60;
+    instrument.key_hi = 127;
+    instrument.velocity_hi = 127;
+    instrument.loop_count = 1;
+    instrument.loops[0].mode = SF_LOOP_FORWARD;
+    instrument.loops[0].start = static_cast<unsigned int>(start);
+    instrument.loops[0].end = static_cast<unsigned int>(start + length);  // the chunk says end - 1
+    instrument.loops[0].count = 0;                                        // for ever
+    if (sf_command(stream_->sf, SFC_SET_INSTRUMENT, &instrument, sizeof instrument) != SF_TRUE) {
+      return Fail("libsndfile takes no loop for this file");
+    }
+    return true;
+  }
+  stream_->loop_start = "LOOPSTART=" + std::to_string(start);
+  stream_->loop_length = "LOOPLENGTH=" + std::to_string(length);
+  // One comment of 4 + 7 + 1 + n bytes stands in for two of 4 + each.
+  const size_t n = 4 + stream_->loop_start.size() + stream_->loop_length.size() - kCommentKey - 1;
+  stream_->stand_in = std::string(kStandInMark) + std::string(n - kStandInMark.size(), '-');
+  if (sf_set_string(stream_->sf, SF_STR_COMMENT, stream_->stand_in.c_str()) != 0) {
+    return Fail(sf_strerror(stream_->sf));
+  }
+  return true;
+}
+
+bool AudioFile::WriteLoopComments() {
+  std::string head = stream_->held;
+  if (!stream_->to_stdout) {
+    head.assign(kHeldHead, '\0');
+    const ssize_t got = pread(stream_->fd, head.data(), kHeldHead, stream_->base);
+    if (got <= 0) return Fail(SystemError(got < 0 ? errno : EIO));
+    head.resize(static_cast<size_t>(got));
+  }
+  std::string why;
+  if (!PatchLoopComments(&head, stream_->format, stream_->loop_start, stream_->loop_length,
+                         stream_->stand_in, &why)) {
+    return Fail(why);
+  }
+  if (pwrite(stream_->fd, head.data(), head.size(), stream_->base) !=
+      static_cast<ssize_t>(head.size())) {
+    return Fail("cannot write the loop's comments");
+  }
+  return true;
+}
+
+bool AudioFile::Stream::SendHead() {
+  head_sent = true;
+  if (!stand_in.empty() &&
+      !PatchLoopComments(&held, format, loop_start, loop_length, stand_in, &loop_error)) {
+    if (write_errno == 0) write_errno = EPROTO;
+    return false;
+  }
+  const bool ok = Send(reinterpret_cast<const uint8_t*>(held.data()), held.size());
+  sent = static_cast<int64_t>(held.size());
+  held.clear();
+  held.shrink_to_fit();
+  return ok;
 }
 
 bool AudioFile::CreateForStandardOutput(std::string_view format_ext, int sample_rate_hz,
@@ -291,12 +512,10 @@ bool AudioFile::CreateForStandardOutput(std::string_view format_ext, int sample_
     stream->streaming = true;
   }
   stream_ = std::move(stream);
+  stream_->sample_rate_hz = sample_rate_hz;
   if (stream_->streaming && f->format == AudioFormat::kWav) {
+    // Its head goes out with the first samples, the loop known by then.
     stream_->raw_wav = true;
-    const std::array<uint8_t, 44> header = StreamedWavHeader(sample_rate_hz);
-    if (!stream_->WriteAll(header.data(), header.size())) {
-      return Fail(SystemError(stream_->write_errno));
-    }
     return true;
   }
   return OpenSound(f->sf_format, sample_rate_hz, max_frames);
@@ -307,12 +526,23 @@ bool AudioFile::Write(const int16_t* samples, size_t frames) {
   if (!stream_ || stream_->sf == nullptr) return false;
   const sf_count_t n = sf_write_short(stream_->sf, samples, static_cast<sf_count_t>(frames));
   if (n > 0) frames_ += n;
+  if (!stream_->loop_error.empty()) return Fail(stream_->loop_error);
   if (stream_->write_errno != 0) return Fail(SystemError(stream_->write_errno));
   if (n != static_cast<sf_count_t>(frames)) return Fail(sf_strerror(stream_->sf));
   return true;
 }
 
+bool AudioFile::WriteRawWavHead() {
+  if (stream_->wav_head_written) return true;
+  stream_->wav_head_written = true;
+  const std::string head =
+      StreamedWavHeader(stream_->sample_rate_hz, stream_->wav_loop_start, stream_->wav_loop_length);
+  if (!stream_->WriteAll(head.data(), head.size())) return Fail(SystemError(stream_->write_errno));
+  return true;
+}
+
 bool AudioFile::WriteRawWav(const int16_t* samples, size_t frames) {
+  if (!WriteRawWavHead()) return false;
   std::array<uint8_t, 4096> bytes;
   for (size_t done = 0; done < frames;) {
     const size_t n = std::min(frames - done, bytes.size() / kWavFrameBytes);
@@ -330,6 +560,7 @@ bool AudioFile::WriteRawWav(const int16_t* samples, size_t frames) {
 
 bool AudioFile::Commit() {
   if (stream_ && stream_->raw_wav) {
+    if (!WriteRawWavHead()) return false;
     stream_.reset();
     return true;
   }
@@ -343,9 +574,17 @@ bool AudioFile::Commit() {
   if (closed != 0) return Fail(sf_error_number(closed));
   std::string why;
   if (stream_->streaming) {
+    if (!stream_->head_sent && !stream_->SendHead()) {
+      return Fail(!stream_->loop_error.empty() ? stream_->loop_error
+                                               : SystemError(stream_->write_errno));
+    }
     if (!stream_->ogg.Empty()) return Fail("the Ogg stream is malformed");
-  } else if (stream_->format == AudioFormat::kOgg && !FixOggSerial(stream_->fd, &why)) {
-    return Fail(why);
+  } else {
+    // The loop's comments first: the Ogg pages get their checksums anew after.
+    if (!stream_->stand_in.empty() && !WriteLoopComments()) return false;
+    if (stream_->format == AudioFormat::kOgg && !FixOggSerial(stream_->fd, &why)) {
+      return Fail(why);
+    }
   }
   if (!stream_->to_stdout && !stream_->file.Commit()) return Fail(SystemError(errno));
   stream_.reset();

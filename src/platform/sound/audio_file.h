@@ -79,6 +79,13 @@ class AudioFile {
   /// checksum unknown, the same Ogg as a named file.
   bool CreateForStandardOutput(std::string_view format_ext, int sample_rate_hz,
                                int64_t max_frames = 0);
+  /// Marks a loop of length frames from frame start, for game engines and
+  /// players that loop a sound: in a WAV file a "smpl" chunk with one
+  /// forward loop (its end the loop's last frame), in FLAC and Ogg Vorbis
+  /// the comments LOOPSTART=start and LOOPLENGTH=length. Called after Create
+  /// and before the first Write; false (the file abandoned) when the format
+  /// cannot hold it (RF64, whose chunk libsndfile does not write).
+  bool SetLoop(int64_t start, int64_t length);
   /// Appends frames samples. False once a write has failed; the file is then
   /// abandoned.
   bool Write(const int16_t* samples, size_t frames);
@@ -98,7 +105,9 @@ class AudioFile {
   struct Stream;
   bool Fail(std::string why);
   bool OpenSound(int sf_format, int sample_rate_hz, int64_t max_frames);
+  bool WriteRawWavHead();
   bool WriteRawWav(const int16_t* samples, size_t frames);
+  bool WriteLoopComments();
   std::unique_ptr<Stream> stream_;
   std::string target_;
   std::string error_;

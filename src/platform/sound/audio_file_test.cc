@@ -112,6 +112,59 @@ TEST_F(AudioFileTest, EachFormatReadsBackAtItsRate) {
 
 // The same samples give the same bytes, in every format: libsndfile's
 // clock-seeded Ogg serial number is replaced by the fixed one.
+// The loop's tags as the readers of each format see them: the "smpl"
+// chunk of a WAV file read byte by byte, the comments of FLAC and Ogg
+// Vorbis through metaflac and vorbiscomment; the samples stay the same.
+TEST_F(AudioFileTest, ALoopIsTaggedAsEachFormatTagsIt) {
+  const std::vector<int16_t> samples = TestSignal(44100);
+  for (const auto& [start, length] :
+       {std::pair<int64_t, int64_t>{0, 44100}, {1000, 2345}, {123456, 9876543}}) {
+    for (const FormatCase& c : kFormatCases) {
+      const std::string path = Path(c.name);
+      AudioFile file;
+      ASSERT_TRUE(file.Create(path, 44100)) << file.error();
+      ASSERT_TRUE(file.SetLoop(start, length)) << file.error();
+      ASSERT_TRUE(file.Write(samples.data(), samples.size()) && file.Commit()) << file.error();
+      AudioData data;
+      std::string error;
+      ASSERT_TRUE(ReadAudioFile(path, &data, &error)) << c.name << ": " << error;
+      EXPECT_EQ(samples.size(), data.samples.size()) << c.name;
+      if (c.lossless) {
+        EXPECT_EQ(samples, data.samples) << c.name;
+      }
+      const std::string bytes = Bytes(path);
+      if (c.format == AudioFormat::kWav) {
+        const size_t smpl = bytes.find("smpl");
+        ASSERT_NE(std::string::npos, smpl);
+        auto u32 = [&](size_t at) {
+          uint32_t v = 0;
+          for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(bytes[at + i]);
+          return v;
+        };
+        EXPECT_EQ(1u, u32(smpl + 8 + 28)) << "one loop";
+        EXPECT_EQ(0u, u32(smpl + 8 + 36 + 4)) << "forward";
+        EXPECT_EQ(start, u32(smpl + 8 + 36 + 8));
+        EXPECT_EQ(start + length - 1, u32(smpl + 8 + 36 + 12)) << "the loop's last frame";
+        EXPECT_EQ(0u, u32(smpl + 8 + 36 + 20)) << "for ever";
+        continue;
+      }
+      const std::string tool = c.format == AudioFormat::kFlac
+                                   ? "metaflac --export-tags-to=- '" + path + "'"
+                                   : "vorbiscomment -l '" + path + "'";
+      FILE* pipe = popen((tool + " 2>&1").c_str(), "r");
+      ASSERT_NE(nullptr, pipe);
+      std::string tags;
+      char buf[256];
+      while (fgets(buf, sizeof buf, pipe)) tags += buf;
+      EXPECT_EQ(0, pclose(pipe)) << tags;
+      EXPECT_NE(std::string::npos, tags.find("LOOPSTART=" + std::to_string(start) + "\n")) << tags;
+      EXPECT_NE(std::string::npos, tags.find("LOOPLENGTH=" + std::to_string(length) + "\n"))
+          << tags;
+      EXPECT_EQ(std::string::npos, tags.find("DEZAZUR-LOOP")) << tags;
+    }
+  }
+}
+
 TEST_F(AudioFileTest, TheSameSamplesGiveTheSameBytes) {
   const std::vector<int16_t> signal = TestSignal(20000);
   for (const FormatCase& c : kFormatCases) {

@@ -1,0 +1,141 @@
+#include "export/c_header_writer.h"
+
+#include <string_view>
+
+#include "export/export_log.h"
+#include "platform/files/dos_path.h"
+#include "platform/files/output_file.h"
+#include "platform/files/standard_input.h"
+#include "platform/pc/cp437.h"
+#include "player/phase.h"
+#include "toolkit/credits.h"
+#include "toolkit/text.h"
+
+namespace {
+
+// Banner lines are 77 characters, as in the Pascal program: "/*", 73
+// characters, "*/".
+constexpr int kBannerWidth = 73;
+constexpr int kBannerText = 70;
+// Phases a line of the array.
+constexpr int kEntriesPerLine = 6;
+
+// The name inside the banner's /* ... */ comment, which "*/" would close; a
+// control character (shown as a glyph of code page 437 on the console) is
+// no character of a C source.
+std::string CommentSafe(std::string_view name) {
+  std::string out;
+  for (size_t i = 0; i < name.size(); ++i) {
+    out += static_cast<unsigned char>(name[i]) < 0x20 ? '?' : name[i];
+    if (name[i] == '*' && i + 1 < name.size() && name[i + 1] == '/') out += ' ';
+  }
+  return out;
+}
+
+std::string Entry(const PlimaPhase& phase) {
+  return "{" + std::to_string(phase.Octave) + ", " + std::to_string(phase.Note) + ", " +
+         std::to_string(phase.Duration) + "}";
+}
+
+std::string ShownSource(const std::string& source_name) {
+  return platform::IsStandardInput(source_name) ? std::string(platform::kStandardInputShown)
+                                                : source_name;
+}
+
+}  // namespace
+
+std::string CHeaderFileName(const std::string& Name) { return platform::NameBeside(Name, ".H"); }
+
+std::string CTuneName(const std::string& Name) {
+  std::string out;
+  for (char c : platform::SplitPath(Name).name) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    out += ok ? c : '_';
+  }
+  if (!out.empty() && out[0] >= '0' && out[0] <= '9') out.insert(0, "_");
+  return out;
+}
+
+std::string CHeaderText(const std::string& Name) {
+  const std::string name = CTuneName(Name);
+  std::string guard = "PLIMA_TUNE_";
+  for (char c : name) guard += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  guard += "_H";
+
+  std::string out;
+  out.reserve(2048 + static_cast<size_t>(PhaseCount) * 16);
+  auto line = [&out](std::string_view text) {
+    out += text;
+    out += '\n';
+  };
+  // Padded in code page 437, one character a byte, then written as UTF-8.
+  auto banner = [&line](std::string_view text) {
+    line(platform::Cp437ToUtf8("/*  " + PadStr(text, kBannerText) + " " + "*/"));
+  };
+  const std::string rule = "/*" + CharStr('*', kBannerWidth) + "*/";
+  const std::string empty = "/*" + SpaceStr(kBannerWidth) + "*/";
+
+  line(rule);
+  line(empty);
+  banner("Plima data from file " + CommentSafe(Name));
+  line(empty);
+  banner("Compiled with " + GetProgName() + ", the " + GetProgTitle() + " v" + GetProgVersion());
+  banner("         for The PLIMA    Unit, v1.10");
+  line(empty);
+  line(rule);
+  line("");
+  line("/* For the player library (plw.h):");
+  line(" *   LoadPlimaMEMO(" + name + "_length, " + name + "_phases);");
+  line(" * for the tick player of firmware (plima_tick.h):");
+  line(" *   plima_tick_start(&player, " + name + "_phases, " + name + "_length); */");
+  line("#ifndef " + guard);
+  line("#define " + guard);
+  line("");
+  line("#include <stdint.h>");
+  line("");
+  line("#ifndef PLIMA_PHASE_DEFINED");
+  line("#define PLIMA_PHASE_DEFINED");
+  line("typedef struct PlimaPhase {");
+  line("  uint8_t Octave;");
+  line("  uint8_t Note;");
+  line("  uint16_t Duration;");
+  line("} PlimaPhase;");
+  line("#endif");
+  line("");
+  line("enum { " + name + "_length = " + std::to_string(PhaseCount) + " };");
+  line("");
+  // Entry 0 (the table's entry 0, always zero) and the end phase (code 1)
+  // frame the music's own phases.
+  line("static const PlimaPhase " + name + "_phases[" + name + "_length + 2] = {");
+  const int entries = PhaseCount + 2;
+  for (int i = 0; i < entries; ++i) {
+    const PlimaPhase phase = i == 0             ? PlimaPhase{0, 0, 0}
+                             : i == entries - 1 ? PlimaPhase{0, kEndPlw, 0}
+                                                : PhaseTable[i];
+    if (i % kEntriesPerLine == 0) out += "   ";
+    out += " " + Entry(phase) + (i == entries - 1 ? "};" : ",");
+    if (i % kEntriesPerLine == kEntriesPerLine - 1 || i == entries - 1) out += '\n';
+  }
+  line("");
+  line("#endif /* " + guard + " */");
+  return out;
+}
+
+bool WriteCHeader(const std::string& source_name, const std::string& output) {
+  const std::string Name = ShownSource(source_name);
+  const std::string h_name = output.empty() ? CHeaderFileName(Name) : output;
+  const std::string found_host = platform::HostPath(Name);
+  const std::string source_host = output.empty() ? found_host : output;
+  if (platform::WouldOverwriteSource(h_name, found_host)) {
+    ShowExportError("! ERROR: File " + platform::ShownName(h_name) +
+                    " would overwrite its own source");
+    return false;
+  }
+  platform::OutputFile file;
+  if (!file.Create(h_name, source_host) || !file.Write(CHeaderText(Name)) || !file.Commit()) {
+    ShowExportError("! ERROR: Cannot write File " + platform::ShownName(h_name));
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,11 @@
+// The one way the exports report a failure: a line in the log window of the
+// console screen (in a batch run the console's tap turns it into a line of
+// the log), below what the log holds.
+#pragma once
+
+#include <string>
+
+/// Writes the error line in the log window, where it stays visible while the
+/// command loop goes on, then puts the whole-screen window, the cursor and
+/// the attribute back for the caller.
+void ShowExportError(const std::string& line);

@@ -1,0 +1,58 @@
+#include "formats/text_formats.h"
+
+#include <string>
+
+#include "formats/beep_writer.h"
+#include "formats/grub_writer.h"
+#include "formats/play_writer.h"
+#include "formats/rtttl_writer.h"
+
+namespace {
+
+struct Row {
+  const char* name;
+  TextFormat format;
+};
+constexpr Row kRows[] = {{"rtttl", TextFormat::kRtttl},
+                         {"bas", TextFormat::kBas},
+                         {"beep", TextFormat::kBeep},
+                         {"grub", TextFormat::kGrub}};
+
+}  // namespace
+
+bool TextFormatNamed(std::string_view name, TextFormat* format) {
+  for (const Row& row : kRows) {
+    if (name == row.name) {
+      *format = row.format;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool TextFormatForName(std::string_view path, TextFormat* format) {
+  const size_t slash = path.rfind('/');
+  const size_t dot = path.rfind('.');
+  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) {
+    return false;
+  }
+  std::string ext(path.substr(dot + 1));
+  for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return TextFormatNamed(ext, format);
+}
+
+WrittenTune WriteTextFormat(TextFormat format, const Performance& performance) {
+  switch (format) {
+    case TextFormat::kRtttl:
+      return RtttlText(performance);
+    case TextFormat::kBas:
+      return PlayProgramText(performance);
+    case TextFormat::kBeep:
+      return BeepScriptText(performance);
+    case TextFormat::kGrub:
+    default:
+      return GrubTuneText(performance);
+  }
+}
+
+bool TextFormatIsExecutable(TextFormat format) { return format == TextFormat::kBeep; }
