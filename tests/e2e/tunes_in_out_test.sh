@@ -172,6 +172,23 @@ expect_eq "FLAC through a pipe: the length unknown" "0000000000" \
 expect_eq "FLAC through a pipe: the frames" "$(tail -c +43 named.flac | cksum)" \
   "$(tail -c +43 pipe.flac | cksum)"
 check "Ogg through a pipe: the bytes differ from the named render" cmp -s named.ogg pipe.ogg
+# A loop's tags reach a streamed render too: WAV's smpl chunk, the FLAC and
+# Ogg comments.
+for format in wav flac ogg; do
+  "$DEZAZUR" -q --render "loop.$format" --loop greensleeves_forever.mus
+  "$DEZAZUR" -q --render - --format "$format" --loop greensleeves_forever.mus |
+    cat >"loop-pipe.$format"
+done
+expect_eq "--loop: the named WAV's smpl chunk before its data" "smpl" \
+  "$(tail -c +37 loop.wav | head -c 4)"
+expect_eq "--loop through a pipe: the WAV's smpl chunk" \
+  "$(tail -c +37 loop.wav | head -c 68 | od -An -tx1)" \
+  "$(tail -c +37 loop-pipe.wav | head -c 68 | od -An -tx1)"
+expect_eq "--loop through a pipe: the FLAC's comments" \
+  "LOOPSTART=421827 LOOPLENGTH=2530962" \
+  "$(grep -ao 'LOOP[A-Z]*=[0-9]*' loop-pipe.flac | tr '\n' ' ' | sed 's/ $//')"
+check "--loop through a pipe: the Ogg bytes differ from the named render" \
+  cmp -s loop.ogg loop-pipe.ogg
 # The render holds no copy of its own: with a file size limit of 2 MB (which
 # a pipe does not know) a 600 s render still goes through whole, and a long
 # render's peak memory is a short one's.
