@@ -62,12 +62,13 @@ install: deps-build $(BUILD)/CMakeCache.txt
 
 # The whole suite: the unit and end-to-end tests, then the unit tests again
 # under AddressSanitizer + UndefinedBehaviorSanitizer and (player, console,
-# platform, the player library) under ThreadSanitizer, then the compile fuzzer
-# for 30 seconds and the .PLW loader's for 10.
+# platform, the player library, the language server) under ThreadSanitizer,
+# then the compile fuzzer for 30 seconds, the .PLW loader's and the language
+# server's for 10 each.
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory test-asan test-tsan
-	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=30 LOAD_FUZZ_SECONDS=10
+	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=30 LOAD_FUZZ_SECONDS=10 LSP_FUZZ_SECONDS=10
 
 # The unit test programs: one for each room of src/LAYERS with tests, named
 # as CMake names them (platform/pc: platform_pc_test), and labelled so.
@@ -80,13 +81,16 @@ room_labels = '^($(subst $(space),|,$(subst /,_,$(strip $(1)))))$$'
 # and the freestanding tick player's, beside src/.
 UNIT_TESTS = $(call room_tests,$(TEST_ROOMS)) tiny_test
 # The rooms whose tests run threads: the player, its clock and sound, the
-# terminal, the console and the player library.
-TSAN_ROOMS = platform/pc platform/sound platform/terminal player console console/batch plw
+# terminal, the console, the player library and the language server.
+TSAN_ROOMS = platform/pc platform/sound platform/terminal player console console/batch plw lsp
+# The language server's tests drive the program itself, built under the same
+# sanitizer.
+PROGRAM_UNDER_TEST = dezazur
 SANITIZER_FLAGS = -DDEZAZUR_BENCH=OFF -DDEZAZUR_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 test-asan: deps
 	cmake -S . -B build-asan -DDEZAZUR_ASAN=ON $(SANITIZER_FLAGS)
-	cmake --build build-asan -j $(JOBS) --target $(UNIT_TESTS)
+	cmake --build build-asan -j $(JOBS) --target $(UNIT_TESTS) $(PROGRAM_UNDER_TEST)
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS) -L $(call room_labels,$(TEST_ROOMS) tiny)
@@ -95,7 +99,7 @@ test-asan: deps
 # a report fails the test (exit code 66).
 test-tsan: deps
 	cmake -S . -B build-tsan -DDEZAZUR_TSAN=ON $(SANITIZER_FLAGS)
-	cmake --build build-tsan -j $(JOBS) --target $(call room_tests,$(TSAN_ROOMS))
+	cmake --build build-tsan -j $(JOBS) --target $(call room_tests,$(TSAN_ROOMS)) $(PROGRAM_UNDER_TEST)
 	cd build-tsan && TSAN_OPTIONS=halt_on_error=1:exitcode=66:second_deadlock_stack=1 \
 	  setarch -R ctest --output-on-failure -j $(JOBS) -L $(call room_labels,$(TSAN_ROOMS))
 
@@ -103,14 +107,16 @@ test-tsan: deps
 clean:
 	rm -rf $(BUILD) build-asan build-tsan $(FUZZ_BUILD)
 
-# The fuzz targets (the compiler, the .PLW loader), built with clang under
-# ASan and UBSan.
+# The fuzz targets (the compiler, the .PLW loader, the language server's
+# input), built with clang under ASan and UBSan.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 600
 LOAD_FUZZ_SECONDS ?= $(FUZZ_SECONDS)
+LSP_FUZZ_SECONDS ?= $(FUZZ_SECONDS)
 fuzz: deps
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++-14 -DDEZAZUR_FUZZ=ON \
 	  -DDEZAZUR_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target compile_fuzzer load_fuzzer
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target compile_fuzzer load_fuzzer lsp_fuzzer
 	bash fuzz/run.sh $(FUZZ_BUILD)/compile_fuzzer $(FUZZ_SECONDS)
 	bash fuzz/run.sh $(FUZZ_BUILD)/load_fuzzer $(LOAD_FUZZ_SECONDS)
+	bash fuzz/run.sh $(FUZZ_BUILD)/lsp_fuzzer $(LSP_FUZZ_SECONDS)

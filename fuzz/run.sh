@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs a fuzzer for a time: fuzz/run.sh FUZZER SECONDS
 # The seed corpus is the project's own files: for the compile fuzzer the
-# sources (the examples and the tests'), for the loader the .PLW files.
+# sources (the examples and the tests'), for the loader the .PLW files, for
+# the language server the frames of fuzz/lsp_corpus.
 set -euo pipefail
 fuzzer=$(realpath "$1")
 seconds=${2:-30}
@@ -13,7 +14,10 @@ work=$(mktemp -d)  # where a fuzz target writes its own files (FUZZ.MUS, FUZZ.PL
 # The corpus and the work folder go; the findings stay only when there are some.
 trap 'rm -rf "$corpus" "$work"; rmdir "$findings" 2>/dev/null || true' EXIT
 dict=()
-if [[ $(basename "$fuzzer") == load_* ]]; then
+if [[ $(basename "$fuzzer") == lsp_* ]]; then
+  cp "$top"/fuzz/lsp_corpus/* "$corpus"/
+  max_len=8192
+elif [[ $(basename "$fuzzer") == load_* ]]; then
   find "$top/src" -path '*/testdata/*.plw' -exec cp {} "$corpus"/ \;
   max_len=8100
 else

@@ -5,6 +5,7 @@
 #include "console/batch/batch.h"
 #include "console/command_line.h"
 #include "console/program.h"
+#include "lsp/server.h"
 #include "platform/process.h"
 
 int main(int argc, char** argv) {
@@ -22,6 +23,8 @@ int main(int argc, char** argv) {
       return 2;
     case RunMode::kConsole:
       RunProgram(argc, argv, options);
+    case RunMode::kLsp:
+      lsp::RunLanguageServerProgram(argc, argv);
     default:
       RunBatchProgram(argc, argv, options);
   }

@@ -7,9 +7,9 @@
 #                                 (the default)
 set -euo pipefail
 # Building and running the program: the compiler and CMake, ncursesw, SDL2,
-# libsndfile and ALSA.
+# libsndfile, ALSA and nlohmann-json (the language server's JSON).
 build_packages=(cmake g++ make pkg-config libncurses-dev libsdl2-dev libsndfile1-dev
-                libasound2-dev)
+                libasound2-dev nlohmann-json3-dev)
 # The DOS toolchain (dezazur --exe): Free Pascal, whose compiler sources it
 # is built from, and NASM for its start-up code.
 dos_packages=(fp-compiler fpc-source-3.2.2 nasm)
@@ -21,10 +21,11 @@ dos_packages=(fp-compiler fpc-source-3.2.2 nasm)
 # of the firmware tick player (bench/tiny_avr_size.sh), the tag readers of
 # FLAC and Ogg Vorbis (metaflac, vorbiscomment) for the loops; the DOS
 # toolchain's, and DOSBox, Xvfb and xdotool for the DOS checks (DOSBox's wave
-# capture is started with a key sent to its window).
+# capture is started with a key sent to its window); Vim and Emacs for the
+# editor support's checks (node and npm for its TextMate grammar's, below).
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev ninja-build tmux midicsv
                clang-14 libclang-rt-14-dev fp-compiler time procps gcc-avr avr-libc
-               flac vorbis-tools fpc-source-3.2.2 nasm dosbox xvfb xdotool)
+               flac vorbis-tools fpc-source-3.2.2 nasm dosbox xvfb xdotool vim emacs-nox)
 case "${1:-test}" in
   build) packages=("${build_packages[@]}") ;;
   dos) packages=("${build_packages[@]}" "${dos_packages[@]}") ;;
@@ -38,9 +39,26 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-echo "Installing: ${missing[*]}"
+# The editor tests' npm tools need node and npm: Debian's, unless a node
+# with its own npm is there already.
+if [ "${1:-test}" = test ] && ! command -v npm >/dev/null; then missing+=(nodejs npm); fi
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo=sudo
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+if [ ${#missing[@]} -ne 0 ]; then
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+# The TextMate grammar's checker, pinned in tests/editors/package-lock.json,
+# from the npm registry; again only when the lock file changed.
+if [ "${1:-test}" = test ]; then
+  editors="$(cd "$(dirname "$0")/.." && pwd)/tests/editors"
+  if ! cmp -s "$editors/package-lock.json" "$editors/node_modules/.package-lock.json.installed"; then
+    echo "Installing the editor tests' npm tools (tests/editors)"
+    if npm ci --prefix "$editors" --no-audit --no-fund --loglevel=error >/dev/null; then
+      cp "$editors/package-lock.json" "$editors/node_modules/.package-lock.json.installed"
+    else
+      echo "install-deps: npm ci in tests/editors failed: the editor tests will fail" >&2
+    fi
+  fi
+fi

@@ -323,18 +323,21 @@ bool CompileSource(std::string source_name) { return CompileMusic(std::move(sour
 namespace {
 
 // The compile into a table and count of the caller's, its .PLW where
-// music_output says.
+// music_output says; a source held in memory (text: an editor's buffer) is
+// compiled from its bytes, under the name given.
 bool CompileInto(std::string source_name, const MusicOutput& music_output, PlimaPhase* table,
-                 uint16_t* count, int64_t max_source_bytes = 0) {
+                 uint16_t* count, const std::string_view* text = nullptr,
+                 int64_t max_source_bytes = 0) {
   CompileScope scope;
   phase_target = table;
   ResetDiagnosticCounts();
-  const bool from_stdin = platform::IsStandardInput(source_name);
+  const bool from_stdin = text == nullptr && platform::IsStandardInput(source_name);
   // The .PLW to standard output: "-o -", or standard input without -o.
   const bool to_stdout =
       music_output.path == "-" || (from_stdin && music_output.path.empty() && stdin_plw_to_output);
-  source_dos_name = from_stdin ? std::string(platform::kStandardInputShown)
-                               : WithDefaultExtension(std::move(source_name));
+  source_dos_name = from_stdin        ? std::string(platform::kStandardInputShown)
+                    : text != nullptr ? std::move(source_name)
+                                      : WithDefaultExtension(std::move(source_name));
   const std::string& name = source_dos_name;
   source_found_at.clear();
   platform::Window(kLogWindow.x1, kLogWindow.y1, kLogWindow.x2, kLogWindow.y2);
@@ -343,7 +346,9 @@ bool CompileInto(std::string source_name, const MusicOutput& music_output, Plima
   std::string source_host;
   std::string output;
   std::string like_host;
-  if (from_stdin) {
+  if (text != nullptr) {
+    source_file.OpenMemory(*text);
+  } else if (from_stdin) {
     // Read whole once; both passes read it from memory.
     if (!platform::LoadStandardInput()) {
       return FailFile("! ERROR: Cannot read File " + name, "cannot read standard input");
@@ -433,7 +438,11 @@ bool CompileMusic(std::string source_name, const MusicOutput& music_output) {
 }
 
 bool CompileSourceInto(std::string source_name, PlimaPhase* table, uint16_t* count) {
-  return CompileInto(std::move(source_name), {}, table, count, kMaxRecompileSourceBytes);
+  return CompileInto(std::move(source_name), {}, table, count, nullptr, kMaxRecompileSourceBytes);
+}
+
+bool CompileText(std::string name, std::string_view text, PlimaPhase* table, uint16_t* count) {
+  return CompileInto(std::move(name), {.save = false, .path = ""}, table, count, &text);
 }
 
 const std::string& SourceFoundAt() { return source_found_at; }

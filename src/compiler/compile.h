@@ -12,10 +12,10 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "compiler/log_window.h"
 #include "player/phase.h"
-
 
 /// Compiles the source, a DOS name (".MUS" is added when the last part of the
 /// path has no dot), and saves the ".PLW" file beside it. True
@@ -59,6 +59,12 @@ bool CompileSourceInto(std::string source_name, PlimaPhase* table, uint16_t* cou
 /// holds take 2000 such lines at most, so no tune a person writes comes
 /// near it, while reading it twice takes a fraction of a second.
 constexpr int64_t kMaxRecompileSourceBytes = int64_t{16} << 20;
+
+/// CompileSourceInto for a source held in memory (an editor's buffer): the
+/// bytes compiled as a file holding them would be, with the same log lines
+/// and diagnostics, "- Opening " naming `name`; nothing is read from disk and
+/// nothing saved. PhaseLine and the label table are this compile's.
+bool CompileText(std::string name, std::string_view text, PlimaPhase* table, uint16_t* count);
 
 /// The default-extension rule: ".MUS" after a name whose last part (after
 /// the last \, / or :) has no dot, so ..\SONG and ./SONG become SONG.MUS in

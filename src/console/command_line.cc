@@ -67,6 +67,8 @@ const char kHelpText[] =
     "  --list             write the tune as a .MUS source on standard output\n"
     "  --exe OUT          compile, then build the example Pascal program (the .PAS of\n"
     "                     --pas) with the DOS toolchain into the DOS program OUT (.EXE)\n"
+    "  --lsp              serve the Language Server Protocol on standard input and output,\n"
+    "                     for editors (no SOURCE: the editor sends the documents)\n"
     "\n"
     "SOURCE is a .MUS source or a .PLW file; - reads it from standard input. The log of a\n"
     "mode goes to standard error, its data (trace, listing, --render -) to standard output.\n"
@@ -181,6 +183,7 @@ const OptionRow kOptions[] = {
        o->output = v;
        return !o->output.empty();
      }},
+    {"--lsp", 0, RunMode::kLsp, 0, nullptr, nullptr},
     {"--format", 0, RunMode::kConsole, kInRender, "wav, flac, ogg, mid, rtttl, bas, beep or grub",
      [](Options* o, const char* v) {
        o->format = v;
@@ -329,6 +332,10 @@ Options ParseOptions(int argc, char** argv) {
   }
   o.console_first = i;
   if (o.mode == RunMode::kConsole) return o;  // the console checks its own parameter
+  if (o.mode == RunMode::kLsp) {
+    if (i < argc) return bad("--lsp takes no source file name: the editor sends the documents");
+    return o;
+  }
   if (i >= argc) return bad("missing source file name");
   o.source = argv[i];
   return o;

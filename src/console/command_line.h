@@ -1,10 +1,11 @@
 // The command line. Without options it is the classic one: DEZAZUR and the
 // source name, later parameters ignored. Options come before the source
 // name; "--" ends them, so a tune whose name begins with "-" follows "--".
-// A batch mode (--compile, --pas, --c, --trace, --render, --list) runs without the
-// console; without one the options apply to the console run. Every option is
-// a row of one table, which also checks where it may be used. The source
-// name of every run is formed here, by one rule.
+// A batch mode (--compile, --pas, --c, --exe, --trace, --render, --list) runs
+// without the console, as does the language server (--lsp, no source name);
+// without one the options apply to the console run. Every option is a row of
+// one table, which also checks where it may be used. The source name of every
+// run is formed here, by one rule.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +35,7 @@ enum class RunMode {
   kRender,
   kList,
   kExe,
+  kLsp,
   kHelp,
   kVersion,
   kBadUsage,

@@ -54,6 +54,10 @@ TEST(CommandLineTest, Options) {
       {{"--compile", "--", "--odd"}, RunMode::kCompile, "--odd"},
       {{"--", "--odd"}, RunMode::kConsole, ""},
       {{"--help"}, RunMode::kHelp, ""},
+      {{"--lsp"}, RunMode::kLsp, ""},
+      {{"--lsp", "tune"}, RunMode::kBadUsage, ""},            // the editor sends the documents
+      {{"--lsp", "--compile", "x"}, RunMode::kBadUsage, ""},  // two modes
+      {{"-q", "--lsp"}, RunMode::kBadUsage, ""},
       {{"--compile"}, RunMode::kBadUsage, ""},
       {{"--trace", "x", "tune"}, RunMode::kBadUsage, ""},
       {{"--seconds", "3", "tune"}, RunMode::kBadUsage, ""},

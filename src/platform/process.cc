@@ -255,6 +255,7 @@ void StartHost(int argc, char** argv, Session session) {
   host.session = session;
   PrepareAtomicReplace();
   ResetTextConsole();
+  if (session == Session::kServer) signal(SIGPIPE, SIG_IGN);
   if (session == Session::kConsole) {
     const sigset_t signals = BlockSignals();
     if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {

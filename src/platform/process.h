@@ -10,6 +10,9 @@ namespace platform {
 enum class Session {
   kConsole,  // the program's own run: a front end for the screen and keys
   kBatch,    // a command-line mode: no screen, no keys, no screen dump at exit
+  kServer,   // a server on standard input and output (the language server):
+             // as a batch session, and a reader gone (a closed pipe) is a
+             // failed write, never a signal that ends the process
 };
 
 /// Makes sure that descriptors 0, 1 and 2 are in use before anything opens a

@@ -138,6 +138,20 @@ share/dezazur/tiny/plima_tick.c
 share/dezazur/tiny/plima_tick.h
 share/dezazur/tiny/tone_example.ino
 share/dezazur/dos/PLW.PAS
+share/dezazur/editors/emacs/README.md
+share/dezazur/editors/emacs/dezazur-mode.el
+share/dezazur/editors/vim/README.md
+share/dezazur/editors/vim/compiler/dezazur.vim
+share/dezazur/editors/vim/ftdetect/mus.vim
+share/dezazur/editors/vim/ftplugin/mus.vim
+share/dezazur/editors/vim/lua/dezazur.lua
+share/dezazur/editors/vim/plugin/dezazur_lsp.vim
+share/dezazur/editors/vim/syntax/mus.vim
+share/dezazur/editors/vscode/README.md
+share/dezazur/editors/vscode/extension.js
+share/dezazur/editors/vscode/language-configuration.json
+share/dezazur/editors/vscode/package.json
+share/dezazur/editors/vscode/syntaxes/mus.tmLanguage.json
 share/man/man1/dezazur.1${dos_files:+
 $dos_files}")" "$(cd "$P" && find . \( -type f -o -type l \) | sed 's#^\./##' | sort)"
 mkdir "$WORK/elsewhere" && cd "$WORK/elsewhere" || exit 1

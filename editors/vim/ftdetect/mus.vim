@@ -1,0 +1,2 @@
+" DEZAZUR music lists: *.mus (any case) are the filetype mus.
+autocmd BufRead,BufNewFile *.mus,*.MUS setfiletype mus

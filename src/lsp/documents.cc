@@ -1,0 +1,71 @@
+#include "lsp/documents.h"
+
+#include <map>
+
+#include "lsp/positions.h"
+
+namespace lsp {
+
+namespace {
+
+std::map<std::string, Document> documents;
+
+void IndexLines(Document& doc) {
+  doc.line_starts.assign(1, 0);
+  const std::string& t = doc.text;
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (t[i] == '\r' && i + 1 < t.size() && t[i + 1] == '\n') ++i;
+    if (t[i] == '\n' || t[i] == '\r') doc.line_starts.push_back(i + 1);
+  }
+}
+
+}  // namespace
+
+Document& OpenDocument(const std::string& uri, std::string text, int64_t version) {
+  Document& doc = documents[uri];
+  doc = Document{};
+  doc.uri = uri;
+  doc.version = version;
+  doc.text = std::move(text);
+  IndexLines(doc);
+  return doc;
+}
+
+Document* FindDocument(const std::string& uri) {
+  auto it = documents.find(uri);
+  return it == documents.end() ? nullptr : &it->second;
+}
+
+void CloseDocument(const std::string& uri) { documents.erase(uri); }
+
+std::vector<std::string> OpenDocumentUris() {
+  std::vector<std::string> uris;
+  for (const auto& [uri, doc] : documents) uris.push_back(uri);
+  return uris;
+}
+
+uint32_t LineCount(const Document& doc) { return static_cast<uint32_t>(doc.line_starts.size()); }
+
+std::string_view LineText(const Document& doc, uint32_t line) {
+  if (line >= doc.line_starts.size()) return {};
+  const size_t start = doc.line_starts[line];
+  size_t end = line + 1 < doc.line_starts.size() ? doc.line_starts[line + 1] : doc.text.size();
+  if (end > start && doc.text[end - 1] == '\n') --end;
+  if (end > start && doc.text[end - 1] == '\r') --end;
+  return std::string_view(doc.text).substr(start, end - start);
+}
+
+size_t OffsetOf(const Document& doc, uint32_t line, uint32_t character) {
+  if (line >= doc.line_starts.size()) return doc.text.size();
+  return doc.line_starts[line] + ByteOfCharacter(LineText(doc, line), character);
+}
+
+void ReplaceText(Document& doc, size_t from, size_t to, std::string_view with) {
+  if (from > doc.text.size()) from = doc.text.size();
+  if (to > doc.text.size()) to = doc.text.size();
+  if (to < from) to = from;
+  doc.text.replace(from, to - from, with);
+  IndexLines(doc);
+}
+
+}  // namespace lsp

@@ -1,0 +1,83 @@
+#include "lsp/inbox.h"
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "lsp/frame.h"
+
+namespace lsp {
+
+namespace {
+
+// Lives for the whole process: the reader thread may still be blocked in a
+// read when the process ends, so nothing here is ever destroyed.
+struct Inbox {
+  std::mutex mutex;
+  std::condition_variable ready;
+  std::deque<InboxItem> items;
+  bool woken = false;
+};
+Inbox& TheInbox() {
+  static Inbox* inbox = new Inbox;
+  return *inbox;
+}
+
+void Post(InboxItem item) {
+  Inbox& inbox = TheInbox();
+  {
+    std::lock_guard<std::mutex> lock(inbox.mutex);
+    inbox.items.push_back(std::move(item));
+  }
+  inbox.ready.notify_one();
+}
+
+void ReadLoop(std::FILE* in) {
+  for (;;) {
+    std::string body;
+    std::string why;
+    switch (ReadFrame(in, &body, &why)) {
+      case FrameResult::kMessage:
+        Post({InboxItem::kMessage, std::move(body)});
+        continue;
+      case FrameResult::kBroken:
+        Post({InboxItem::kBroken, std::move(why)});
+        continue;
+      case FrameResult::kEnd:
+        Post({InboxItem::kEnd, {}});
+        return;
+    }
+  }
+}
+
+}  // namespace
+
+void StartReading(std::FILE* in) {
+  static std::once_flag started;
+  std::call_once(started, [in] { std::thread(ReadLoop, in).detach(); });
+}
+
+InboxItem TakeInboxItem() {
+  Inbox& inbox = TheInbox();
+  std::unique_lock<std::mutex> lock(inbox.mutex);
+  inbox.ready.wait(lock, [&] { return inbox.woken || !inbox.items.empty(); });
+  if (inbox.woken) {
+    inbox.woken = false;
+    return {InboxItem::kWake, {}};
+  }
+  InboxItem item = std::move(inbox.items.front());
+  inbox.items.pop_front();
+  return item;
+}
+
+void WakeInbox() {
+  Inbox& inbox = TheInbox();
+  {
+    std::lock_guard<std::mutex> lock(inbox.mutex);
+    inbox.woken = true;
+  }
+  inbox.ready.notify_one();
+}
+
+}  // namespace lsp

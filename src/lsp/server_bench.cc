@@ -1,0 +1,73 @@
+// The language server's answer to typing: a didChange (one character put in,
+// then taken out again, as an editor sends them) to the diagnostics written,
+// for the 435-line minuet of the examples and a tune of 2000 phases. Each
+// round is the server's whole step: the message parsed, the text changed,
+// the compile with its checks, the diagnostics built and written.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+
+#include "lsp/rpc.h"
+#include "lsp/server.h"
+#include "testing/scratch_dir.h"
+
+namespace {
+
+using lsp::json;
+
+// 200 blocks of 10 phases: a label, notes, a pause, a counted loop back to
+// the label, a repeat, a speed change and a jump on to the next block.
+std::string Tune2000() {
+  std::string tune = "; 2000 phases\n";
+  for (int b = 0; b < 200; ++b) {
+    const std::string label = ":B" + std::to_string(b);
+    tune += label + "\n  4C 4\n  4E+ 2\n  P 1\n  MOV X1 3\n  DEC X1\n  JNZ X1 " + label +
+            "\n  REPEAT 2\n  ENDREP\n  SPEED fast\n  JMP :B" + std::to_string(b + 1) + "\n";
+  }
+  return tune + ":B200\n";
+}
+
+std::string Message(const std::string& method, const json& params, int id = 0) {
+  json m = {{"jsonrpc", "2.0"}, {"method", method}, {"params", params}};
+  if (id != 0) m["id"] = id;
+  return m.dump();
+}
+
+void ChangeToDiagnostics(benchmark::State& state, const std::string& text) {
+  std::FILE* sink = std::fopen("/dev/null", "w");
+  lsp::SetOutput(sink);
+  const std::string uri = "file:///bench.mus";
+  lsp::HandleMessage(Message("initialize", {{"capabilities", json::object()}}, 1));
+  lsp::HandleMessage(Message(
+      "textDocument/didOpen",
+      {{"textDocument", {{"uri", uri}, {"languageId", "mus"}, {"version", 1}, {"text", text}}}}));
+  // A length of line 3 typed longer, then back.
+  auto change = [&](int version, int from, int to, const std::string& with) {
+    return Message("textDocument/didChange",
+                   {{"textDocument", {{"uri", uri}, {"version", version}}},
+                    {"contentChanges",
+                     {{{"range",
+                        {{"start", {{"line", 2}, {"character", from}}},
+                         {"end", {{"line", 2}, {"character", to}}}}},
+                       {"text", with}}}}});
+  };
+  const std::string put = change(2, 0, 0, ";"), take = change(3, 0, 1, "");
+  bool in = false;
+  for (auto _ : state) {
+    lsp::HandleMessage(in ? take : put);
+    in = !in;
+  }
+  lsp::SetOutput(stdout);
+  std::fclose(sink);
+}
+
+void BM_DidChangeMinuet(benchmark::State& state) {
+  ChangeToDiagnostics(state, ScratchDir::Get(DEZAZUR_SOURCE_DIR "/examples/minuet_in_g.mus"));
+}
+BENCHMARK(BM_DidChangeMinuet)->Unit(benchmark::kMicrosecond);
+
+void BM_DidChange2000Phases(benchmark::State& state) { ChangeToDiagnostics(state, Tune2000()); }
+BENCHMARK(BM_DidChange2000Phases)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

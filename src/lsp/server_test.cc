@@ -1,0 +1,633 @@
+// The language server as an editor meets it: the program itself (dezazur
+// --lsp) driven over pipes by a small client of the test's own, through a
+// whole session, a table of bad messages and the ways a client goes away.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "testing/scratch_dir.h"
+
+extern char** environ;
+
+namespace {
+
+using nlohmann::json;
+
+const std::string kSource = DEZAZUR_SOURCE_DIR;
+
+std::string Slurp(const std::string& path) { return ScratchDir::Get(path); }
+
+// The server in a child process, its standard input and output on pipes.
+class Server {
+ public:
+  explicit Server(const std::vector<std::string>& env_extra = {}) {
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) std::abort();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, in[1]);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+    for (const std::string& e : env_extra) env.push_back(e);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string binary = DEZAZUR_BINARY;
+    std::string flag = "--lsp";
+    char* argv[] = {binary.data(), flag.data(), nullptr};
+    if (posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv, envp.data()) != 0) {
+      ADD_FAILURE() << "cannot start " << binary << " (build the program dezazur first)";
+      pid_ = -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    close(in[0]);
+    close(out[1]);
+    to_ = in[1];
+    from_ = out[0];
+    signal(SIGPIPE, SIG_IGN);
+  }
+  ~Server() {
+    CloseInput();
+    if (from_ >= 0) close(from_);
+    if (pid_ > 0 && !reaped_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  void SendRaw(const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = write(to_, bytes.data() + done, bytes.size() - done);
+      if (n <= 0) return;
+      done += static_cast<size_t>(n);
+    }
+  }
+  void SendBody(const std::string& body) {
+    SendRaw("Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+  }
+  void Send(const json& message) { SendBody(message.dump()); }
+  void Notify(const std::string& method, const json& params) {
+    Send({{"jsonrpc", "2.0"}, {"method", method}, {"params", params}});
+  }
+
+  // The next message within the time, or none.
+  std::optional<json> Read(int timeout_ms = 10000) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+      const size_t head = buffer_.find("\r\n\r\n");
+      if (head != std::string::npos) {
+        const size_t at = buffer_.find("Content-Length: ");
+        const size_t length = std::stoul(buffer_.substr(at + 16, head - at - 16));
+        if (buffer_.size() >= head + 4 + length) {
+          json message = json::parse(buffer_.substr(head + 4, length));
+          buffer_.erase(0, head + 4 + length);
+          return message;
+        }
+      }
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            deadline - std::chrono::steady_clock::now())
+                            .count();
+      if (left <= 0) return std::nullopt;
+      pollfd p{from_, POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(left)) <= 0) return std::nullopt;
+      char chunk[65536];
+      const ssize_t n = read(from_, chunk, sizeof chunk);
+      if (n <= 0) return std::nullopt;
+      buffer_.append(chunk, static_cast<size_t>(n));
+    }
+  }
+
+  // A request; the answer (notifications on the way are kept).
+  json Request(const std::string& method, const json& params) {
+    const int id = ++next_id_;
+    Send({{"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", params}});
+    return AnswerTo(id);
+  }
+  json AnswerTo(const json& id) {
+    for (;;) {
+      std::optional<json> m = Read();
+      if (!m) return json{{"error", {{"code", 0}, {"message", "no answer"}}}};
+      if (m->contains("id") && (*m)["id"] == id && !m->contains("method")) return *m;
+      notifications.push_back(*m);
+    }
+  }
+  // The next notification of the method (kept ones first).
+  std::optional<json> NextNotification(const std::string& method, int timeout_ms = 10000) {
+    for (size_t i = 0; i < notifications.size(); ++i) {
+      if (notifications[i]["method"] == method) {
+        json n = notifications[i];
+        notifications.erase(notifications.begin() + static_cast<long>(i));
+        return n;
+      }
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (std::chrono::steady_clock::now() < deadline) {
+      std::optional<json> m = Read(timeout_ms);
+      if (!m) return std::nullopt;
+      if ((*m)["method"] == method) return m;
+      notifications.push_back(*m);
+    }
+    return std::nullopt;
+  }
+
+  // The next diagnostics published for the URI.
+  std::optional<json> PublishFor(const std::string& uri) {
+    for (;;) {
+      std::optional<json> n = NextNotification("textDocument/publishDiagnostics");
+      if (!n || (*n)["params"]["uri"] == uri) return n;
+    }
+  }
+
+  void Initialize() {
+    const json answer =
+        Request("initialize", {{"processId", nullptr}, {"capabilities", json::object()}});
+    ASSERT_TRUE(answer.contains("result")) << answer.dump();
+    Notify("initialized", json::object());
+  }
+
+  void CloseInput() {
+    if (to_ >= 0) close(to_);
+    to_ = -1;
+  }
+  void CloseOutput() {
+    if (from_ >= 0) close(from_);
+    from_ = -1;
+  }
+
+  // The exit code, waiting up to the time; -1 when it does not end.
+  int WaitExit(int timeout_ms = 10000) {
+    if (pid_ <= 0) return -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (std::chrono::steady_clock::now() < deadline) {
+      int status = 0;
+      const pid_t r = waitpid(pid_, &status, WNOHANG);
+      if (r == pid_) {
+        reaped_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      // Keep its output flowing while it ends.
+      if (from_ >= 0) Read(10);
+      usleep(10000);
+    }
+    return -1;
+  }
+
+  std::vector<json> notifications;
+
+ private:
+  pid_t pid_ = -1;
+  int to_ = -1, from_ = -1;
+  std::string buffer_;
+  int next_id_ = 0;
+  bool reaped_ = false;
+};
+
+json TextDocument(const std::string& uri) { return {{"uri", uri}}; }
+json At(const std::string& uri, int line, int character) {
+  return {{"textDocument", TextDocument(uri)},
+          {"position", {{"line", line}, {"character", character}}}};
+}
+void Open(Server& s, const std::string& uri, const std::string& text) {
+  s.Notify(
+      "textDocument/didOpen",
+      {{"textDocument", {{"uri", uri}, {"languageId", "mus"}, {"version", 1}, {"text", text}}}});
+}
+
+// Runs the program with the arguments (a shell line), standard output and
+// error into strings.
+struct RunResult {
+  int code;
+  std::string out, err;
+};
+RunResult RunDezazur(const ScratchDir& dir, const std::string& args) {
+  const std::string out = dir.Path("run.out"), err = dir.Path("run.err");
+  const std::string line =
+      std::string("'") + DEZAZUR_BINARY + "' " + args + " > '" + out + "' 2> '" + err + "'";
+  const int status = std::system(line.c_str());
+  return {WEXITSTATUS(status), Slurp(out), Slurp(err)};
+}
+
+// The batch modes' diagnostics of a file, as the protocol would carry them:
+// "LINE:CHARACTER: SEVERITY: TEXT", 0-based (ASCII sources: a character is a
+// byte).
+std::vector<std::string> BatchDiagnostics(const ScratchDir& dir, const std::string& path) {
+  const RunResult run =
+      RunDezazur(dir, "--compile -o '" + dir.Path("out.plw") + "' '" + path + "'");
+  std::vector<std::string> out;
+  std::istringstream lines(run.err);
+  std::string l;
+  const std::string prefix = path + ":";
+  while (std::getline(lines, l)) {
+    if (!l.starts_with(path)) continue;
+    std::string rest = l.substr(path.size());
+    int line = 0, column = 0;
+    if (rest.starts_with(":")) {
+      const size_t a = rest.find(':', 1);
+      line = std::stoi(rest.substr(1, a - 1));
+      rest = rest.substr(a);
+      if (std::isdigit(static_cast<unsigned char>(rest[1]))) {
+        const size_t b = rest.find(':', 1);
+        column = std::stoi(rest.substr(1, b - 1));
+        rest = rest.substr(b);
+      }
+    }
+    // rest: ": KIND: TEXT"
+    out.push_back(std::to_string(line == 0 ? 0 : line - 1) + ":" +
+                  std::to_string(column == 0 ? 0 : column - 1) + rest);
+  }
+  return out;
+}
+
+std::vector<std::string> ServerDiagnostics(const json& publish) {
+  static const char* kKinds[] = {"", "error", "warning", "note"};
+  std::vector<std::string> out;
+  for (const json& d : publish["params"]["diagnostics"]) {
+    out.push_back(std::to_string(d["range"]["start"]["line"].get<int>()) + ":" +
+                  std::to_string(d["range"]["start"]["character"].get<int>()) + ": " +
+                  kKinds[d["severity"].get<int>()] + ": " + d["message"].get<std::string>());
+  }
+  return out;
+}
+
+// Every source of the diagnostics corpus and the examples: the server
+// publishes what --compile prints, text for text and position for position.
+TEST(LanguageServer, DiagnosticsAreTheBatchModes) {
+  ScratchDir dir;
+  Server server;
+  server.Initialize();
+  std::vector<std::string> files;
+  for (const auto& e :
+       std::filesystem::directory_iterator(kSource + "/src/compiler/testdata/diagnostics")) {
+    files.push_back(e.path().string());
+  }
+  for (const auto& e : std::filesystem::directory_iterator(kSource + "/examples")) {
+    if (e.path().extension() == ".mus") files.push_back(e.path().string());
+  }
+  ASSERT_GT(files.size(), 8u);
+  for (const std::string& file : files) {
+    const std::string uri = "file://" + file;
+    Open(server, uri, Slurp(file));
+    const std::optional<json> publish = server.NextNotification("textDocument/publishDiagnostics");
+    ASSERT_TRUE(publish) << file;
+    EXPECT_EQ((*publish)["params"]["uri"], uri);
+    EXPECT_EQ(ServerDiagnostics(*publish), BatchDiagnostics(dir, file)) << file;
+  }
+}
+
+// One session: open, break and mend the tune, the label features, the
+// canonical form, play from a line, stop, shut down.
+TEST(LanguageServer, Session) {
+  ScratchDir dir;
+  const std::string tune_path = kSource + "/src/lsp/testdata/session.mus";
+  const std::string text = Slurp(tune_path);
+  const std::string uri = "file:///tunes/session.mus";
+  Server server({"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + dir.Path("disk.raw")});
+  server.Initialize();
+  Open(server, uri, text);
+  std::optional<json> publish = server.NextNotification("textDocument/publishDiagnostics");
+  ASSERT_TRUE(publish);
+  for (const json& d : (*publish)["params"]["diagnostics"]) EXPECT_NE(d["severity"], 1) << d.dump();
+
+  // An edit that breaks the jump (line 8: "JMP :TOP" becomes "JMP :TOPP"),
+  // then one that mends it.
+  auto change = [&](int version, int line, int from, int to, const std::string& with) {
+    server.Notify("textDocument/didChange", {{"textDocument", {{"uri", uri}, {"version", version}}},
+                                             {"contentChanges",
+                                              {{{"range",
+                                                 {{"start", {{"line", line}, {"character", from}}},
+                                                  {"end", {{"line", line}, {"character", to}}}}},
+                                                {"text", with}}}}});
+    return server.NextNotification("textDocument/publishDiagnostics");
+  };
+  publish = change(2, 8, 8, 8, "P");
+  ASSERT_TRUE(publish);
+  EXPECT_EQ((*publish)["params"]["version"], 2);
+  const json& diagnostics = (*publish)["params"]["diagnostics"];
+  ASSERT_FALSE(diagnostics.empty());
+  EXPECT_EQ(diagnostics[0]["severity"], 1);
+  EXPECT_EQ(diagnostics[0]["message"], "label ':TOPP' is not defined");
+  EXPECT_EQ(diagnostics[0]["range"],
+            json::parse(R"({"start":{"line":8,"character":4},"end":{"line":8,"character":9}})"));
+  publish = change(3, 8, 8, 9, "");
+  ASSERT_TRUE(publish);
+  for (const json& d : (*publish)["params"]["diagnostics"]) EXPECT_NE(d["severity"], 1) << d.dump();
+
+  // Hover: a note at the speed in force, a statement, a label.
+  json hover = server.Request("textDocument/hover", At(uri, 4, 1));
+  EXPECT_EQ(hover["result"]["contents"]["value"],
+            "**4C**: 522.2 Hz, divisor 2285\n\n2 units × 1 tick at HYPERFAST = 2 ticks = 0.110 s "
+            "(the speed of the last SPEED above)");
+  hover = server.Request("textDocument/hover", At(uri, 10, 0));
+  EXPECT_TRUE(hover["result"]["contents"]["value"].get<std::string>().starts_with("**REPEAT n**"));
+  hover = server.Request("textDocument/hover", At(uri, 8, 6));
+  EXPECT_EQ(hover["result"]["contents"]["value"],
+            "Label `:TOP`: line 4, before phase 3; 1 jump goes there.");
+
+  // Definition and references of :TOP from the jump.
+  json answer = server.Request("textDocument/definition", At(uri, 8, 5));
+  EXPECT_EQ(answer["result"]["range"]["start"], json::parse(R"({"line":3,"character":0})"));
+  answer = server.Request("textDocument/references", {{"textDocument", TextDocument(uri)},
+                                                      {"position", {{"line", 3}, {"character", 1}}},
+                                                      {"context", {{"includeDeclaration", true}}}});
+  EXPECT_EQ(answer["result"].size(), 2u);
+
+  // Highlight: the definition written, the jump read; the outline: the
+  // labels and the block.
+  answer = server.Request("textDocument/documentHighlight", At(uri, 8, 6));
+  ASSERT_EQ(answer["result"].size(), 2u) << answer.dump();
+  EXPECT_EQ(answer["result"][0]["kind"], 3);
+  EXPECT_EQ(answer["result"][1]["kind"], 2);
+  answer = server.Request("textDocument/documentSymbol", {{"textDocument", TextDocument(uri)}});
+  std::vector<std::string> outline;
+  for (const json& symbol : answer["result"]) {
+    outline.push_back(symbol["name"].get<std::string>() + " " +
+                      symbol["detail"].get<std::string>() + " " +
+                      std::to_string(symbol["range"]["end"]["line"].get<int>()));
+  }
+  EXPECT_EQ(outline, (std::vector<std::string>{":TOP line 4 3", ":OUT line 10 9",
+                                               "REPEAT 1 plays 2 times 13"}));
+  answer = server.Request("textDocument/prepareRename", At(uri, 9, 2));
+  EXPECT_EQ(answer["result"]["placeholder"], ":OUT");
+
+  // Rename: the label and its jump; a name past 10 characters is refused
+  // with the rule.
+  answer = server.Request("textDocument/rename", {{"textDocument", TextDocument(uri)},
+                                                  {"position", {{"line", 7}, {"character", 8}}},
+                                                  {"newName", ":GONE"}});
+  const json& edits = answer["result"]["changes"][uri];
+  ASSERT_EQ(edits.size(), 2u) << answer.dump();
+  EXPECT_EQ(edits[0]["range"]["start"]["line"], 7);
+  EXPECT_EQ(edits[1]["range"]["start"]["line"], 9);
+  EXPECT_EQ(edits[1]["newText"], ":GONE");
+  answer = server.Request("textDocument/rename", {{"textDocument", TextDocument(uri)},
+                                                  {"position", {{"line", 3}, {"character", 1}}},
+                                                  {"newName", ":BEGINNING1"}});
+  EXPECT_EQ(answer["error"]["message"],
+            "a label is known by its first 10 characters, colon included: ':BEGINNING1' would "
+            "be kept as ':BEGINNING'");
+
+  // Completion: the labels after JMP, the statements at a line's start.
+  answer = server.Request("textDocument/completion", At(uri, 8, 4));
+  std::vector<std::string> labels;
+  for (const json& item : answer["result"]["items"]) labels.push_back(item["label"]);
+  EXPECT_EQ(labels, (std::vector<std::string>{":TOP", ":OUT"}));
+  answer = server.Request("textDocument/completion", At(uri, 1, 0));
+  EXPECT_EQ(answer["result"]["items"].size(), 11u);
+
+  // The canonical form: upper case, one blank, the block's body indented;
+  // the comment kept.
+  answer = server.Request("textDocument/formatting",
+                          {{"textDocument", TextDocument(uri)}, {"options", json::object()}});
+  ASSERT_EQ(answer["result"].size(), 1u) << answer.dump();
+  EXPECT_EQ(answer["result"][0]["newText"],
+            "; a tune for the session: a loop twice round, a block, the end\nSPEED HYPERFAST\n"
+            "MOV X1 1\n:TOP\n4C 2\n4E 1\nDEC X1\nJZ X1 :OUT\nJMP :TOP\n:OUT\nREPEAT 1\n  4G 1\n"
+            "  P 1\nENDREP\n5C 2\nENDPLW\n");
+
+  // Play from a line: the lines told are those the trace's line column goes
+  // through, played from the same line. From line 2 (0-based 1) the loop runs
+  // once round and the block twice; from the label :OUT only the block.
+  ScratchDir::Put(dir.Path("session.mus"), text);
+  for (const int from : {1, 9}) {
+    answer = server.Request("workspace/executeCommand",
+                            {{"command", "dezazur.play"}, {"arguments", {uri, from}}});
+    ASSERT_TRUE(answer.contains("result")) << answer.dump();
+    std::vector<int> told;
+    for (;;) {
+      const std::optional<json> n = server.NextNotification("dezazur/playing", 20000);
+      ASSERT_TRUE(n) << "no end of playing";
+      EXPECT_EQ((*n)["params"]["uri"], uri);
+      if ((*n)["params"]["line"].is_null()) break;
+      told.push_back((*n)["params"]["line"].get<int>());
+    }
+    const RunResult trace = RunDezazur(dir, "--trace 200 --begin @" + std::to_string(from + 1) +
+                                                " '" + dir.Path("session.mus") + "'");
+    ASSERT_EQ(trace.code, 0) << trace.err;
+    std::vector<int> traced;
+    std::istringstream rows(trace.out);
+    std::string row;
+    while (std::getline(rows, row)) {
+      std::istringstream f(row);
+      std::string tick, position, left, playing, speed, tone, line;
+      f >> tick >> position >> left >> playing >> speed >> tone >> line;
+      const int l = std::stoi(line) - 1;
+      if (playing == "1" && l >= 0 && (traced.empty() || traced.back() != l)) traced.push_back(l);
+    }
+    EXPECT_EQ(told, traced) << "from line " << from;
+    EXPECT_EQ(told, from == 1 ? (std::vector<int>{4, 5, 11, 12, 11, 12, 14})
+                              : (std::vector<int>{11, 12, 11, 12, 14}));
+  }
+
+  // Stop (nothing plays any more: no line comes), then the end.
+  answer = server.Request("workspace/executeCommand", {{"command", "dezazur.stop"}});
+  EXPECT_EQ(answer["result"]["playing"], false);
+  answer = server.Request("shutdown", nullptr);
+  EXPECT_TRUE(answer.contains("result") && answer["result"].is_null()) << answer.dump();
+  server.Notify("exit", nullptr);
+  EXPECT_EQ(server.WaitExit(), 0);
+}
+
+// An edit while playing: the new tune goes in between two ticks and the
+// lines told are the new text's; an edit that fails leaves the old tune on.
+TEST(LanguageServer, EditWhilePlaying) {
+  ScratchDir dir;
+  const std::string uri = "file:///tunes/loop.mus";
+  Server server({"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + dir.Path("disk.raw")});
+  server.Initialize();
+  Open(server, uri, Slurp(kSource + "/src/lsp/testdata/loop.mus"));
+  ASSERT_TRUE(server.NextNotification("textDocument/publishDiagnostics"));
+  json answer = server.Request("workspace/executeCommand",
+                               {{"command", "dezazur.play"}, {"arguments", {uri, 0}}});
+  ASSERT_TRUE(answer.contains("result")) << answer.dump();
+  auto line_told = [&] {
+    const std::optional<json> n = server.NextNotification("dezazur/playing");
+    return n ? (*n)["params"]["line"] : json("none");
+  };
+  // The loop plays lines 2, 3, 4 (0-based) round and round.
+  for (int i = 0; i < 4; ++i) {
+    const json l = line_told();
+    EXPECT_TRUE(l == 2 || l == 3 || l == 4) << l;
+  }
+  // Two comment lines on top: the same phases now stand two lines lower.
+  server.Notify(
+      "textDocument/didChange",
+      {{"textDocument", {{"uri", uri}, {"version", 2}}},
+       {"contentChanges",
+        {{{"range",
+           {{"start", {{"line", 0}, {"character", 0}}}, {"end", {{"line", 0}, {"character", 0}}}}},
+          {"text", "; one\n; two\n"}}}}});
+  ASSERT_TRUE(server.NextNotification("textDocument/publishDiagnostics"));
+  server.notifications.clear();
+  for (int i = 0; i < 4; ++i) {
+    const json l = line_told();
+    EXPECT_TRUE(l == 4 || l == 5 || l == 6) << l;
+  }
+  // A failing edit: the old tune plays on.
+  server.Notify(
+      "textDocument/didChange",
+      {{"textDocument", {{"uri", uri}, {"version", 3}}},
+       {"contentChanges", {{{"text", "; one\n; two\nSPEED HYPERFAST\n:TOP\n4C 1\nJMP :NONE\n"}}}}});
+  const std::optional<json> publish = server.NextNotification("textDocument/publishDiagnostics");
+  ASSERT_TRUE(publish);
+  EXPECT_EQ((*publish)["params"]["diagnostics"][0]["severity"], 1);
+  server.notifications.clear();
+  for (int i = 0; i < 4; ++i) {
+    const json l = line_told();
+    EXPECT_TRUE(l == 4 || l == 5 || l == 6) << l;
+  }
+  // Closing the document stops it.
+  server.Notify("textDocument/didClose", {{"textDocument", TextDocument(uri)}});
+  for (;;) {
+    const json l = line_told();
+    ASSERT_NE(l, "none");
+    if (l.is_null()) break;
+  }
+  server.CloseInput();
+  EXPECT_EQ(server.WaitExit(), 1);  // no shutdown came
+}
+
+// Bad messages: each gets the protocol's error answer (id null where none
+// could be read) and the server serves on.
+TEST(LanguageServer, BadMessagesAreAnswered) {
+  struct Case {
+    const char* name;
+    std::string bytes;  // sent as they are
+    int code;           // the error code of the answer
+  };
+  auto framed = [](const std::string& body) {
+    return "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+  };
+  const std::string hover_unopened =
+      R"({"jsonrpc":"2.0","id":9,"method":"textDocument/hover","params":{"textDocument":{"uri":"file:///none.mus"},"position":{"line":0,"character":0}}})";
+  const Case cases[] = {
+      {"not JSON", framed("{this is not json"), -32700},
+      {"not UTF-8 JSON", framed("{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"\xff\"}"), -32700},
+      {"an array", framed("[1,2,3]"), -32600},
+      {"a number", framed("42"), -32600},
+      {"no method", framed(R"({"jsonrpc":"2.0","id":3})"), -32600},
+      {"an id of the wrong type", framed(R"({"jsonrpc":"2.0","id":{"a":1},"method":"shutdown"})"),
+       -32600},
+      {"an unknown method", framed(R"({"jsonrpc":"2.0","id":4,"method":"no/such"})"), -32601},
+      {"a document never opened", framed(hover_unopened), -32602},
+      {"params of the wrong shape",
+       framed(
+           R"({"jsonrpc":"2.0","id":5,"method":"textDocument/hover","params":{"textDocument":7}})"),
+       -32602},
+      {"params that are no object",
+       framed(R"({"jsonrpc":"2.0","id":6,"method":"textDocument/hover","params":3})"), -32602},
+      {"a negative position",
+       framed(
+           R"({"jsonrpc":"2.0","id":7,"method":"textDocument/hover","params":{"textDocument":{"uri":"file:///a.mus"},"position":{"line":-1,"character":0}}})"),
+       -32602},
+      {"play without arguments",
+       framed(
+           R"({"jsonrpc":"2.0","id":8,"method":"workspace/executeCommand","params":{"command":"dezazur.play"}})"),
+       -32602},
+      {"an unknown command",
+       framed(
+           R"({"jsonrpc":"2.0","id":10,"method":"workspace/executeCommand","params":{"command":"rm"}})"),
+       -32602},
+      {"play of a tune that does not compile",
+       framed(
+           R"({"jsonrpc":"2.0","id":11,"method":"workspace/executeCommand","params":{"command":"dezazur.play","arguments":["file:///bad.mus",0]}})"),
+       -32803},
+      {"initialize again", framed(R"({"jsonrpc":"2.0","id":12,"method":"initialize","params":{}})"),
+       -32600},
+      {"a header without Content-Length", "Content-Type: x\r\n\r\n", -32700},
+      {"a length that is no number", "Content-Length: twelve\r\n\r\n", -32700},
+  };
+  Server server;
+  server.Initialize();
+  Open(server, "file:///a.mus", "4C 4\n");
+  Open(server, "file:///bad.mus", "JMP :NOWHERE\n");
+  // A change of a document never opened is a notification: no answer, a
+  // line in the client's log.
+  server.Notify("textDocument/didChange",
+                {{"textDocument", {{"uri", "file:///none.mus"}, {"version", 2}}},
+                 {"contentChanges", {{{"text", "x"}}}}});
+  ASSERT_TRUE(server.NextNotification("window/logMessage"));
+  for (const Case& c : cases) {
+    server.SendRaw(c.bytes);
+    bool answered = false;
+    while (std::optional<json> m = server.Read()) {
+      if (m->contains("method")) continue;  // diagnostics on the way
+      ASSERT_TRUE(m->contains("error")) << c.name << ": " << m->dump();
+      EXPECT_EQ((*m)["error"]["code"], c.code) << c.name << ": " << m->dump();
+      answered = true;
+      break;
+    }
+    EXPECT_TRUE(answered) << c.name;
+  }
+  // A body past the limit is read past and answered; the stream stays in step.
+  const std::string huge(70u << 20, ' ');
+  server.SendRaw("Content-Length: " + std::to_string(huge.size()) + "\r\n\r\n");
+  server.SendRaw(huge);
+  json answer = server.AnswerTo(nullptr);
+  EXPECT_EQ(answer["error"]["code"], -32700) << answer.dump();
+  // A huge document (40000 lines) compiles: the table is full.
+  std::string big;
+  for (int i = 0; i < 40000; ++i) big += "4C 1\n";
+  Open(server, "file:///big.mus", big);
+  const std::optional<json> publish = server.PublishFor("file:///big.mus");
+  ASSERT_TRUE(publish);
+  ASSERT_FALSE(publish->at("params").at("diagnostics").empty());
+  EXPECT_EQ(publish->at("params").at("diagnostics").at(0).at("message"),
+            "more than 2000 phases: the tune does not fit the table");
+  // Still serving; after shutdown only exit is left.
+  answer = server.Request("textDocument/hover", At("file:///a.mus", 0, 0));
+  EXPECT_TRUE(answer.contains("result")) << answer.dump();
+  server.Request("shutdown", nullptr);
+  answer = server.Request("textDocument/hover", At("file:///a.mus", 0, 0));
+  EXPECT_EQ(answer["error"]["code"], -32600);
+  server.Notify("exit", nullptr);
+  EXPECT_EQ(server.WaitExit(), 0);
+}
+
+TEST(LanguageServer, RequestsBeforeInitializeAreRefused) {
+  Server server;
+  const json answer = server.Request("textDocument/hover", At("file:///a.mus", 0, 0));
+  EXPECT_EQ(answer["error"]["code"], -32002);
+  server.Notify("exit", nullptr);
+  EXPECT_EQ(server.WaitExit(), 1);  // an exit without shutdown
+}
+
+// A client that goes away while a tune plays: standard input closed, or
+// nobody reading its output any more. The server ends either way.
+TEST(LanguageServer, EndsWhenTheClientGoes) {
+  for (const bool close_output : {false, true}) {
+    ScratchDir dir;
+    Server server({"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + dir.Path("disk.raw")});
+    server.Initialize();
+    const std::string uri = "file:///tunes/loop.mus";
+    Open(server, uri, Slurp(kSource + "/src/lsp/testdata/loop.mus"));
+    const json answer = server.Request("workspace/executeCommand",
+                                       {{"command", "dezazur.play"}, {"arguments", {uri, 0}}});
+    ASSERT_TRUE(answer.contains("result")) << answer.dump();
+    ASSERT_TRUE(server.NextNotification("dezazur/playing"));
+    if (close_output) {
+      server.CloseOutput();  // the next playing line finds no reader
+    } else {
+      server.CloseInput();
+    }
+    EXPECT_EQ(server.WaitExit(), 1) << (close_output ? "output closed" : "input closed");
+  }
+}
+
+}  // namespace

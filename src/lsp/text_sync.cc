@@ -1,0 +1,122 @@
+// The documents' text as the client sends it, and the diagnostics of each
+// compile: every didOpen, didChange and didSave compiles the text and
+// publishes what the compile found, as the batch modes print it.
+#include <algorithm>
+
+#include "lsp/document_compile.h"
+#include "lsp/handlers.h"
+#include "lsp/playing.h"
+#include "lsp/positions.h"
+
+namespace lsp {
+
+namespace {
+
+// The protocol's DiagnosticSeverity of each kind: error, warning, note.
+constexpr int kSeverity[] = {1, 2, 3};
+
+json DiagnosticJson(const Document& doc, const Finding& f) {
+  uint32_t line = 0;
+  size_t from = 0, to = 0;
+  if (f.line != 0) {
+    line = f.line - 1;
+    const std::string_view text = LineText(doc, line);
+    if (f.column == 0) {
+      to = text.size();
+    } else {
+      // The word at the column; a missing word stands where it would begin.
+      from = f.column - 1;
+      to = from;
+      while (to < text.size() && text[to] != ' ' && text[to] != '\t') ++to;
+    }
+  }
+  // A column past the line's end (where a missing word would stand) is
+  // kept as the batch modes give it.
+  auto at = [&](size_t byte) {
+    const std::string_view text = LineText(doc, line);
+    const size_t past = byte > text.size() ? byte - text.size() : 0;
+    return json{{"line", line}, {"character", CharacterOfByte(text, byte) + past}};
+  };
+  return {{"range", {{"start", at(from)}, {"end", at(to)}}},
+          {"severity", kSeverity[static_cast<int>(f.kind)]},
+          {"source", "dezazur"},
+          {"message", f.text}};
+}
+
+void Publish(const std::string& uri, const json& diagnostics, const json& version) {
+  json params = {{"uri", uri}, {"diagnostics", diagnostics}};
+  if (!version.is_null()) params["version"] = version;
+  Notify("textDocument/publishDiagnostics", params);
+}
+
+void CompileAndPublish(Document& doc) {
+  CompileDocument(doc);
+  json diagnostics = json::array();
+  for (const Finding& f : doc.findings) diagnostics.push_back(DiagnosticJson(doc, f));
+  // The new tune plays before the client hears of it: the lines played
+  // before the swap go first, everything after the diagnostics is the new
+  // text's.
+  SwapPlayingTune(doc);
+  TellPlayedLines();
+  Publish(doc.uri, diagnostics, doc.version);
+}
+
+// A didChange range, in the document's positions, as bytes of its text.
+size_t OffsetOfJson(const Document& doc, const json& position) {
+  const int64_t l = position.at("line").get<int64_t>();
+  const int64_t c = position.at("character").get<int64_t>();
+  if (l < 0 || c < 0) throw RpcError(kInvalidParams, "a position is never negative");
+  return OffsetOf(doc, l > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(l),
+                  c > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(c));
+}
+
+}  // namespace
+
+json DidOpen(const json& params) {
+  const json& item = params.at("textDocument");
+  Document& doc =
+      OpenDocument(item.at("uri").get<std::string>(), item.at("text").get<std::string>(),
+                   item.value("version", int64_t{0}));
+  CompileAndPublish(doc);
+  return nullptr;
+}
+
+json DidChange(const json& params) {
+  Document& doc = DocumentOf(params);
+  for (const json& change : params.at("contentChanges")) {
+    const std::string text = change.at("text").get<std::string>();
+    if (change.contains("range")) {
+      const json& range = change.at("range");
+      ReplaceText(doc, OffsetOfJson(doc, range.at("start")), OffsetOfJson(doc, range.at("end")),
+                  text);
+    } else {
+      ReplaceText(doc, 0, doc.text.size(), text);
+    }
+  }
+  doc.version = params.at("textDocument").value("version", doc.version);
+  CompileAndPublish(doc);
+  return nullptr;
+}
+
+json DidSave(const json& params) {
+  Document& doc = DocumentOf(params);
+  if (params.contains("text"))
+    ReplaceText(doc, 0, doc.text.size(), params.at("text").get<std::string>());
+  CompileAndPublish(doc);
+  return nullptr;
+}
+
+json DidClose(const json& params) {
+  const std::string uri = params.at("textDocument").at("uri").get<std::string>();
+  if (FindDocument(uri) == nullptr)
+    throw RpcError(kInvalidParams, "the document " + uri + " is not open");
+  if (PlayingUri() == uri) {
+    StopPlaying();
+    Notify("dezazur/playing", {{"uri", uri}, {"line", nullptr}});
+  }
+  CloseDocument(uri);
+  Publish(uri, json::array(), nullptr);
+  return nullptr;
+}
+
+}  // namespace lsp
