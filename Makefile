@@ -52,10 +52,12 @@ build: deps
 	cmake -S . -B $(BUILD) -DDEZAZUR_TESTS=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Installs the program, its man page, the player library libplw with plw.h
-# and plw.pc, and the Pascal unit PLW into PREFIX, below DESTDIR when given,
-# and the DOS toolchain when `make dos` built it; like `make run` it needs
-# only the build packages.
+# Installs the program with its man page and shell completions, the player
+# library libplw (shared and static) with plw.h, plw.pc, its CMake package
+# and section-3 man pages, README and the example programs, the firmware
+# tick player, the Pascal unit PLW (compiled when fpc is there) and the DOS
+# toolchain when `make dos` built it into PREFIX, below DESTDIR when given;
+# like `make run` it needs only the build packages.
 install: deps-build $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
@@ -64,11 +66,13 @@ install: deps-build $(BUILD)/CMakeCache.txt
 # under AddressSanitizer + UndefinedBehaviorSanitizer and (player, console,
 # platform, the player library, the language server) under ThreadSanitizer,
 # then the compile fuzzer for 30 seconds, the .PLW loader's and the language
-# server's for 10 each.
+# server's for 10 each, and each reader of tunes from elsewhere (MIDI, RTTTL,
+# PLAY) for 10.
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory test-asan test-tsan
-	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=30 LOAD_FUZZ_SECONDS=10 LSP_FUZZ_SECONDS=10
+	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=30 LOAD_FUZZ_SECONDS=10 LSP_FUZZ_SECONDS=10 \
+	  READER_FUZZ_SECONDS=10
 
 # The unit test programs: one for each room of src/LAYERS with tests, named
 # as CMake names them (platform/pc: platform_pc_test), and labelled so.
@@ -92,6 +96,7 @@ test-asan: deps
 	cmake -S . -B build-asan -DDEZAZUR_ASAN=ON $(SANITIZER_FLAGS)
 	cmake --build build-asan -j $(JOBS) --target $(UNIT_TESTS) $(PROGRAM_UNDER_TEST)
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS) -L $(call room_labels,$(TEST_ROOMS) tiny)
 
@@ -108,15 +113,20 @@ clean:
 	rm -rf $(BUILD) build-asan build-tsan $(FUZZ_BUILD)
 
 # The fuzz targets (the compiler, the .PLW loader, the language server's
-# input), built with clang under ASan and UBSan.
+# input, the readers of MIDI, RTTTL and PLAY), built with clang under ASan and
+# UBSan.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 600
 LOAD_FUZZ_SECONDS ?= $(FUZZ_SECONDS)
 LSP_FUZZ_SECONDS ?= $(FUZZ_SECONDS)
+READER_FUZZ_SECONDS ?= $(FUZZ_SECONDS)
+READER_FUZZERS = midi_reader_fuzzer rtttl_reader_fuzzer play_reader_fuzzer
 fuzz: deps
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++-14 -DDEZAZUR_FUZZ=ON \
 	  -DDEZAZUR_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target compile_fuzzer load_fuzzer lsp_fuzzer
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target compile_fuzzer load_fuzzer lsp_fuzzer \
+	  $(READER_FUZZERS)
 	bash fuzz/run.sh $(FUZZ_BUILD)/compile_fuzzer $(FUZZ_SECONDS)
 	bash fuzz/run.sh $(FUZZ_BUILD)/load_fuzzer $(LOAD_FUZZ_SECONDS)
 	bash fuzz/run.sh $(FUZZ_BUILD)/lsp_fuzzer $(LSP_FUZZ_SECONDS)
+	for f in $(READER_FUZZERS); do bash fuzz/run.sh $(FUZZ_BUILD)/$$f $(READER_FUZZ_SECONDS) || exit 1; done

@@ -2,7 +2,8 @@
 # Runs a fuzzer for a time: fuzz/run.sh FUZZER SECONDS
 # The seed corpus is the project's own files: for the compile fuzzer the
 # sources (the examples and the tests'), for the loader the .PLW files, for
-# the language server the frames of fuzz/lsp_corpus.
+# the language server the frames of fuzz/lsp_corpus, and for each reader of
+# tunes from elsewhere its seeds in fuzz/seeds/.
 set -euo pipefail
 fuzzer=$(realpath "$1")
 seconds=${2:-30}
@@ -14,10 +15,14 @@ work=$(mktemp -d)  # where a fuzz target writes its own files (FUZZ.MUS, FUZZ.PL
 # The corpus and the work folder go; the findings stay only when there are some.
 trap 'rm -rf "$corpus" "$work"; rmdir "$findings" 2>/dev/null || true' EXIT
 dict=()
-if [[ $(basename "$fuzzer") == lsp_* ]]; then
+name=$(basename "$fuzzer")
+if [[ $name == lsp_* ]]; then
   cp "$top"/fuzz/lsp_corpus/* "$corpus"/
   max_len=8192
-elif [[ $(basename "$fuzzer") == load_* ]]; then
+elif [[ $name == *_reader_fuzzer ]]; then
+  cp "$here/seeds/${name%_reader_fuzzer}"/* "$corpus"/
+  max_len=8192
+elif [[ $name == load_* ]]; then
   find "$top/src" -path '*/testdata/*.plw' -exec cp {} "$corpus"/ \;
   max_len=8100
 else

@@ -14,18 +14,21 @@ build_packages=(cmake g++ make pkg-config libncurses-dev libsdl2-dev libsndfile1
 # is built from, and NASM for its start-up code.
 dos_packages=(fp-compiler fpc-source-3.2.2 nasm)
 # The tests on top: GoogleTest, Google Benchmark, tmux and midicsv for the
-# end-to-end tests, clang for the fuzzers, Free Pascal for the exported
-# programs, Ninja for the layering check of what each test program compiles,
-# the tools the end-to-end tests call that a minimal Debian lacks: GNU time
-# (a run's peak memory) and procps (pgrep), avr-gcc with avr-libc for the size
-# of the firmware tick player (bench/tiny_avr_size.sh), the tag readers of
-# FLAC and Ogg Vorbis (metaflac, vorbiscomment) for the loops; the DOS
-# toolchain's, and DOSBox, Xvfb and xdotool for the DOS checks (DOSBox's wave
-# capture is started with a key sent to its window); Vim and Emacs for the
-# editor support's checks (node and npm for its TextMate grammar's, below).
+# end-to-end tests, clang for the fuzzers and the header's compile matrix,
+# Free Pascal for the exported programs, Ninja for the layering check of what
+# each test program compiles, the tools the end-to-end tests call that a
+# minimal Debian lacks: GNU time (a run's peak memory) and procps (pgrep),
+# avr-gcc with avr-libc for the size of the firmware tick player
+# (bench/tiny_avr_size.sh), the tag readers of FLAC and Ogg Vorbis (metaflac,
+# vorbiscomment) for the loops; the DOS toolchain's, and DOSBox, Xvfb and
+# xdotool for the DOS checks (DOSBox's wave capture is started with a key sent
+# to its window); Vim and Emacs for the editor support's checks (node and npm
+# for its TextMate grammar's, below); the Debian tooling for the package
+# test, bash-completion and zsh for the completions.
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev ninja-build tmux midicsv
-               clang-14 libclang-rt-14-dev fp-compiler time procps gcc-avr avr-libc
-               flac vorbis-tools fpc-source-3.2.2 nasm dosbox xvfb xdotool vim emacs-nox)
+               clang-14 clang libclang-rt-14-dev fp-compiler time procps gcc-avr avr-libc
+               flac vorbis-tools fpc-source-3.2.2 nasm dosbox xvfb xdotool vim emacs-nox
+               dpkg-dev debhelper lintian fakeroot bash-completion zsh)
 case "${1:-test}" in
   build) packages=("${build_packages[@]}") ;;
   dos) packages=("${build_packages[@]}" "${dos_packages[@]}") ;;

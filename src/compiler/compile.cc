@@ -39,6 +39,11 @@ uint32_t LineNumber = 0;
 bool stdin_plw_to_output = false;
 // The host path of the source as found, for SourceFoundAt.
 std::string source_found_at;
+// The importer of tunes of other kinds, and the text the last compile read
+// in place of its source (kept: the map and the listing read it again).
+SourceImporter importer = nullptr;
+std::string imported_text;
+bool imported = false;
 // The line being compiled, as read, for the diagnostics' columns.
 std::string_view CurrentLine;
 // Where the phases go: PhaseTable and PhaseCount, or a scratch table that a
@@ -318,9 +323,33 @@ std::string WithDefaultExtension(std::string name) {
 
 void SetStandardInputPlwToOutput(bool on) { stdin_plw_to_output = on; }
 
+void SetSourceImporter(SourceImporter i) { importer = i; }
+
+const std::string* ImportedSourceText() { return imported ? &imported_text : nullptr; }
+
 bool CompileSource(std::string source_name) { return CompileMusic(std::move(source_name), {}); }
 
 namespace {
+
+// A tune of another kind in place of the source that is open (a file found
+// at host_path, or standard input's bytes): the ".MUS" text its importer
+// makes of it is read instead. False after the importer's error.
+bool OpenImported(const std::string& given, const std::string& host_path) {
+  if (importer == nullptr) return true;
+  switch (importer(given, host_path, &imported_text)) {
+    case ImportResult::kFailed:
+      return false;
+    case ImportResult::kImported:
+      imported = true;
+      source_file.Close();
+      source_file.OpenMemory(imported_text);
+      return true;
+    case ImportResult::kNotImported:
+    default:
+      imported_text.clear();
+      return true;
+  }
+}
 
 // The compile into a table and count of the caller's, its .PLW where
 // music_output says; a source held in memory (text: an editor's buffer) is
@@ -343,6 +372,8 @@ bool CompileInto(std::string source_name, const MusicOutput& music_output, Plima
   platform::Window(kLogWindow.x1, kLogWindow.y1, kLogWindow.x2, kLogWindow.y2);
 
   Say("- Opening " + platform::ShownName(name));
+  imported = false;
+  imported_text.clear();
   std::string source_host;
   std::string output;
   std::string like_host;
@@ -354,6 +385,7 @@ bool CompileInto(std::string source_name, const MusicOutput& music_output, Plima
       return FailFile("! ERROR: Cannot read File " + name, "cannot read standard input");
     }
     source_file.OpenMemory(platform::StandardInputBytes());
+    if (!OpenImported(std::string(platform::kStandardInputName), "")) return false;
     output = to_stdout ? "STDOUT" : music_output.path;
     like_host = output;
   } else {
@@ -378,6 +410,7 @@ bool CompileInto(std::string source_name, const MusicOutput& music_output, Plima
                           std::to_string(max_source_bytes >> 20) + " MiB)",
                       "the file is larger than " + std::to_string(max_source_bytes >> 20) + " MiB");
     }
+    if (!OpenImported(name, source_host)) return false;
     // Names that differ only in case are different files on this disk: say
     // which one is compiled.
     if (const int matches = platform::CaseMatches(name); matches > 1) {

@@ -60,6 +60,26 @@ bool CompileSourceInto(std::string source_name, PlimaPhase* table, uint16_t* cou
 /// near it, while reading it twice takes a fraction of a second.
 constexpr int64_t kMaxRecompileSourceBytes = int64_t{16} << 20;
 
+/// A tune of another kind in place of a ".MUS" source (a MIDI file, a
+/// ringtone, BASIC music), made into a ".MUS" text that the compile then
+/// reads as it reads a file, so that every tune gets the same passes,
+/// diagnostics and limits. The room that reads those kinds installs itself
+/// here at start; without an importer every source is a ".MUS" text.
+enum class ImportResult : uint8_t {
+  kNotImported,  // a ".MUS" source: the compile reads it as it is
+  kImported,     // *text holds the ".MUS" source made from it
+  kFailed,       // the importer wrote its one error line (and diagnostic)
+};
+/// Called with the log window set, after the compile's "- Opening" line, with
+/// the source name as the compile formed it and the host path where its open
+/// found the file, or standard input's name (and no path), whose bytes are
+/// then loaded.
+using SourceImporter = ImportResult (*)(const std::string& source_name,
+                                        const std::string& host_path, std::string* text);
+void SetSourceImporter(SourceImporter importer);
+/// The ".MUS" text that the last compile read in place of its source, or
+/// null when it read the source itself.
+const std::string* ImportedSourceText();
 /// CompileSourceInto for a source held in memory (an editor's buffer): the
 /// bytes compiled as a file holding them would be, with the same log lines
 /// and diagnostics, "- Opening " naming `name`; nothing is read from disk and

@@ -28,13 +28,14 @@ constexpr std::string_view kMusicFileHead(
     19);
 
 // Standard input that is no source but a ".PLW" file whose header is broken:
-// its first 19 bytes, the same in every such file, with one or two wrong, or
-// a zero byte among them, which no text holds (entry 0 is four of them).
+// its first 19 bytes, the same in every such file (the header and entry 0),
+// with one or two wrong. (A zero byte alone says nothing: an imported kind,
+// a MIDI file, holds them too.)
 bool LooksLikeBrokenMusicFile(std::string_view bytes) {
   if (bytes.size() < kMusicFileHead.size()) return false;
   int wrong = 0;
   for (size_t i = 0; i < kMusicFileHead.size(); ++i) wrong += bytes[i] != kMusicFileHead[i];
-  return wrong <= 2 || bytes.substr(0, kMusicFileHead.size()).find('\0') != std::string_view::npos;
+  return wrong <= 2;
 }
 
 }  // namespace

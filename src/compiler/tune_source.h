@@ -18,5 +18,5 @@ bool IsMusicFileName(std::string_view name);
 /// standard input that begins with its header), CompileMusic otherwise, its
 /// ".PLW" where `output` says. Standard input that looks like a ".PLW" file
 /// with a broken header (its first 19 bytes a ".PLW"'s with one or two
-/// wrong, or holding a zero byte) is refused with one error line.
+/// wrong) is refused with one error line.
 bool LoadTune(const std::string& source_name, const MusicOutput& output = {});

@@ -172,7 +172,6 @@ TEST_F(TuneSourceTest, StandardInputThatLooksLikeABrokenPlwIsRefused) {
       {"a letter of the magic", with(3, 'l'), true},
       {"two bytes of the magic", with(1, 'Q').replace(9, 1, "X"), true},
       {"the magic's last letter", with(9, 'e'), true},
-      {"a zero byte early on", "4C 1\n" + std::string(14, '\0'), true},
       {"a text that begins like the magic", " PLIMAFILE 1\n4C 1\n", false},
       {"a plain source", "4C 1\nENDPLW\n", false},
   };

@@ -9,6 +9,7 @@
 
 #include "compiler/compile.h"
 #include "console/play_range.h"
+#include "formats/source_import.h"
 #include "platform/files/dos_path.h"
 #include "platform/files/standard_input.h"
 #include "platform/sound/audio_file.h"
@@ -72,6 +73,8 @@ const char kHelpText[] =
     "\n"
     "SOURCE is a .MUS source or a .PLW file; - reads it from standard input. The log of a\n"
     "mode goes to standard error, its data (trace, listing, --render -) to standard output.\n"
+    "A MIDI file (.mid, .midi), an RTTTL ringtone (.rtttl, .rtx) or BASIC PLAY music (.bas,\n"
+    ".play) is made into a .MUS source first (--list shows it).\n"
     "\n"
     "Options:\n"
     "  -o, --output FILE  where --compile writes the .PLW file, --pas the .PAS file,\n"
@@ -82,7 +85,8 @@ const char kHelpText[] =
     "  --watch            (console) recompile on every save of SOURCE and play the new\n"
     "                     tune on; a failed compile keeps the old one playing\n"
     "  --map              (--compile) print the phase table: phase line statement\n"
-    "  --seconds S        the longest render in seconds (default 600)\n"
+    "  --seconds S        the longest render in seconds (default 600); a tune from\n"
+    "                     elsewhere is cut there in every mode\n"
     "  --loop             (--render to .wav, .flac or .ogg) a tune that plays for ever\n"
     "                     as its intro and one pass of its loop, tagged for seamless\n"
     "                     looping (LOOPSTART/LOOPLENGTH, a WAV smpl chunk)\n"
@@ -91,6 +95,12 @@ const char kHelpText[] =
     "  --begin B          the play range's first phase (--trace, --render, the console):\n"
     "                     a phase number, :LABEL or @LINE (the first phase from that line)\n"
     "  --end E            the play range's last phase, as --begin\n"
+    "  --channel N        the MIDI channel that plays, 1 to 16 (default: the one with the\n"
+    "                     most notes, never the drums of channel 10)\n"
+    "  --track N          only the MIDI file's track N (default: every track)\n"
+    "  --voice lowest     the lowest note at each moment (default: highest)\n"
+    "  --transpose N      move an imported tune's notes by N semitones (default: the\n"
+    "                     whole octaves that fit the most notes into the player's six)\n"
     "  -q, --quiet        (batch modes) no log and no warnings: errors only\n"
     "  -Werror            (batch modes) a warning fails the compile (exit code 1)\n"
     "  --speaker          play the console run through the kernel's PC speaker\n"
@@ -192,8 +202,34 @@ const OptionRow kOptions[] = {
        }
        return false;
      }},
-    {"--seconds", 0, RunMode::kConsole, kInRender, "a finite number of seconds above 0",
-     [](Options* o, const char* v) { return ParseSeconds(v, &o->seconds); }},
+    {"--seconds", 0, RunMode::kConsole, kAnywhere, "a finite number of seconds above 0",
+     [](Options* o, const char* v) { return o->seconds_given = ParseSeconds(v, &o->seconds); }},
+    {"--channel", 0, RunMode::kConsole, kAnywhere, "a MIDI channel from 1 to 16",
+     [](Options* o, const char* v) {
+       int64_t n;
+       if (!ParseInt(v, 1, 16, &n)) return false;
+       o->channel = static_cast<int>(n);
+       return true;
+     }},
+    {"--track", 0, RunMode::kConsole, kAnywhere, "a MIDI track from 1 to 65535",
+     [](Options* o, const char* v) {
+       int64_t n;
+       if (!ParseInt(v, 1, 65535, &n)) return false;
+       o->track = static_cast<int>(n);
+       return true;
+     }},
+    {"--voice", 0, RunMode::kConsole, kAnywhere, "highest or lowest",
+     [](Options* o, const char* v) {
+       o->voice_lowest = std::strcmp(v, "lowest") == 0;
+       return o->voice_lowest || std::strcmp(v, "highest") == 0;
+     }},
+    {"--transpose", 0, RunMode::kConsole, kAnywhere, "a number of semitones from -127 to 127",
+     [](Options* o, const char* v) {
+       int64_t n;
+       if (!ParseInt(v, -127, 127, &n)) return false;
+       o->transpose = static_cast<int>(n);
+       return o->transpose_given = true;
+     }},
     {"--rate", 0, RunMode::kConsole, kInRender, "a sample rate from 8000 to 192000",
      [](Options* o, const char* v) { return ParseInt(v, 8000, 192000, &o->rate_hz); }},
     {"--begin", 0, RunMode::kConsole, kInConsole | kInTrace | kInRender,
@@ -252,6 +288,30 @@ const char* ModeName(RunMode mode) {
 bool IsOption(std::string_view arg) { return arg.size() >= 2 && arg[0] == '-'; }
 
 }  // namespace
+
+void SetImportOptions(const Options& o) {
+  ImportSettings s;
+  s.midi.channel = o.channel;
+  s.midi.track = o.track;
+  s.lowest = o.voice_lowest;
+  s.transpose_given = o.transpose_given;
+  s.transpose = o.transpose;
+  if (o.seconds_given) s.seconds = o.seconds;
+  if (o.channel != 0) {
+    s.midi_option = "--channel";
+  } else if (o.track != 0) {
+    s.midi_option = "--track";
+  } else if (o.voice_lowest) {
+    s.midi_option = "--voice";
+  }
+  if (o.transpose_given) {
+    s.import_option = "--transpose";
+  } else if (o.seconds_given && o.mode != RunMode::kRender) {
+    s.import_option = "--seconds";
+  }
+  SetImportSettings(s);
+  InstallTuneImport();
+}
 
 Options ParseOptions(int argc, char** argv) {
   Options o;

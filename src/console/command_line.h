@@ -49,6 +49,12 @@ struct Options {
   std::string format;          // --format wav|flac|ogg|mid|rtttl|... (for --render -)
   int64_t trace_ticks = 0;     // --trace N
   double seconds = 600;        // --seconds S
+  bool seconds_given = false;  // --seconds given: it also cuts an imported tune
+  int channel = 0;             // --channel N (1..16; 0: the one with the most notes)
+  int track = 0;               // --track N (1..; 0: every track)
+  bool voice_lowest = false;   // --voice lowest
+  bool transpose_given = false;
+  int transpose = 0;           // --transpose N semitones
   int64_t rate_hz = 48000;     // --rate HZ
   std::string begin;           // --begin B (N, :LABEL or @LINE), as given; empty: not given
   std::string end;             // --end E
@@ -65,6 +71,10 @@ struct Options {
 
 /// Reads the options; never fails, kBadUsage carries the reason.
 Options ParseOptions(int argc, char** argv);
+
+/// Hands the options of tunes from elsewhere (--channel, --track, --voice,
+/// --transpose, --seconds) to the import.
+void SetImportOptions(const Options& options);
 
 /// The text of --help.
 extern const char kHelpText[];

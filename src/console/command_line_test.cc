@@ -60,7 +60,17 @@ TEST(CommandLineTest, Options) {
       {{"-q", "--lsp"}, RunMode::kBadUsage, ""},
       {{"--compile"}, RunMode::kBadUsage, ""},
       {{"--trace", "x", "tune"}, RunMode::kBadUsage, ""},
-      {{"--seconds", "3", "tune"}, RunMode::kBadUsage, ""},
+      {{"--rate", "22050", "tune"}, RunMode::kBadUsage, ""},  // a render's option alone
+      // The options of tunes from elsewhere, in every mode (the source's kind
+      // decides later whether they do anything).
+      {{"--seconds", "3", "--channel", "16", "--track", "2", "song.mid"}, RunMode::kConsole, ""},
+      {{"--list", "--voice", "lowest", "--transpose", "-127", "s.mid"}, RunMode::kList, "s.mid"},
+      {{"--trace", "9", "--voice", "highest", "--transpose", "127", "s"}, RunMode::kTrace, "s"},
+      {{"--list", "--channel", "0", "s.mid"}, RunMode::kBadUsage, ""},
+      {{"--list", "--channel", "17", "s.mid"}, RunMode::kBadUsage, ""},
+      {{"--list", "--track", "0", "s.mid"}, RunMode::kBadUsage, ""},
+      {{"--list", "--voice", "middle", "s.mid"}, RunMode::kBadUsage, ""},
+      {{"--list", "--transpose", "128", "s.mid"}, RunMode::kBadUsage, ""},
       {{"--bogus", "tune"}, RunMode::kBadUsage, ""},
       {{"-x", "tune"}, RunMode::kBadUsage, ""},  // an unknown short option too
       {{"-h"}, RunMode::kHelp, ""},

@@ -57,6 +57,7 @@ void StartMachineClock() {
     return;
   }
   std::string why_not;
+  platform::QuietSoundLibraries();
   if (!platform::StartSoundAndClock(&why_not)) {
     // The one text of the program's own: row 18 is blank inside the
     // options frame, and row 25 is not shown on a terminal of 24 rows.

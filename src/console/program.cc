@@ -103,6 +103,7 @@ void RunProgram(int argc, char** argv, const Options& options) {
   StartModules();
 
   SetProgramCredits();
+  SetImportOptions(options);
   if (platform::ParamCount() == 0) {
     ShowCredits();
     UsageError("Missing source file name.");

@@ -1,6 +1,12 @@
 #include "plw/machine.h"
 
+#include <signal.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "platform/pc/gate.h"
 #include "platform/pc/speaker.h"
@@ -8,6 +14,8 @@
 #include "platform/sound/sound_device.h"
 #include "player/controls.h"
 #include "player/phase_file.h"
+#include "player/player_state.h"
+#include "player/tick_handler.h"
 
 namespace plw {
 namespace {
@@ -20,11 +28,124 @@ bool machine_running = false;
 bool device_plays = false;
 std::string device_why_not;
 
+// Under the gate: the ticks played since the load, reset or restart, and
+// the tune's length found at the load.
+uint32_t played_ticks = 0;
+bool tune_has_end = false;
+uint32_t tune_length = 0;
+
+std::atomic<bool> stop_requested{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+void StopUnderGate() {
+  SetPlima(OFF);
+  stop_requested.store(false);
+}
+
+// The vector the player chains to at the end of every tick while linked:
+// a stop asked for since the last tick, and the count of ticks played (the
+// tick that reaches the end phase, which stops playing, is none).
+void LibraryTick() {
+  if (stop_requested.load()) StopUnderGate();
+  if (Playing) ++played_ticks;
+}
+
+void NoTick() {}
+
 void StopMachine() {
   if (!machine_running) return;
   platform::StopRealTimeTick();  // never with the gate held
   platform::CloseSoundDevice();  // silences what the device still holds
   machine_running = false;
+}
+
+// The state a phase step starts from (TicksLeft is 0 then): when it comes
+// round again the tune plays for ever.
+struct StepState {
+  uint16_t position;
+  uint8_t speed;
+  uint8_t depth;
+  uint8_t registers[kRegisterCount];
+  RepeatFrame stack[kRepeatFrames];
+  bool operator==(const StepState& o) const {
+    return position == o.position && speed == o.speed && depth == o.depth &&
+           std::equal(std::begin(registers), std::end(registers), std::begin(o.registers)) &&
+           std::equal(std::begin(stack), std::end(stack), std::begin(o.stack),
+                      [](const RepeatFrame& a, const RepeatFrame& b) {
+                        return a.ReturnPos == b.ReturnPos && a.RepeatsLeft == b.RepeatsLeft;
+                      });
+  }
+};
+
+StepState CurrentStepState() {
+  StepState s{Position, Speed, RepeatDepth, {}, {}};
+  std::copy(std::begin(Registers), std::end(Registers), s.registers);
+  std::copy(std::begin(RepeatStack), std::end(RepeatStack), s.stack);
+  return s;
+}
+
+// The phase steps the length is looked for in: a tune that has not ended
+// after them counts as one without an end.
+constexpr uint32_t kMaxLengthSteps = 1u << 22;
+
+// Plays the tune silently from the reset state through the player's own
+// tick handler, counting its ticks to the one that reaches the end phase;
+// a tick that only counts its phase down is skipped over. A state of the
+// phase steps that comes round again (Brent's method) means no end. Then
+// everything the play touched is put back. Gate held, player reset.
+void FindLength() {
+  const uint16_t position = Position, ticks_left = TicksLeft;
+  const uint8_t speed = Speed, depth = RepeatDepth;
+  const bool playing = Playing;
+  uint8_t registers[kRegisterCount];
+  RepeatFrame stack[kRepeatFrames];
+  std::copy(std::begin(Registers), std::end(Registers), registers);
+  std::copy(std::begin(RepeatStack), std::end(RepeatStack), stack);
+  const platform::TickVector old_vector = OldTickVector;
+  platform::ToneOutput* const output = platform::GetToneOutput();
+  platform::SetToneOutput(nullptr);
+  OldTickVector = NoTick;
+  Playing = ON;
+
+  uint64_t ticks = 0;
+  tune_has_end = false;
+  StepState saved = CurrentStepState();
+  uint32_t power = 1, lap = 0;
+  for (uint32_t steps = 0; steps < kMaxLengthSteps; ++steps) {
+    TickHandler();
+    if (!Playing) {
+      tune_has_end = ticks <= UINT32_MAX;
+      break;
+    }
+    ticks += 1 + TicksLeft;
+    TicksLeft = 0;
+    const StepState now = CurrentStepState();
+    if (now == saved) break;
+    if (++lap == power) {
+      saved = now;
+      power *= 2;
+      lap = 0;
+    }
+  }
+  tune_length = tune_has_end ? static_cast<uint32_t>(ticks) : 0;
+
+  platform::SpeakerOff();
+  Position = position;
+  TicksLeft = ticks_left;
+  Speed = speed;
+  RepeatDepth = depth;
+  Playing = playing;
+  std::copy(std::begin(registers), std::end(registers), Registers);
+  std::copy(std::begin(stack), std::end(stack), RepeatStack);
+  OldTickVector = old_vector;
+  platform::SetToneOutput(output);
+}
+
+// The end phase (ENDPLW) at the position.
+bool AtEndPhase() {
+  if (Position > kMaxPhases) return false;
+  const PlimaPhase p = PhaseTable[Position];
+  return p.Octave == 0 && (p.Note & 0x0F) == kEndPlw;
 }
 
 }  // namespace
@@ -33,6 +154,8 @@ void StartPlayerOnce() {
   if (player_started) return;
   player_started = true;
   InitPlayer();
+  InterruptsOff gate;
+  FindLength();
 }
 
 std::string_view MusicFileHeaderBytes() { return kMusicFileHeader; }
@@ -49,12 +172,26 @@ void LoadPhases(uint16_t count, const uint8_t* records, bool with_end) {
   PhaseCount = count;
   std::memset(Registers, 0, sizeof Registers);
   ResetPlima();
+  FindLength();
+  played_ticks = 0;
 }
 
 bool Link(std::string* why_not) {
   if (!machine_running) {
     device_why_not.clear();
+    {
+      // The chain's end: set before the player links, so that the player
+      // keeps it as the vector it calls after every tick.
+      InterruptsOff gate;
+      if (OldTickVector == nullptr) platform::SetTickVector(LibraryTick);
+    }
+    // The threads started here inherit the mask: the program's signal
+    // handlers run on the program's threads alone.
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
     device_plays = platform::StartSoundAndClock(&device_why_not);
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
     machine_running = true;
   }
   LinkPlima(ON);
@@ -76,22 +213,87 @@ void ShutDown() {
   platform::SpeakerOff();
 }
 
+void FreeAll() {
+  // The exit hook, which runs first (at exit and at the unload alike), has
+  // stopped the machine; while it runs, nothing is freed.
+  if (machine_running) return;
+  delete[] PhaseTable;
+  PhaseTable = nullptr;
+  PhaseCount = 0;
+  player_started = false;
+}
+
+void ForkPrepare() {
+  platform::DisableInterrupts();
+  // A sound driver that writes through stdio (SDL's disk driver) would have
+  // its buffer written twice, by the child's exit too: emptied first. With
+  // the gate held no callback renders more until the fork is done.
+  if (machine_running) std::fflush(nullptr);
+}
+
+void ForkParent() { platform::EnableInterrupts(); }
+
+bool ForkChild() {
+  platform::GateAfterFork();
+  const bool inherited = machine_running;
+  if (inherited) {
+    // The tick thread and the sound device's are the parent's and do not
+    // run here; the device is closed only by the parent. Their state stays
+    // as it is (a later Unlink finds the machine stopped).
+    machine_running = false;
+    platform::SetToneOutput(nullptr);
+    Playing = OFF;
+    OldTickVector = nullptr;
+  }
+  return inherited;
+}
+
 Snapshot Status() {
   InterruptsOff gate;
   Snapshot s;
   s.playing = Playing;
   s.linked = OldTickVector != nullptr;
+  s.ended = !Playing && AtEndPhase();
+  s.has_end = tune_has_end;
   s.speed = Speed;
   s.position = Position;
   s.begin = BeginPos;
   s.end = EndPos;
   s.count = PhaseCount;
+  s.length = tune_length;
+  s.played = played_ticks;
   return s;
 }
 
-void Play(bool on) { SetPlima(on); }
+void RequestStop() { stop_requested.store(true); }
+
+void ApplyStopRequest() {
+  if (!stop_requested.load()) return;
+  InterruptsOff gate;
+  StopUnderGate();
+}
+
+void Play(bool on) {
+  InterruptsOff gate;
+  if (!on) stop_requested.store(false);
+  SetPlima(on);
+}
 void SetSpeed(uint8_t speed) { SetPlimaSpeed(speed); }
-void Reset() { ResetPlima(); }
-void Restart() { RestartPlima(); }
+void SetRange(uint16_t begin, uint16_t end) {
+  InterruptsOff gate;
+  BeginPos = begin;
+  EndPos = end;
+}
+void Reset() {
+  InterruptsOff gate;
+  stop_requested.store(false);
+  ResetPlima();
+  played_ticks = 0;
+}
+void Restart() {
+  InterruptsOff gate;
+  RestartPlima();
+  played_ticks = 0;
+}
 
 }  // namespace plw

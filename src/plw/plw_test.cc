@@ -4,11 +4,21 @@
 // of a program that forgot to unlink.
 #include "plw/plw.h"
 
+#include <SDL.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
+#include <pthread.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -41,6 +51,13 @@ constexpr std::string_view kHeader(
     "\x09PLIMAFILE\x04"
     "1.10",
     15);
+
+// The fields of a status the misuse rows look at.
+struct Seen {
+  bool Playing, Linked;
+  uint8_t Speed;
+  uint16_t Position, BeginPos, EndPos;
+};
 
 PlimaStatus Status() {
   PlimaStatus s;
@@ -79,10 +96,10 @@ TEST_F(PlwTest, MisuseChangesNothingAndSaysWhy) {
     std::function<bool()> call;
     bool result;
     const char* error;
-    PlimaStatus after;  // Playing, Linked, Speed, Position, BeginPos, EndPos
+    Seen after;
   };
-  const PlimaStatus start{false, false, 3, 0, 1, 0};
-  const PlimaStatus loaded{false, false, 3, 0, 1, 3};
+  const Seen start{false, false, 3, 0, 1, 0};
+  const Seen loaded{false, false, 3, 0, 1, 3};
   const Row rows[] = {
       {"status before any call", [] { return true; }, true, "", start},
       {"ResetPlima before a load", [] { return ResetPlima(), true; }, true, "", start},
@@ -163,10 +180,35 @@ TEST_F(PlwTest, MisuseChangesNothingAndSaysWhy) {
        true,
        "",
        {false, true, 3, 0, 1, 3}},
+      {"SetPlimaRange(0, 2)",
+       [] { return SetPlimaRange(0, 2) != 0; },
+       false,
+       "no range within the tune's 3 phases",
+       {false, true, 3, 0, 1, 3}},
+      {"SetPlimaRange(3, 2)",
+       [] { return SetPlimaRange(3, 2) != 0; },
+       false,
+       "3..2",
+       {false, true, 3, 0, 1, 3}},
+      {"SetPlimaRange(1, 4)",
+       [] { return SetPlimaRange(1, 4) != 0; },
+       false,
+       "1..4",
+       {false, true, 3, 0, 1, 3}},
+      {"SetPlimaRange(2, 2)",
+       [] { return SetPlimaRange(2, 2) != 0; },
+       true,
+       "",
+       {false, true, 3, 0, 2, 2}},
+      {"SetPlimaRange(1, 3)",
+       [] { return SetPlimaRange(1, 3) != 0; },
+       true,
+       "",
+       {false, true, 3, 0, 1, 3}},
       {"LinkPlima(OFF)", [] { return LinkPlima(PLIMA_OFF), true; }, true, "", loaded},
       {"LinkPlima(OFF) twice", [] { return LinkPlima(PLIMA_OFF), true; }, true, "", loaded},
-      {"GetPlimaStatus with a null pointer", [] { return GetPlimaStatus(nullptr); }, false, "",
-       loaded},
+      {"GetPlimaStatus with a null pointer", [] { return GetPlimaStatus(nullptr) != 0; }, false,
+       "null pointer", loaded},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -174,8 +216,10 @@ TEST_F(PlwTest, MisuseChangesNothingAndSaysWhy) {
     const std::string error = PlimaError();
     if (*row.error == '\0') {
       EXPECT_EQ(error, "");
+      EXPECT_EQ(PlimaErrorCode(), PLIMA_ERROR_NONE);
     } else {
       EXPECT_NE(error.find(row.error), std::string::npos) << error;
+      EXPECT_NE(PlimaErrorCode(), PLIMA_ERROR_NONE);
     }
     const PlimaStatus s = Status();
     EXPECT_EQ(s.Playing, row.after.Playing);
@@ -289,6 +333,349 @@ TEST(PlwExitTest, TheExitHookSilencesAProgramThatForgotToUnlink) {
   for (int16_t x : v) loud += x > 4000 || x < -4000;
   EXPECT_GT(loud, 2400u) << "the note never sounded";
   for (size_t i = v.size() - 100; i < v.size(); ++i) ASSERT_EQ(v[i], 0) << "sample " << i;
+}
+
+// An image of a .PLW file in a buffer that ends at a guard page: a read of a
+// byte past it is a SIGSEGV.
+class GuardedImage {
+ public:
+  explicit GuardedImage(const std::string& bytes) {
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    pages_ = (bytes.size() + page - 1) / page * page + page;
+    base_ = static_cast<char*>(
+        mmap(nullptr, pages_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    mprotect(base_ + pages_ - page, page, PROT_NONE);
+    data_ = base_ + pages_ - page - bytes.size();
+    std::memcpy(data_, bytes.data(), bytes.size());
+  }
+  ~GuardedImage() { munmap(base_, pages_); }
+  const char* data() const { return data_; }
+
+ private:
+  char* base_;
+  char* data_;
+  size_t pages_;
+};
+
+// The image of a saved file (xxd -i gives the same bytes), with no end
+// entry after its last phase, and every size that is not a whole file.
+TEST_F(PlwTest, LoadPlimaDataTakesAFileImageAndRefusesEveryBadSize) {
+  const std::string tune = PlwFile({{0, 0, 0}, {4, 1, 4}, {4, 5, 4}, {0, 1, 0}}, kHeader);
+  const std::string largest = PlwFile(std::vector<PlimaPhase>(2001, PlimaPhase{4, 1, 1}), kHeader);
+  const std::string one_more = largest + std::string(4, '\0');
+  struct Row {
+    const char* what;
+    std::string bytes;
+    size_t size;  // given to the call; past bytes.size() only for a huge claim
+    int code;
+    uint16_t end_after;  // EndPos afterwards: the tune loaded, or the one before
+  };
+  const Row rows[] = {
+      {"a file of 3 phases", tune, tune.size(), PLIMA_ERROR_NONE, 3},
+      {"no bytes", "", 0, PLIMA_ERROR_CUT_SHORT, 3},
+      {"one byte of the header", tune.substr(0, 1), 1, PLIMA_ERROR_CUT_SHORT, 3},
+      {"the header cut", tune.substr(0, 14), 14, PLIMA_ERROR_CUT_SHORT, 3},
+      {"the header alone", tune.substr(0, 15), 15, PLIMA_ERROR_CUT_SHORT, 3},
+      {"entry 0 cut", tune.substr(0, 18), 18, PLIMA_ERROR_CUT_SHORT, 3},
+      {"a phase cut by one byte", tune.substr(0, tune.size() - 1), tune.size() - 1,
+       PLIMA_ERROR_CUT_SHORT, 3},
+      {"a phase cut to one byte", tune.substr(0, 20), 20, PLIMA_ERROR_CUT_SHORT, 3},
+      {"no PLW header", "RIFF....WAVEfmt data", 20, PLIMA_ERROR_NOT_PLW, 3},
+      {"one phase past the table", one_more, one_more.size(), PLIMA_ERROR_TOO_LONG, 3},
+      {"a claim of SIZE_MAX bytes", largest, SIZE_MAX, PLIMA_ERROR_TOO_LONG, 3},
+      {"entry 0 alone: an empty tune", tune.substr(0, 19), 19, PLIMA_ERROR_NONE, 0},
+      {"the largest file", largest, largest.size(), PLIMA_ERROR_NONE, 2000},
+  };
+  ASSERT_EQ(LoadPlimaData(nullptr, 19), 0);
+  EXPECT_EQ(PlimaErrorCode(), PLIMA_ERROR_NULL);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const GuardedImage image(row.bytes);
+    EXPECT_EQ(LoadPlimaData(image.data(), row.size) != 0, row.code == PLIMA_ERROR_NONE);
+    EXPECT_EQ(PlimaErrorCode(), row.code) << PlimaError();
+    EXPECT_EQ(Status().EndPos, row.end_after);
+  }
+}
+
+// The status tells an end from a stop, the tune's length and the ticks
+// played; the length comes from the player's own tick rules (repeats and
+// speed changes included), and a tune that loops has none.
+TEST_F(PlwTest, TheStatusTellsTheEndTheLengthAndTheTicksPlayed) {
+  struct Row {
+    const char* what;
+    std::vector<PlimaPhase> phases;  // entry 0, the phases, the end entry
+    bool has_end;
+    unsigned length;
+  };
+  const Row rows[] = {
+      {"two notes", {{0, 0, 0}, {4, 1, 4}, {4, 5, 4}, {0, 1, 0}, {0, 1, 0}}, true, 24},
+      {"a repeat 2 of one note, then FAST",
+       {{0, 0, 0}, {0, 2, 2}, {4, 1, 2}, {0, 3, 0}, {0, 5, 2}, {4, 1, 3}, {0, 1, 0}, {0, 1, 0}},
+       true,
+       3 * 3 * 2 + 2 * 3},
+      {"a jump back: for ever", {{0, 0, 0}, {4, 1, 4}, {0, 4, 1}, {0, 1, 0}}, false, 0},
+      {"no end phase: wraps for ever", {{0, 0, 0}, {4, 1, 4}, {4, 3, 4}, {0, 0, 0}}, false, 0},
+      {"an end at once", {{0, 0, 0}, {0, 1, 0}, {0, 1, 0}}, true, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    ASSERT_TRUE(LoadPlimaMEMO(static_cast<unsigned>(row.phases.size() - 2), row.phases.data()));
+    const PlimaStatus s = Status();
+    EXPECT_EQ(s.HasEnd != 0, row.has_end);
+    EXPECT_EQ(s.Length, row.length);
+    EXPECT_EQ(s.Played, 0u);
+    EXPECT_FALSE(s.Ended);
+  }
+  // Played to the end at HYPERFAST: 8 ticks, ended; a stop is no end.
+  ASSERT_TRUE(LoadPlimaMEMO(kTuneLen, kTune));
+  EXPECT_EQ(Status().Length, 24u);
+  LinkPlima(PLIMA_ON);
+  SetPlima(PLIMA_ON);
+  SetPlimaSpeed(PLIMA_HYPERFAST);
+  ASSERT_TRUE(PlaysToItsEnd(std::chrono::seconds(20)));
+  PlimaStatus s = Status();
+  EXPECT_TRUE(s.Ended);
+  EXPECT_EQ(s.Played, 8u);
+  RestartPlima();
+  s = Status();
+  EXPECT_FALSE(s.Ended);
+  EXPECT_EQ(s.Played, 0u);
+  SetPlimaSpeed(PLIMA_HYPERSLOW);
+  SetPlima(PLIMA_ON);
+  SetPlima(PLIMA_OFF);
+  s = Status();
+  EXPECT_FALSE(s.Playing);
+  EXPECT_FALSE(s.Ended);
+  LinkPlima(PLIMA_OFF);
+}
+
+// Each thread has its own error: under many threads failing and succeeding
+// at once, a thread reads only its own reason, which stays whole until its
+// own next call (AddressSanitizer and ThreadSanitizer watch the text).
+TEST_F(PlwTest, ErrorsAreEachThreadsOwn) {
+  constexpr int kThreads = 12;
+  constexpr int kRounds = 1500;
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t, &wrong] {
+      const int speed = 100 + t;
+      const std::string mine = std::to_string(speed) + " is no speed";
+      for (int i = 0; i < kRounds; ++i) {
+        SetPlimaSpeed(speed);
+        const char* text = PlimaError();
+        std::this_thread::yield();  // the others' calls come in between
+        if (PlimaErrorCode() != PLIMA_ERROR_SPEED ||
+            std::string(text).find(mine) == std::string::npos) {
+          ++wrong;
+        }
+        PlimaStatus s;
+        if (!GetPlimaStatus(&s) || PlimaErrorCode() != PLIMA_ERROR_NONE || *PlimaError() != '\0') {
+          ++wrong;
+        }
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(wrong.load(), 0);
+}
+
+// SetPlima(OFF) from a signal handler, while the thread it interrupts is
+// inside the library's calls, never deadlocks, and the player stops.
+std::atomic<int> handled{0};
+void StopFromHandler(int) {
+  SetPlima(PLIMA_OFF);
+  ++handled;
+}
+
+TEST_F(PlwTest, SetPlimaOffIsSafeInASignalHandler) {
+  ASSERT_TRUE(LoadPlimaMEMO(kTuneLen, kTune));
+  LinkPlima(PLIMA_ON);
+  struct sigaction action {
+  }, old{};
+  action.sa_handler = StopFromHandler;
+  sigaction(SIGUSR1, &action, &old);
+  const pthread_t caller = pthread_self();
+  std::atomic<bool> done{false};
+  std::thread signaller([&] {
+    for (int i = 0; i < 300; ++i) {
+      pthread_kill(caller, SIGUSR1);
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    done = true;
+  });
+  PlimaStatus s;
+  while (!done) {
+    SetPlima(PLIMA_ON);
+    SetPlimaSpeed(1 + rand() % 6);
+    GetPlimaStatus(&s);
+  }
+  signaller.join();
+  // Signals sent while one is pending merge into it: some ran, not all 300.
+  EXPECT_GT(handled.load(), 0);
+  SetPlima(PLIMA_ON);
+  raise(SIGUSR1);
+  EXPECT_FALSE(Status().Playing);
+  sigaction(SIGUSR1, &old, nullptr);
+  LinkPlima(PLIMA_OFF);
+}
+
+// A program with its own SDL (a window on the dummy video driver, a timer,
+// its log function, a hint and a SIGINT handler of its own) links and
+// unlinks the player with each kind of sound driver: afterwards it still
+// has all of them, and once it quits its own subsystems nothing of SDL is
+// left running.
+int program_log_calls = 0;
+void ProgramLog(void*, int, SDL_LogPriority, const char*) { ++program_log_calls; }
+void ProgramSigint(int) {}
+Uint32 ProgramTimer(Uint32 interval, void*) { return interval; }
+
+TEST_F(PlwTest, AProgramsOwnSdlKeepsItsWindowTimerLogHintsAndSignals) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER), 0) << SDL_GetError();
+  SDL_Window* window = SDL_CreateWindow("program", 0, 0, 64, 48, 0);
+  ASSERT_NE(window, nullptr) << SDL_GetError();
+  const SDL_TimerID timer = SDL_AddTimer(1000, ProgramTimer, nullptr);
+  ASSERT_NE(timer, 0);
+  SDL_LogSetOutputFunction(ProgramLog, nullptr);
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "0");
+  struct sigaction mine {
+  }, old{};
+  mine.sa_handler = ProgramSigint;
+  sigaction(SIGINT, &mine, &old);
+  ASSERT_TRUE(LoadPlimaMEMO(kTuneLen, kTune));
+  const std::string raw = dir_.Path("neighbour.raw");
+  const char* drivers[] = {"dummy", "disk", "no-such-driver"};
+  for (const char* driver : drivers) {
+    SCOPED_TRACE(driver);
+    setenv("SDL_AUDIODRIVER", driver, 1);
+    setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
+    for (int i = 0; i < 2; ++i) {
+      LinkPlima(PLIMA_ON);
+      SetPlima(PLIMA_ON);
+      LinkPlima(PLIMA_OFF);
+    }
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS),
+              Uint32{SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS});
+    EXPECT_EQ(SDL_GetWindowFromID(SDL_GetWindowID(window)), window);
+    SDL_LogOutputFunction log = nullptr;
+    SDL_LogGetOutputFunction(&log, nullptr);
+    EXPECT_EQ(log, &ProgramLog);
+    EXPECT_STREQ(SDL_GetHint(SDL_HINT_NO_SIGNAL_HANDLERS), "0");
+    struct sigaction now {};
+    sigaction(SIGINT, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, &ProgramSigint);
+  }
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  SDL_RemoveTimer(timer);
+  SDL_DestroyWindow(window);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER);
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_EVERYTHING), 0u);
+  sigaction(SIGINT, &old, nullptr);
+  SDL_LogSetOutputFunction(nullptr, nullptr);
+  unsetenv("SDL_VIDEODRIVER");
+}
+
+// The note that the forking programs play: 880 Hz (5A) for 40 time units at
+// HYPERFAST, 40 ticks (2.2 s), then the end.
+const PlimaPhase kLongNote[] = {{0, 0, 0}, {5, 10, 40}, {0, 1, 0}, {0, 1, 0}};
+
+// Plays kLongNote into the disk driver's file; while it sounds, fork_child
+// (when given) forks a child that runs it and ends with exit(), which runs
+// the exit hooks. Returns the samples from the first loud one on.
+std::vector<int16_t> RecordLongNote(const std::string& raw, const std::function<int()>& fork_child,
+                                    int* child_status) {
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
+  EXPECT_TRUE(LoadPlimaMEMO(2, kLongNote));
+  LinkPlima(PLIMA_ON);
+  SetPlimaSpeed(PLIMA_HYPERFAST);
+  SetPlima(PLIMA_ON);
+  while (Status().Position == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (fork_child) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const pid_t child = fork();
+    if (child == 0) exit(fork_child());
+    waitpid(child, child_status, 0);
+  }
+  EXPECT_TRUE(PlaysToItsEnd(std::chrono::seconds(30)));
+  LinkPlima(PLIMA_OFF);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  std::vector<int16_t> v = testing_support::ReadRawSamples(raw);
+  auto loud = std::find_if(v.begin(), v.end(), [](int16_t x) { return x > 4000 || x < -4000; });
+  v.erase(v.begin(), loud);
+  while (!v.empty() && v.back() == 0) v.pop_back();
+  return v;
+}
+
+// A child forked while the parent plays never touches the parent's device:
+// its exit runs no clean-up of the parent's, its link is refused, and the
+// parent's recording is the same, sample for sample, as without the fork.
+TEST_F(PlwTest, AForkedChildLeavesTheParentsSoundAlone) {
+  int status = 0;
+  const std::vector<int16_t> alone = RecordLongNote(dir_.Path("alone.raw"), nullptr, nullptr);
+  ASSERT_GT(alone.size(), 40u * 2600) << "the note did not sound its 40 ticks";
+  const std::vector<int16_t> forked = RecordLongNote(
+      dir_.Path("forked.raw"),
+      [] {
+        PlimaStatus s;
+        if (!GetPlimaStatus(&s) || s.Linked || s.Playing) return 3;
+        LinkPlima(PLIMA_ON);
+        if (PlimaErrorCode() != PLIMA_ERROR_FORKED) return 4;
+        LinkPlima(PLIMA_OFF);
+        return 0;
+      },
+      &status);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "3: the child was linked; 4: its link was not refused";
+  ASSERT_EQ(forked.size(), alone.size());
+  EXPECT_TRUE(forked == alone) << "the parent's recording changed";
+}
+
+// dlopen and dlclose over and over: each unload gives back all the library
+// took (the phase table too), and a program that unloads it while linked
+// is left with no thread of it running.
+TEST_F(PlwTest, UnloadingFreesEverything) {
+  const std::string copy = dir_.Path("libplw_copy.so");
+  std::filesystem::copy_file(PLW_LIBRARY, copy);
+  auto cycle = [&](bool link) {
+    void* lib = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << dlerror();
+    auto load = reinterpret_cast<int (*)(unsigned, const PlimaPhase*)>(dlsym(lib, "LoadPlimaMEMO"));
+    auto link_plima = reinterpret_cast<void (*)(int)>(dlsym(lib, "LinkPlima"));
+    ASSERT_TRUE(load && link_plima);
+    EXPECT_TRUE(load(kTuneLen, kTune));
+    if (link) link_plima(PLIMA_ON);
+    ASSERT_EQ(dlclose(lib), 0);
+    EXPECT_EQ(dlopen(copy.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr) << "it stayed loaded";
+  };
+  for (int i = 0; i < 5; ++i) cycle(i % 2 == 0);
+  const size_t before = mallinfo2().uordblks;
+  for (int i = 0; i < 40; ++i) cycle(false);
+  const size_t after = mallinfo2().uordblks;
+  EXPECT_LT(after, before + 8004) << "40 cycles kept " << after - before << " bytes";
+}
+
+// exit() while another thread keeps linking and unlinking: the exit hook
+// waits at most a tick for the call in progress, the calls after it return
+// at once, and the process ends cleanly.
+TEST(PlwExitTest, ExitDoesNotWaitForAnotherThreadsCalls) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        LoadPlimaMEMO(kTuneLen, kTune);
+        std::thread([] {
+          for (;;) {
+            LinkPlima(PLIMA_ON);
+            SetPlima(PLIMA_ON);
+            LinkPlima(PLIMA_OFF);
+          }
+        }).detach();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -102,7 +102,7 @@ int main(void) {
   return 0;
 }
 EOF
-out=$(cc -std=c99 -Wall -Wextra -pedantic -Werror -D_POSIX_C_SOURCE=200809L -I"$SRC/src/plw" \
+out=$(cc -std=c99 -Wall -Wextra -pedantic -Werror -D_POSIX_C_SOURCE=200809L -I"$SRC/src/plw" -I"$BUILD/include" \
   play_header.c -L"$BUILD" -lplw -Wl,-rpath,"$BUILD" -o play_header 2>&1)
 expect_eq "the .H program: cc builds it" 0 "$?"
 if [ -x play_header ]; then play "ode_to_joy-h" "$WORK" ./play_header; else printf '%s\n' "$out" | tail -5; fi
@@ -125,18 +125,20 @@ if [ -f "$BUILD/dos/units/plw.ppu" ]; then
 fi
 expect_eq "the installed files" "$(sort <<<"bin/dezazur
 include/plw.h
+include/plw_version.h
+lib/cmake/plw/plwConfig.cmake
+lib/cmake/plw/plwConfigVersion.cmake
 lib/dezazur/fpc/libplw.so
 lib/dezazur/fpc/plw.o
 lib/dezazur/fpc/plw.pas
 lib/dezazur/fpc/plw.ppu
 lib/dezazur/fpc/plw_link.inc
+lib/libplw.a
 lib/libplw.so
 lib/libplw.so.1
 lib/libplw.so.1.10
 lib/pkgconfig/plw.pc
-share/dezazur/tiny/plima_tick.c
-share/dezazur/tiny/plima_tick.h
-share/dezazur/tiny/tone_example.ino
+share/bash-completion/completions/dezazur
 share/dezazur/dos/PLW.PAS
 share/dezazur/editors/emacs/README.md
 share/dezazur/editors/emacs/dezazur-mode.el
@@ -152,7 +154,15 @@ share/dezazur/editors/vscode/extension.js
 share/dezazur/editors/vscode/language-configuration.json
 share/dezazur/editors/vscode/package.json
 share/dezazur/editors/vscode/syntaxes/mus.tmLanguage.json
-share/man/man1/dezazur.1${dos_files:+
+share/dezazur/tiny/plima_tick.c
+share/dezazur/tiny/plima_tick.h
+share/dezazur/tiny/tone_example.ino
+share/doc/dezazur/README.md
+share/doc/dezazur/play_plw.c
+share/doc/dezazur/play_plw.py
+share/man/man1/dezazur.1
+$(cd "$SRC/doc/man3" && ls *.3 | sed 's#^#share/man/man3/#')
+share/zsh/vendor-completions/_dezazur${dos_files:+
 $dos_files}")" "$(cd "$P" && find . \( -type f -o -type l \) | sed 's#^\./##' | sort)"
 mkdir "$WORK/elsewhere" && cd "$WORK/elsewhere" || exit 1
 cp "$WORK/demo.pas" TUNE.PAS && cp "$WORK/demo.plw" TUNE.PLW && cp "$SRC/examples/play_plw.c" .

@@ -9,6 +9,7 @@ source "$(dirname "$0")/lib.sh"
 
 TINY="$SRC/tiny"
 PLW_H="$SRC/src/plw"
+PLW_VERSION_H="$(dirname "$DEZAZUR")/include"  # plw.h's plw_version.h, written by the build
 WARN=(-Wall -Wextra -pedantic -Werror)
 cd "$WORK" || exit 1
 
@@ -110,7 +111,7 @@ for first in "" "#include <plw.h>" "#include \"plima_tick.h\""; do
     "$first" >use.c
   for lang in "gcc -std=c99" "gcc -std=c11" "g++ -x c++ -std=c++11" "g++ -x c++ -std=c++20"; do
     checks=$((checks + 1))
-    if ! out=$($lang "${WARN[@]}" -I"$PLW_H" -I"$TINY" use.c -o use 2>&1) || ! ./use; then
+    if ! out=$($lang "${WARN[@]}" -I"$PLW_H" -I"$PLW_VERSION_H" -I"$TINY" use.c -o use 2>&1) || ! ./use; then
       fail "my-tune.h does not build and run with $lang after '${first:-nothing}'"
       printf '%s\n' "$out" | head -10
     fi

@@ -54,7 +54,9 @@ bool PrintPhaseMap(FILE* out) {
   // The statements are read back from the source, line by line as the
   // compile read them: the map holds only line numbers.
   platform::TextFile file;
-  const int opened = platform::IsStandardInput(SourceName)
+  const std::string* imported = ImportedSourceText();
+  const int opened = imported != nullptr ? file.OpenMemory(*imported)
+                     : platform::IsStandardInput(SourceName)
                          ? file.OpenMemory(platform::StandardInputBytes())
                          : file.Open(SourceName);
   if (opened != 0) {
@@ -113,6 +115,12 @@ int RunC(const std::string& source, const std::string& output) {
 int RunList(const std::string& source) {
   // The listing is the output: no .PLW beside the source.
   if (!CompileLoggingTo(stderr, source, {.save = false, .path = ""})) return 1;
+  // A tune from elsewhere is listed as the source it was made into.
+  if (const std::string* imported = ImportedSourceText()) {
+    if (platform::WriteStandardOutput(*imported)) return 0;
+    std::fprintf(stderr, "dezazur: cannot write the listing to standard output\n");
+    return 1;
+  }
   const MusicListing listing = ListMusic(ShownName());
   for (const std::string& w : listing.warnings) platform::TellUser("warning: " + w);
   if (!platform::WriteStandardOutput(listing.text)) {
@@ -123,6 +131,7 @@ int RunList(const std::string& source) {
 }
 
 int RunBatch(const Options& options) {
+  SetImportOptions(options);
   SetBatchQuiet(options.quiet);
   SetWarningsAreErrors(options.werror);
   switch (options.mode) {

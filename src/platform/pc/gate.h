@@ -16,6 +16,10 @@ void DisableInterrupts();
 /// Enables "interrupts": releases the gate.
 void EnableInterrupts();
 
+/// In the child after fork(), when the forking thread held the gate: the
+/// gate free again, held by nobody.
+void GateAfterFork();
+
 /// Holds the gate for the lifetime of the object.
 class InterruptsOff {
  public:

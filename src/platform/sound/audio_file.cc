@@ -16,6 +16,7 @@
 #include "platform/files/atomic_file.h"
 #include "platform/files/host_path.h"
 #include "platform/pc/cp437.h"
+#include "platform/sound/host_libraries.h"
 #include "platform/sound/ogg_serial.h"
 
 namespace platform {
@@ -317,17 +318,19 @@ bool AudioFile::OpenSound(int sf_format, int sample_rate_hz, int64_t max_frames)
   // it stay small after all, libsndfile writes it as a plain RIFF file.
   const bool rf64 = stream_->format == AudioFormat::kWav && WavNeedsRf64(max_frames);
   if (rf64) sf_format = SF_FORMAT_RF64 | SF_FORMAT_PCM_16;
+  std::string no_sndfile;
+  if (Sndfile(&no_sndfile) == nullptr) return Fail(no_sndfile);
   SF_VIRTUAL_IO io{&Stream::Length, &Stream::Seek, &Stream::Read, &Stream::Write, &Stream::Tell};
   SF_INFO info{};
   info.samplerate = sample_rate_hz;
   info.channels = 1;
   info.format = sf_format;
-  stream_->sf = sf_open_virtual(&io, SFM_WRITE, &info, stream_.get());
+  stream_->sf = Sndfile()->sf_open_virtual(&io, SFM_WRITE, &info, stream_.get());
   if (stream_->sf == nullptr) {
     const int err = stream_->write_errno;
-    return Fail(err != 0 ? SystemError(err) : std::string(sf_strerror(nullptr)));
+    return Fail(err != 0 ? SystemError(err) : std::string(Sndfile()->sf_strerror(nullptr)));
   }
-  if (rf64) sf_command(stream_->sf, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
+  if (rf64) Sndfile()->sf_command(stream_->sf, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
   stream_->rf64 = rf64;
   return true;
 }
@@ -436,7 +439,8 @@ bool AudioFile::SetLoop(int64_t start, int64_t length) {
     instrument.loops[0].start = static_cast<unsigned int>(start);
     instrument.loops[0].end = static_cast<unsigned int>(start + length);  // the chunk says end - 1
     instrument.loops[0].count = 0;                                        // for ever
-    if (sf_command(stream_->sf, SFC_SET_INSTRUMENT, &instrument, sizeof instrument) != SF_TRUE) {
+    if (Sndfile()->sf_command(stream_->sf, SFC_SET_INSTRUMENT, &instrument, sizeof instrument) !=
+        SF_TRUE) {
       return Fail("libsndfile takes no loop for this file");
     }
     return true;
@@ -446,8 +450,8 @@ bool AudioFile::SetLoop(int64_t start, int64_t length) {
   // One comment of 4 + 7 + 1 + n bytes stands in for two of 4 + each.
   const size_t n = 4 + stream_->loop_start.size() + stream_->loop_length.size() - kCommentKey - 1;
   stream_->stand_in = std::string(kStandInMark) + std::string(n - kStandInMark.size(), '-');
-  if (sf_set_string(stream_->sf, SF_STR_COMMENT, stream_->stand_in.c_str()) != 0) {
-    return Fail(sf_strerror(stream_->sf));
+  if (Sndfile()->sf_set_string(stream_->sf, SF_STR_COMMENT, stream_->stand_in.c_str()) != 0) {
+    return Fail(Sndfile()->sf_strerror(stream_->sf));
   }
   return true;
 }
@@ -524,11 +528,12 @@ bool AudioFile::CreateForStandardOutput(std::string_view format_ext, int sample_
 bool AudioFile::Write(const int16_t* samples, size_t frames) {
   if (stream_ && stream_->raw_wav) return WriteRawWav(samples, frames);
   if (!stream_ || stream_->sf == nullptr) return false;
-  const sf_count_t n = sf_write_short(stream_->sf, samples, static_cast<sf_count_t>(frames));
+  const sf_count_t n =
+      Sndfile()->sf_write_short(stream_->sf, samples, static_cast<sf_count_t>(frames));
   if (n > 0) frames_ += n;
   if (!stream_->loop_error.empty()) return Fail(stream_->loop_error);
   if (stream_->write_errno != 0) return Fail(SystemError(stream_->write_errno));
-  if (n != static_cast<sf_count_t>(frames)) return Fail(sf_strerror(stream_->sf));
+  if (n != static_cast<sf_count_t>(frames)) return Fail(Sndfile()->sf_strerror(stream_->sf));
   return true;
 }
 
@@ -568,10 +573,10 @@ bool AudioFile::Commit() {
     if (error_.empty()) error_ = "no file was started";
     return false;
   }
-  const int closed = sf_close(stream_->sf);
+  const int closed = Sndfile()->sf_close(stream_->sf);
   stream_->sf = nullptr;
   if (stream_->write_errno != 0) return Fail(SystemError(stream_->write_errno));
-  if (closed != 0) return Fail(sf_error_number(closed));
+  if (closed != 0) return Fail(Sndfile()->sf_error_number(closed));
   std::string why;
   if (stream_->streaming) {
     if (!stream_->head_sent && !stream_->SendHead()) {
@@ -593,7 +598,7 @@ bool AudioFile::Commit() {
 
 void AudioFile::Abandon() {
   if (!stream_) return;
-  if (stream_->sf) sf_close(stream_->sf);
+  if (stream_->sf) Sndfile()->sf_close(stream_->sf);
   stream_->file.Abandon();
   stream_.reset();
 }

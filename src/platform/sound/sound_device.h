@@ -29,7 +29,8 @@ namespace platform {
 /// nothing and gives the first answer.
 bool OpenSoundDevice(std::string* why_not);
 /// Silences the speaker's sound, then closes the device and removes its tone
-/// output. Nothing happens when no device is open.
+/// output. Nothing happens when no device is open. In a process forked from
+/// the one that opened it, the device is forgotten, never touched.
 void CloseSoundDevice();
 /// True while a device is open and plays; its audio callback then fires the
 /// ticks. False with none: the wall-clock tick thread must run.
@@ -41,6 +42,11 @@ int SoundSampleRateHz();
 /// (OpenSoundDevice's answer, *why_not when false), then starts the
 /// wall-clock tick thread unless the device's callback fires the ticks.
 bool StartSoundAndClock(std::string* why_not);
+
+/// For a program that owns the process (not a library): SDL's log and ALSA's
+/// error messages go nowhere instead of over the screen, and SDL installs no
+/// signal handlers. Before the first OpenSoundDevice.
+void QuietSoundLibraries();
 
 /// Silences the device while the process is stopped (SIGTSTP): the tone
 /// stops at once, without a click, and the device plays the silence out.

@@ -7,13 +7,22 @@
 // running; the speaker reaches it only under the interrupt gate. The
 // callback holds SDL's device lock and takes the gate inside it, so no
 // thread may take the device lock while it holds the gate.
-#include <SDL.h>
-#include <alsa/asoundlib.h>
+//
+// A good neighbour in a program that uses SDL itself: only SDL's audio
+// subsystem is initialised, and quit once for each time it was initialised
+// (SDL counts the program's own uses beside these), never SDL_Quit. The
+// program's log function, hints, ALSA error handler and signal handlers stay
+// as they are (SDL would install its own for SIGINT and SIGTERM with its
+// event subsystem: they are put back). A process forked from the one that
+// opened the device never touches it: its close forgets the device.
+#include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -21,6 +30,7 @@
 
 #include "platform/pc/speaker.h"
 #include "platform/pc/tick.h"
+#include "platform/sound/host_libraries.h"
 #include "platform/sound/sound_device.h"
 #include "platform/sound/tick_clock.h"
 
@@ -38,6 +48,7 @@ constexpr int kPlayOutMs = 100;
 struct Device {
   std::mutex lifecycle;  // orders open and close
   bool open = false;     // a device plays (SDL audio is up)
+  pid_t owner = 0;       // the process that opened it
   bool asked = false;    // opened since the last close, with or without a device
   bool answer = false;   // what that open returned
   // What SoundDeviceOpen and SoundSampleRateHz read without the lifecycle
@@ -56,10 +67,6 @@ struct Device {
   std::vector<int16_t> mono;
 };
 Device device;
-
-// ALSA and SDL would write their complaints on stderr, over the screen.
-void SilentAlsa(const char*, int, const char*, int, const char*, ...) {}
-void SilentLog(void*, int, SDL_LogPriority, const char*) {}
 
 void AudioCallback(void*, Uint8* stream, int len) {
   int16_t* out = reinterpret_cast<int16_t*>(stream);
@@ -86,14 +93,25 @@ SDL_AudioDeviceID OpenDevice(SDL_AudioSpec* have) {
   want.channels = 1;
   want.samples = kWantBufferFrames;
   want.callback = AudioCallback;
-  return SDL_OpenAudioDevice(nullptr, 0, &want, have,
-                             SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE |
-                                 SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+  return Sdl()->SDL_OpenAudioDevice(nullptr, 0, &want, have,
+                                    SDL_AUDIO_ALLOW_FREQUENCY_CHANGE |
+                                        SDL_AUDIO_ALLOW_CHANNELS_CHANGE |
+                                        SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+}
+
+// The dispositions SDL's event subsystem replaces, kept while it starts.
+constexpr int kSdlSignals[] = {SIGINT, SIGTERM};
+
+bool InitSdlAudio() {
+  struct sigaction kept[std::size(kSdlSignals)];
+  for (size_t i = 0; i < std::size(kSdlSignals); ++i) sigaction(kSdlSignals[i], nullptr, &kept[i]);
+  const bool up = Sdl()->SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+  for (size_t i = 0; i < std::size(kSdlSignals); ++i) sigaction(kSdlSignals[i], &kept[i], nullptr);
+  return up;
 }
 
 void ShutDownSdl(bool audio_up) {
-  if (audio_up) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  SDL_Quit();
+  if (audio_up) Sdl()->SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 // Silence from the next sample on (a half edge, no click), and no tick
@@ -102,10 +120,10 @@ void ShutDownSdl(bool audio_up) {
 // two callbacks more, and the time those buffers last (at most 500 ms).
 // Lifecycle lock held, the gate not.
 void SilenceAndPlayOut() {
-  SDL_LockAudioDevice(device.id);
+  Sdl()->SDL_LockAudioDevice(device.id);
   device.clock->Pause();
   const uint64_t seen = device.callbacks.load(std::memory_order_acquire);
-  SDL_UnlockAudioDevice(device.id);
+  Sdl()->SDL_UnlockAudioDevice(device.id);
   const int64_t frames = std::max(device.buffer_frames, 1);
   const uint64_t buffers =
       2 +
@@ -133,14 +151,15 @@ bool OpenSoundDevice(std::string* why_not) {
     return device.answer;
   }
   device.asked = true;
-  snd_lib_error_set_handler(SilentAlsa);
-  SDL_LogSetOutputFunction(SilentLog, nullptr);
-  // SDL would otherwise take SIGINT and SIGTERM for itself; the host's
-  // signal thread must see them.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-
-  const bool audio_up = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-  const char* driver = audio_up ? SDL_GetCurrentAudioDriver() : nullptr;
+  std::string no_sdl;
+  if (Sdl(&no_sdl) == nullptr) {
+    // No SDL: the tune plays silently on the wall-clock tick.
+    device.why_not = "no sound device (" + no_sdl + ")";
+    if (why_not) *why_not = device.why_not;
+    return false;
+  }
+  const bool audio_up = InitSdlAudio();
+  const char* driver = audio_up ? Sdl()->SDL_GetCurrentAudioDriver() : nullptr;
   if (driver != nullptr && std::strcmp(driver, "dummy") == 0) {
     // SDL's dummy driver, which SDL starts only when it is asked for by
     // name, plays nothing and is no clock (it paces its callbacks by whole
@@ -158,14 +177,15 @@ bool OpenSoundDevice(std::string* why_not) {
     device.clock = std::make_unique<TickClock>(have.freq, &FireTick);
     device.mono.assign(std::max<int>(have.samples, 256), 0);
     device.open = true;
+    device.owner = getpid();
     device.open_flag.store(true);
     device.open_rate_hz.store(have.freq);
     SetToneOutput(device.clock.get());
-    SDL_PauseAudioDevice(device.id, 0);
+    Sdl()->SDL_PauseAudioDevice(device.id, 0);
     device.answer = true;
     return true;
   }
-  device.why_not = std::string("no sound device (") + SDL_GetError() + ")";
+  device.why_not = std::string("no sound device (") + Sdl()->SDL_GetError() + ")";
   // No device: the tune plays silently on the wall-clock tick.
   ShutDownSdl(audio_up);
   if (why_not) *why_not = device.why_not;
@@ -178,10 +198,21 @@ void CloseSoundDevice() {
   device.why_not.clear();
   if (!device.open) return;
   if (GetToneOutput() == device.clock.get()) SetToneOutput(nullptr);
+  if (device.owner != getpid()) {
+    // A forked child: the device, SDL's audio thread and its state are the
+    // parent's. Forgotten here, never closed (the clock is left behind too:
+    // the parent's audio thread, which does not run here, owned it).
+    device.clock.release();
+    device.id = 0;
+    device.open = false;
+    device.open_flag.store(false);
+    device.open_rate_hz.store(0);
+    return;
+  }
   // Silence first, from the next sample on (a half edge, no click), and let
   // the device play it out before it closes.
   SilenceAndPlayOut();
-  SDL_CloseAudioDevice(device.id);
+  Sdl()->SDL_CloseAudioDevice(device.id);
   device.id = 0;
   device.clock.reset();
   ShutDownSdl(/*audio_up=*/true);
@@ -200,9 +231,9 @@ void ResumeSoundDevice() {
   const uint16_t hz = SpeakerHz();
   std::lock_guard<std::mutex> lock(device.lifecycle);
   if (!device.open) return;
-  SDL_LockAudioDevice(device.id);
+  Sdl()->SDL_LockAudioDevice(device.id);
   device.clock->Resume(hz != 0 ? DivisorForHz(hz) : 0);
-  SDL_UnlockAudioDevice(device.id);
+  Sdl()->SDL_UnlockAudioDevice(device.id);
 }
 
 bool SoundDeviceOpen() { return device.open_flag.load(); }

@@ -160,7 +160,8 @@ TEST_F(SoundDeviceTest, WithoutADeviceNothingIsOpenedAndTheWallClockDrives) {
 
 TEST_F(SoundDeviceTest, OpensAndClosesWithoutAWordOnStderr) {
   // Whatever the host has (a card, a sound server, nothing), neither ALSA nor
-  // SDL may write over the screen.
+  // SDL may write over the screen, once the program has quietened them.
+  QuietSoundLibraries();
   ::testing::internal::CaptureStderr();
   std::string why_not;
   OpenSoundDevice(&why_not);

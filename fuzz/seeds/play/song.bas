@@ -1,0 +1,4 @@
+10 REM a tune
+20 PLAY "T120 O3 L8 MN CDEFG4. P8 ML > C < B A G F E D C2"
+30 PLAY A$: ' comment "X"
+40 PLAY "MS N37 N0 N84 O0 C- O6 B+ MF MB T255 L64 C.. P64."

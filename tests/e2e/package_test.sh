@@ -1,0 +1,94 @@
+# The Debian packages: dpkg-buildpackage builds dezazur, libplw1, libplw-dev
+# and fp-units-plw from a copy of the source, lintian finds no error in
+# them; then, as root (as CI runs), they are installed on this machine, the
+# C example is built against them with pkg-config from /usr, the program
+# and the Python example run from there, man 3 finds the calls, bash finds
+# the completion, and the packages are removed again.
+source "$(dirname "$0")/lib.sh"
+
+packages=(dezazur libplw1 libplw-dev fp-units-plw)
+for tool in dpkg-buildpackage dh lintian; do
+  command -v "$tool" >/dev/null || { fail "$tool is missing: run tools/install-deps.sh"; finish; }
+done
+
+# The source as the repository holds it, without build folders.
+mkdir "$WORK/src" "$WORK/out"
+if git -C "$SRC" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  (cd "$SRC" && git ls-files -z | xargs -0 cp --parents -t "$WORK/src")
+else
+  (cd "$SRC" && tar --exclude='./build*' -cf - .) | (cd "$WORK/src" && tar -xf -)
+fi
+jobs=$(($(nproc) / 2))
+[ "$jobs" -gt 6 ] && jobs=6
+[ "$jobs" -lt 1 ] && jobs=1
+out=$(cd "$WORK/src" && DEB_BUILD_OPTIONS="parallel=$jobs nocheck" dpkg-buildpackage -us -uc -b 2>&1)
+expect_eq "dpkg-buildpackage: exit code" 0 "$?"
+debs=()
+for p in "${packages[@]}"; do
+  deb=$(ls "$WORK"/${p}_*.deb 2>/dev/null | head -n 1)
+  checks=$((checks + 1))
+  if [ -z "$deb" ]; then
+    fail "no package $p"
+    printf '%s\n' "$out" | tail -20
+  else
+    debs+=("$deb")
+  fi
+done
+[ ${#debs[@]} -eq ${#packages[@]} ] || finish
+
+lint=$(lintian --tag-display-limit 0 "$WORK"/dezazur_*.changes 2>&1 | grep -v 'running with root privileges')
+expect_eq "lintian: no errors" "" "$(grep '^E:' <<<"$lint")"
+[ -n "$lint" ] && printf 'lintian says:\n%s\n' "$lint"
+expect_eq "libplw-dev holds the header, the static library, the CMake package, man 3" \
+  "4" "$(dpkg-deb -c "$WORK"/libplw-dev_*.deb | grep -cE 'include/plw.h$|libplw.a$|cmake/plw/plwConfig.cmake$|man3/LinkPlima.3')"
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "not root: the packages are not installed (CI runs as root)"
+  finish
+  exit 0
+fi
+for p in "${packages[@]}"; do
+  if dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    echo "$p is installed on this machine already: left as it is, not tested here"
+    finish
+    exit 0
+  fi
+done
+removed=0
+remove() {
+  [ "$removed" -eq 1 ] && return
+  removed=1
+  dpkg --purge "${packages[@]}" >"$WORK/purge.txt" 2>&1
+}
+trap 'remove; rm -rf "$WORK"' EXIT
+out=$(dpkg -i "${debs[@]}" 2>&1)
+expect_eq "dpkg -i: exit code" 0 "$?"
+[ $? -eq 0 ] || printf '%s\n' "$out" | tail -10
+
+cd "$WORK/out" || exit 1
+bare() { env -i PATH=/usr/bin:/bin HOME="$WORK" "$@"; }
+expect_eq "dezazur --version from /usr/bin" "$("$DEZAZUR" --version)" "$(bare /usr/bin/dezazur --version)"
+flags=$(bare pkg-config --cflags --libs plw)
+expect_eq "pkg-config finds plw in /usr" 0 "$?"
+out=$(bare cc /usr/share/doc/dezazur/play_plw.c $flags -o play 2>&1)
+expect_eq "cc builds the installed C example" "" "$out"
+printf 'SPEED HYPERFAST\n4C 4\n4E 4\n4G 4\nENDPLW\n' >tune.mus
+bare /usr/bin/dezazur --compile -q tune.mus
+expect_eq "the installed dezazur compiles" 0 "$?"
+bare SDL_AUDIODRIVER=dummy ./play tune.plw </dev/null >/dev/null
+expect_eq "the C example plays the tune" 0 "$?"
+out=$(bare SDL_AUDIODRIVER=dummy python3 /usr/share/doc/dezazur/play_plw.py tune.plw 2>&1)
+expect_eq "the Python example finds the library by find_library and plays" 0 "$?"
+checks=$((checks + 1))
+man -w 3 LinkPlima >/dev/null 2>&1 || fail "man 3 LinkPlima finds no page"
+if [ -f /usr/share/bash-completion/bash_completion ]; then
+  out=$(bare bash -c 'source /usr/share/bash-completion/bash_completion
+    _completion_loader dezazur 2>/dev/null; complete -p dezazur' 2>&1)
+  expect_eq "bash finds the completion" "complete -F _dezazur dezazur" "$out"
+fi
+remove
+checks=$((checks + 1))
+[ -e /usr/bin/dezazur ] || [ -e /usr/include/plw.h ] && fail "the packages left files behind"
+dpkg-query -W -f='${Status}\n' "${packages[@]}" 2>/dev/null | grep -q 'install ok installed' &&
+  fail "a package is still installed"
+finish
