@@ -1,5 +1,7 @@
 #include "compiler/compile.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -353,11 +355,15 @@ bool OpenImported(const std::string& given, const std::string& host_path) {
 // music_output says; a source held in memory (text: an editor's buffer) is
 // compiled from its bytes, under the name given.
 bool CompileInto(std::string source_name, const MusicOutput& music_output, PlimaPhase* table,
-                 uint16_t* count, const std::string_view* text = nullptr) {
+                 uint16_t* count, const std::string_view* text = nullptr,
+                 int64_t max_source_bytes = 0) {
   CompileScope scope;
   phase_target = table;
   ResetDiagnosticCounts();
   const bool from_stdin = text == nullptr && platform::IsStandardInput(source_name);
+  // The .PLW to standard output: "-o -", or standard input without -o.
+  const bool to_stdout =
+      music_output.path == "-" || (from_stdin && music_output.path.empty() && stdin_plw_to_output);
   source_dos_name = from_stdin        ? std::string(platform::kStandardInputShown)
                     : text != nullptr ? std::move(source_name)
                                       : WithDefaultExtension(std::move(source_name));
@@ -380,8 +386,7 @@ bool CompileInto(std::string source_name, const MusicOutput& music_output, Plima
     }
     source_file.OpenMemory(platform::StandardInputBytes());
     if (!OpenImported(std::string(platform::kStandardInputName), "")) return false;
-    if (stdin_plw_to_output) output = "STDOUT";
-    if (!music_output.path.empty()) output = music_output.path;
+    output = to_stdout ? "STDOUT" : music_output.path;
     like_host = output;
   } else {
     // The open looks the source up; only when it fails does the file search
@@ -398,6 +403,13 @@ bool CompileInto(std::string source_name, const MusicOutput& music_output, Plima
     source_found_at = source_file.host_path();
     // Where the open found it: the source is looked up once.
     source_host = source_file.host_path();
+    struct stat st;
+    if (max_source_bytes > 0 && stat(source_host.c_str(), &st) == 0 &&
+        st.st_size > max_source_bytes) {
+      return FailFile("! ERROR: File " + platform::ShownName(name) + " too large (more than " +
+                          std::to_string(max_source_bytes >> 20) + " MiB)",
+                      "the file is larger than " + std::to_string(max_source_bytes >> 20) + " MiB");
+    }
     if (!OpenImported(name, source_host)) return false;
     // Names that differ only in case are different files on this disk: say
     // which one is compiled.
@@ -405,9 +417,11 @@ bool CompileInto(std::string source_name, const MusicOutput& music_output, Plima
       Say("- " + std::to_string(matches) + " files match, opened " +
           platform::ShownName(source_host));
     }
-    output = music_output.path.empty() ? MusicFileName(name) : music_output.path;
+    output = to_stdout                   ? "STDOUT"
+             : music_output.path.empty() ? MusicFileName(name)
+                                         : music_output.path;
     like_host = music_output.path.empty() ? source_host : music_output.path;
-    if (music_output.save && platform::WouldOverwriteSource(output, source_host)) {
+    if (music_output.save && !to_stdout && platform::WouldOverwriteSource(output, source_host)) {
       return FailFile(
           "! ERROR: File " + platform::ShownName(output) + " would overwrite its own source",
           "the compiled file " + platform::ShownName(output) + " would overwrite its own source");
@@ -442,9 +456,8 @@ bool CompileInto(std::string source_name, const MusicOutput& music_output, Plima
   // Standard input without -o: nowhere to save beside.
   if (!music_output.save || output.empty()) return Say("- Ready.");
   Say("* Saving " + platform::ShownName(output));
-  // Standard input compiles into PhaseTable only (nothing watches it), so
-  // its bytes are the table's.
-  const bool to_stdout = from_stdin && music_output.path.empty();
+  // Standard output is written from PhaseTable: only a compile into it
+  // (never the recompile on save) is sent there.
   if (to_stdout ? !platform::WriteStandardOutput(MusicFileBytes())
                 : !SaveMusicFile(output, like_host, phase_target, compiled)) {
     *count = old_count;
@@ -462,7 +475,7 @@ bool CompileMusic(std::string source_name, const MusicOutput& music_output) {
 }
 
 bool CompileSourceInto(std::string source_name, PlimaPhase* table, uint16_t* count) {
-  return CompileInto(std::move(source_name), {}, table, count);
+  return CompileInto(std::move(source_name), {}, table, count, nullptr, kMaxRecompileSourceBytes);
 }
 
 bool CompileText(std::string name, std::string_view text, PlimaPhase* table, uint16_t* count) {

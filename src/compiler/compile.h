@@ -17,7 +17,6 @@
 #include "compiler/log_window.h"
 #include "player/phase.h"
 
-
 /// Compiles the source, a DOS name (".MUS" is added when the last part of the
 /// path has no dot), and saves the ".PLW" file beside it. True
 /// when PhaseTable entries 1..PhaseCount hold the music and the file is
@@ -50,7 +49,16 @@ bool CompileMusic(std::string source_name, const MusicOutput& output);
 /// source. PhaseTable and PhaseCount are not touched, so a player may play
 /// on meanwhile (the recompile on save). PhaseLine and the label table are
 /// the new compile's.
+/// A source above kMaxRecompileSourceBytes is refused at once, unread, with
+/// the error line "! ERROR: File NAME too large (more than 16 MiB)": the
+/// recompile runs while the console waits for its keys.
 bool CompileSourceInto(std::string source_name, PlimaPhase* table, uint16_t* count);
+
+/// The largest source a recompile reads: 65536 lines of the 255 characters a
+/// line is read to, with their line ends, is 16 MiB; the 2000 phases a tune
+/// holds take 2000 such lines at most, so no tune a person writes comes
+/// near it, while reading it twice takes a fraction of a second.
+constexpr int64_t kMaxRecompileSourceBytes = int64_t{16} << 20;
 
 /// A tune of another kind in place of a ".MUS" source (a MIDI file, a
 /// ringtone, BASIC music), made into a ".MUS" text that the compile then

@@ -342,6 +342,43 @@ TEST_F(CompileTest, FileThatCannotBeOpened) {
   ExpectWholeScreenWindow();
 }
 
+// The recompile on save reads no source above its bound: a huge file (here
+// a symlink to a sparse one) is refused at once, unread, and the table the
+// player plays from is not touched; one at the bound compiles.
+TEST_F(CompileTest, ARecompileRefusesASourceAboveItsBound) {
+  struct Case {
+    const char* name;
+    int64_t size;
+    bool compiled;
+  } cases[] = {
+      {"8 GiB", int64_t{8} << 30, false},
+      {"one byte above the bound", kMaxRecompileSourceBytes + 1, false},
+      {"at the bound", kMaxRecompileSourceBytes, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir::Put("huge.bin", "4C 1\n");
+    fs::resize_file("huge.bin", static_cast<uintmax_t>(c.size));
+    fs::remove("TUNE.MUS");
+    fs::create_symlink("huge.bin", "TUNE.MUS");
+    std::vector<PlimaPhase> table(kPhaseTableSize, PlimaPhase{});
+    uint16_t count = 7;
+    ConsoleLog::Clear();
+    EXPECT_EQ(CompileSourceInto("TUNE", table.data(), &count), c.compiled);
+    if (c.compiled) {
+      EXPECT_EQ(count, 1);
+      EXPECT_EQ(LogLines().back(), "- Ready.");
+    } else {
+      EXPECT_EQ(count, 7);
+      EXPECT_EQ(LogLines(),
+                (std::vector<std::string>{"- Opening TUNE.MUS",
+                                          "! ERROR: File TUNE.MUS too large (more than 16 MiB)"}));
+      EXPECT_EQ(table[1].Octave, 0);
+    }
+    ExpectWholeScreenWindow();
+  }
+}
+
 // The last part of the path decides: a dot in a folder's name does not
 // count, and ./ and ../ are plain folder parts.
 TEST_F(CompileTest, DefaultExtensionWhenTheLastPartHasNoDot) {

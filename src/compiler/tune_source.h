@@ -16,5 +16,7 @@ bool IsMusicFileName(std::string_view name);
 
 /// Loads the tune of the source name: LoadMusicFile for a ".PLW" file (or
 /// standard input that begins with its header), CompileMusic otherwise, its
-/// ".PLW" where `output` says.
+/// ".PLW" where `output` says. Standard input that looks like a ".PLW" file
+/// with a broken header (its first 19 bytes a ".PLW"'s with one or two
+/// wrong) is refused with one error line.
 bool LoadTune(const std::string& source_name, const MusicOutput& output = {});

@@ -154,6 +154,48 @@ TEST_F(TuneSourceTest, StandardInputHoldingAPlwLoadsIt) {
   EXPECT_EQ(MusicFileBytes(), ScratchDir::Get(kDemoPlw));
 }
 
+// A .PLW on standard input whose header is broken is said to be one, not
+// compiled as text; a text that merely begins like one is a source.
+TEST_F(TuneSourceTest, StandardInputThatLooksLikeABrokenPlwIsRefused) {
+  const std::string demo = ScratchDir::Get(kDemoPlw);
+  auto with = [&](size_t at, char byte) {
+    std::string s = demo;
+    s[at] = byte;
+    return s;
+  };
+  struct Case {
+    const char* name;
+    std::string input;
+    bool refused;
+  } cases[] = {
+      {"the magic's length byte", with(0, '\x0A'), true},
+      {"a letter of the magic", with(3, 'l'), true},
+      {"two bytes of the magic", with(1, 'Q').replace(9, 1, "X"), true},
+      {"the magic's last letter", with(9, 'e'), true},
+      {"a text that begins like the magic", " PLIMAFILE 1\n4C 1\n", false},
+      {"a plain source", "4C 1\nENDPLW\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AllocatePhaseTable();
+    ConsoleLog::Clear();
+    platform::SetStandardInputForTest(c.input);
+    EXPECT_EQ(LoadTune("-"), !c.refused);
+    if (c.refused) {
+      EXPECT_EQ(LogLines(),
+                (std::vector<std::string>{
+                    "- Opening STDIN",
+                    "! ERROR: File STDIN looks like a .PLW file with a broken header"}));
+      EXPECT_EQ(PhaseCount, 0);
+    } else {
+      EXPECT_EQ(LogLines().back(), "- Ready.");
+    }
+    platform::GotoXY(80, 25);  // the window is the whole screen again
+    EXPECT_EQ(platform::WhereX(), 80);
+    EXPECT_EQ(platform::WhereY(), 25);
+  }
+}
+
 // A source longer than one read buffer, with a line across the boundary,
 // compiles from memory as it does from a file.
 TEST_F(TuneSourceTest, StandardInputReadsLikeAFileAcrossBufferLoads) {

@@ -388,6 +388,9 @@ Options ParseOptions(int argc, char** argv) {
                                               : std::string(ModeName(o.mode))));
     }
   }
+  if (o.mode == RunMode::kCompile && o.output == "-" && o.map) {
+    return bad("-o - and --map would both write to standard output");
+  }
   if (o.mode == RunMode::kRender) {
     // The format of a named file is its extension's; standard output has none.
     if (o.output == "-" && o.format.empty()) return bad("--render - needs --format");

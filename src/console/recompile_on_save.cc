@@ -109,7 +109,8 @@ bool RecompileWhilePlaying() {
 bool RecompileBeforePlaying() {
   ++compiles;
   ClearLog();
-  const bool compiled = CompileSource(SourceName);
+  // Nothing plays yet: straight into PhaseTable, with the recompile's bound.
+  const bool compiled = CompileSourceInto(SourceName, PhaseTable, &PhaseCount);
   if (compiled) {
     ShowResult(true, PhaseCount);
   } else {

@@ -10,6 +10,9 @@
 //   "Watch: folder gone, waiting for it"
 // The command loop waits for a key or a save (platform::WaitKeyOrWake) and
 // runs the recompile between two of its turns, so no command is cut short.
+// A recompile reads no source above kMaxRecompileSourceBytes (16 MiB, read
+// twice in a few hundredths of a second): a larger one is refused unread, so
+// no save keeps a key waiting.
 #pragma once
 
 /// Starts watching the source file (SourceName) and shows the first compile's

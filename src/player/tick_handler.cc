@@ -86,13 +86,17 @@ struct ControlState {
   RepeatFrame stack[kRepeatFrames];
 };
 
-bool operator==(const ControlState& a, const ControlState& b) {
-  auto same_frame = [](const RepeatFrame& x, const RepeatFrame& y) {
-    return x.ReturnPos == y.ReturnPos && x.RepeatsLeft == y.RepeatsLeft;
-  };
-  return a.position == b.position && a.speed == b.speed && a.depth == b.depth &&
-         std::equal(std::begin(a.registers), std::end(a.registers), std::begin(b.registers)) &&
-         std::equal(std::begin(a.stack), std::end(a.stack), std::begin(b.stack), same_frame);
+// True when the player's state is s again: the position first, which
+// differs on almost every step, so most steps compare one field.
+bool StateIs(const ControlState& s) {
+  if (s.position != Position || s.speed != Speed || s.depth != RepeatDepth) return false;
+  if (!std::equal(std::begin(s.registers), std::end(s.registers), std::begin(Registers))) {
+    return false;
+  }
+  return std::equal(std::begin(s.stack), std::end(s.stack), std::begin(RepeatStack),
+                    [](const RepeatFrame& x, const RepeatFrame& y) {
+                      return x.ReturnPos == y.ReturnPos && x.RepeatsLeft == y.RepeatsLeft;
+                    });
 }
 
 ControlState CurrentControlState() {
@@ -115,11 +119,10 @@ class CycleFinder {
  public:
   // After a control step; returns the cycle's length once it is known, else 0.
   uint32_t Step() {
-    const ControlState now = CurrentControlState();
     ++length_;
-    if (now == saved_) return length_;
+    if (StateIs(saved_)) return length_;
     if (length_ == power_) {
-      saved_ = now;
+      saved_ = CurrentControlState();
       power_ *= 2;
       length_ = 0;
     }
@@ -131,6 +134,47 @@ class CycleFinder {
   uint32_t power_ = 1;
   uint32_t length_ = 0;
 };
+
+// The two smallest loops that run a long time without their state coming
+// round, carried out whole instead of step by step: an empty repeat block (its
+// ENDREP right after its REPEAT) and a count to zero (INC or DEC Xr, then JNZ
+// Xr back onto it). Called at the position p the step has just advanced to,
+// before its phase is carried out, where the loop's last round began at p - 1.
+// Carries out whole rounds, each ending here again, no more of them than
+// `budget` steps hold, and returns the steps they take (0: no such loop here).
+// What they leave is what single steps leave: only the frame's count or the
+// register changes.
+uint32_t RunSmallLoop(uint8_t code, const PlimaPhase& phase, uint32_t budget) {
+  const uint16_t p = Position;
+  if (p < 1 || p - 1 >= EndPos) return 0;  // the advance from p - 1 comes here
+  if (code == kEndRep) {
+    if (RepeatDepth == 0) return 0;
+    RepeatFrame& frame = RepeatStack[RepeatDepth - 1];
+    if (frame.ReturnPos != p - 1) return 0;
+    // A round: ENDREP loops back to p - 1, the advance comes here again.
+    const uint32_t rounds = std::min<uint32_t>(frame.RepeatsLeft, budget);
+    frame.RepeatsLeft = static_cast<uint16_t>(frame.RepeatsLeft - rounds);
+    return rounds;
+  }
+  if (code == kJnz) {
+    const uint8_t reg = RegisterOf(phase);
+    const PlimaPhase before = PhaseAt(static_cast<uint16_t>(p - 1));
+    const uint8_t before_code = CodeOf(before);
+    if (reg == 0 || OperandOf(phase) != p - 1 || p < 2 || p - 2 >= EndPos || before.Octave != 0 ||
+        (before_code != kInc && before_code != kDec) || RegisterOf(before) != reg) {
+      return 0;
+    }
+    // A round: JNZ jumps to p - 2, the advance reaches the INC or DEC at
+    // p - 1, which moves the register by one, and the next advance comes
+    // here again; the rounds go on until the register is 0.
+    uint8_t& r = Registers[reg - 1];
+    const uint32_t to_zero = before_code == kInc ? (256 - r) % 256 : r;
+    const uint32_t rounds = std::min<uint32_t>(to_zero, budget / 2);
+    r = static_cast<uint8_t>(before_code == kInc ? r + rounds : r - rounds);
+    return 2 * rounds;
+  }
+  return 0;
+}
 
 // The phase steps of a tick whose phase has run out, until a phase ends the
 // tick. Returns true when the tick goes on to count that phase's first tick,
@@ -192,6 +236,19 @@ bool StepPhases() {
       case kDec:
       case kJz:
       case kJnz:
+        if (const uint32_t run =
+                RunSmallLoop(code, phase, kMaxControlPhasesPerTick - control_phases);
+            run != 0) {
+          control_phases += run;
+          cycle.reset();  // its count of steps starts again from here
+          if (control_phases == kMaxControlPhasesPerTick) {
+            // The last step was the round's last, which left the position
+            // where the round began.
+            Position = static_cast<uint16_t>(Position - 1);
+            TicksLeft = 0;
+            return false;
+          }
+        }
         ControlStep(code, RegisterOf(phase), OperandOf(phase));
         ++control_phases;
         if (!skipped && control_phases >= kCycleCheckFrom) {

@@ -15,7 +15,9 @@
 /// itself, a JNZ loop whose register never reaches zero) would keep one tick
 /// stepping for ever: after this many control phases (codes 2 to 10) the tick
 /// stops stepping and ends silent with TicksLeft 0, and the next tick steps
-/// on from there.
+/// on from there. The steps are counted, not all taken one by one: whole
+/// rounds of a cycle, of an empty repeat block and of a count to zero are
+/// carried out at once, with what single steps would leave.
 constexpr uint32_t kMaxControlPhasesPerTick = 65536;
 
 /// The tick vector that LinkPlima installs; nothing else calls it.

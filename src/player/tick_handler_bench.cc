@@ -65,4 +65,18 @@ void BM_ControlCycleTick(benchmark::State& state) {
 }
 BENCHMARK(BM_ControlCycleTick)->Unit(benchmark::kMicrosecond);
 
+// A control loop whose state does not come round within a tick: X1 counts
+// to zero inside a loop that counts X2 (514 steps a round, round again only
+// after 131584), and an empty repeat block of 65535 rounds. Each tick runs
+// into the step limit.
+void BM_LongControlLoopTick(benchmark::State& state) {
+  StartBenchTune(
+      {ControlPhase(kInc, 1, 0), ControlPhase(kJnz, 1, 1), ControlPhase(kInc, 2, 0),
+       ControlPhase(kRepeat, 0, 65535), ControlPhase(kEndRep, 0, 0), ControlPhase(kJmp, 0, 1)},
+      HYPERFAST);
+  for (auto _ : state) platform::FireTick();
+  StopPlayer();
+}
+BENCHMARK(BM_LongControlLoopTick)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

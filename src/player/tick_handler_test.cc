@@ -373,6 +373,25 @@ TEST_F(TickHandlerTest, ACycleOfControlPhasesLeavesWhatItsEverySteppedWould) {
        32568 % 256,
        HYPERFAST,
        0},
+      // An empty repeat block of 65535 rounds: the step limit falls on its
+      // ENDREP's last loop back, onto the REPEAT.
+      {"an empty repeat block longer than the tick",
+       {Ctl(kRepeat, 65535), Ctl(kEndRep), Ctl(kJmp, 1)},
+       1,
+       0,
+       0,
+       HYPERFAST,
+       1},
+      // X1 counts up to 0 (512 steps), INC X2, JMP: 514 steps a round, its
+      // state round again only after 131584; 65536 = 127 * 514 + 258, the
+      // last 258 leaving X1 at 129 just after a JNZ back.
+      {"a count to zero inside a longer loop",
+       {Ctl(kInc, 0, 1), Ctl(kJnz, 1, 1), Ctl(kInc, 0, 2), Ctl(kJmp, 1)},
+       0,
+       129,
+       127,
+       HYPERFAST,
+       0},
       // REPEAT onto itself: the stack fills to its ten frames, then stays.
       {"a repeat onto itself",
        {Ctl(kJmp, 2), Ctl(kRepeat, 3), Ctl(kJmp, 2)},

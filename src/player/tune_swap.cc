@@ -27,6 +27,12 @@ void ReplaceTune(const PlimaPhase* table, uint16_t count) {
   if (Position > count) {
     Position = static_cast<uint16_t>(BeginPos - 1);
     TicksLeft = 0;
+  } else if (Position > 0) {
+    // The phase at the position is the new tune's now: the next tick begins
+    // it afresh, with its own pitch and length, as a restart begins the
+    // range (the position shows one less until then).
+    Position = static_cast<uint16_t>(Position - 1);
+    TicksLeft = 0;
   }
   uint8_t kept = 0;
   while (kept < RepeatDepth && RepeatStack[kept].ReturnPos <= count &&

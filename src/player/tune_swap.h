@@ -10,9 +10,11 @@
 
 /// Copies the table's kPhaseTableSize entries over PhaseTable and sets
 /// PhaseCount to count, all under the gate. Playing goes on:
-/// - Position stays while it is still inside the new tune (at most count),
-///   TicksLeft with it, so the phase sounding plays out; otherwise play goes
-///   on at the range's begin at the next tick.
+/// - Play goes on at the same position in the new tune while it is still
+///   inside it (at most count): the next tick begins the new tune's phase
+///   there afresh, with its own pitch and length (the old phase's tone and
+///   remaining ticks are gone). Past the new tune's end play goes on at the
+///   range's begin at the next tick.
 /// - The range stays where it still fits (1 <= BeginPos < EndPos <= count);
 ///   one that no longer fits, or that was the whole old tune, becomes the
 ///   whole new tune, 1..count.

@@ -31,18 +31,43 @@ TEST_F(TuneSwapTest, PositionAndRangeAfterTheSwap) {
     uint16_t position, new_begin, new_end;
     uint16_t next_position;  // after one more tick
     uint16_t next_hz;
+    int next_ticks_left = -1;  // after that tick; -1: not looked at
   } cases[] = {
-      {"inside the new tune: the position stays, the next phase is the new one",
+      {"inside the new tune: the new tune's phase at the position begins afresh",
        {C4(), D4(), E4(), F4()},
        0,
        0,
        2,
        {G4(), G4(), E4()},
-       2,
+       1,
        1,
        3,
-       3,
-       kE},
+       2,
+       kG},
+      {"a long note: the new phase's pitch and length, not the old one's",
+       {C4(2000), D4()},
+       0,
+       0,
+       5,
+       {E4(3), D4()},
+       0,
+       1,
+       2,
+       1,
+       kE,
+       2},
+      {"stopped on the end phase: a start begins the new phase there",
+       {C4(), Ctl(kEndPlw)},
+       0,
+       0,
+       2,
+       {C4(), E4()},
+       1,
+       1,
+       2,
+       2,
+       kE,
+       0},
       {"past the new tune's end: on at the range's begin",
        {C4(), D4(), E4(), F4()},
        0,
@@ -82,11 +107,11 @@ TEST_F(TuneSwapTest, PositionAndRangeAfterTheSwap) {
        0,
        1,
        {C4(), D4(), E4(), F4()},
-       1,
+       0,
        1,
        4,
-       2,
-       kD},
+       1,
+       kC},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -95,18 +120,23 @@ TEST_F(TuneSwapTest, PositionAndRangeAfterTheSwap) {
     if (c.begin != 0) SetPlimaBeginPos(c.begin);
     if (c.end != 0) SetPlimaEndPos(c.end);
     Ticks(c.ticks);
+    const bool playing = Playing;
     const std::vector<PlimaPhase> table = Table(c.new_tune);
     ReplaceTune(table.data(), static_cast<uint16_t>(c.new_tune.size()));
+    EXPECT_EQ(Playing, playing);
     EXPECT_EQ(PhaseCount, c.new_tune.size());
     EXPECT_EQ(Position, c.position);
     EXPECT_EQ(BeginPos, c.new_begin);
     EXPECT_EQ(EndPos, c.new_end);
     EXPECT_EQ(Text(75, 78, 2), std::string(FourWide(c.position).data()));
     EXPECT_EQ(Text(58, 61, 2), std::string(FourWide(c.new_end).data()));
-    EXPECT_TRUE(Playing);
+    if (!Playing) SetPlima(ON);
     Tick();
     EXPECT_EQ(Position, c.next_position);
     EXPECT_EQ(platform::SpeakerHz(), c.next_hz);
+    if (c.next_ticks_left >= 0) {
+      EXPECT_EQ(TicksLeft, c.next_ticks_left);
+    }
     TearDown();
   }
 }

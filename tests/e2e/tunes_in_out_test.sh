@@ -156,6 +156,76 @@ for format in wav flac ogg; do
   expect_eq "piped $format: exit code" 0 "$?"
   check "piped $format: the bytes differ from the named render" cmp -s "named.$format" "piped.$format"
 done
+# Through a pipe, which cannot go back: the render streams. A WAV's RIFF and
+# data sizes are those of a stream of unknown length, the samples the named
+# file's; a FLAC's head leaves the length and checksum unknown (the STREAMINFO
+# block, bytes 9..42), its frames the named file's; Ogg is the named file.
+for format in wav flac ogg; do
+  "$DEZAZUR" -q --render - --format "$format" --seconds 30 demo.mus | cat >"pipe.$format"
+done
+expect_eq "WAV through a pipe: the sizes unknown" "ffffffff ffffffff" \
+  "$(od -An -tx4 -j4 -N4 pipe.wav | tr -d ' ') $(od -An -tx4 -j40 -N4 pipe.wav | tr -d ' ')"
+expect_eq "WAV through a pipe: the samples" "$(tail -c +45 named.wav | cksum)" \
+  "$(tail -c +45 pipe.wav | cksum)"
+expect_eq "FLAC through a pipe: the length unknown" "0000000000" \
+  "$(od -An -tx1 -j21 -N5 pipe.flac | tr -d ' ' | sed 's/^\(.\)/0/')"
+expect_eq "FLAC through a pipe: the frames" "$(tail -c +43 named.flac | cksum)" \
+  "$(tail -c +43 pipe.flac | cksum)"
+check "Ogg through a pipe: the bytes differ from the named render" cmp -s named.ogg pipe.ogg
+# A loop's tags reach a streamed render too: WAV's smpl chunk, the FLAC and
+# Ogg comments.
+for format in wav flac ogg; do
+  "$DEZAZUR" -q --render "loop.$format" --loop greensleeves_forever.mus
+  "$DEZAZUR" -q --render - --format "$format" --loop greensleeves_forever.mus |
+    cat >"loop-pipe.$format"
+done
+expect_eq "--loop: the named WAV's smpl chunk before its data" "smpl" \
+  "$(tail -c +37 loop.wav | head -c 4)"
+expect_eq "--loop through a pipe: the WAV's smpl chunk" \
+  "$(tail -c +37 loop.wav | head -c 68 | od -An -tx1)" \
+  "$(tail -c +37 loop-pipe.wav | head -c 68 | od -An -tx1)"
+expect_eq "--loop through a pipe: the FLAC's comments" \
+  "LOOPSTART=421827 LOOPLENGTH=2530962" \
+  "$(grep -ao 'LOOP[A-Z]*=[0-9]*' loop-pipe.flac | tr '\n' ' ' | sed 's/ $//')"
+check "--loop through a pipe: the Ogg bytes differ from the named render" \
+  cmp -s loop.ogg loop-pipe.ogg
+# The render holds no copy of its own: with a file size limit of 2 MB (which
+# a pipe does not know) a 600 s render still goes through whole, and a long
+# render's peak memory is a short one's.
+for format in wav flac ogg; do
+  bytes=$( (
+    ulimit -f 2048
+    "$DEZAZUR" -q --render - --format "$format" --seconds 600 greensleeves_forever.mus | wc -c
+  ) 2>&1)
+  check "$format: a 600 s render through a pipe under a 2 MB file limit gave: $bytes" \
+    [ "$(printf '%s' "$bytes" | tr -d 0-9)" = "" -a "${bytes:-0}" -gt 2097152 ]
+done
+peak_kb() {
+  /usr/bin/time -f %M "$DEZAZUR" -q --render - --format "$1" --seconds "$2" \
+    greensleeves_forever.mus 2>&1 >/dev/null | tail -n 1
+}
+for run in "wav 6000" "flac 1200" "ogg 300"; do
+  set -- $run
+  short=$(peak_kb "$1" 10)
+  long=$(peak_kb "$1" "$2")
+  check "$1 through a pipe: $2 s peak at $long KB against $short KB for 10 s" \
+    [ "$long" -le $((short + 2048)) ]
+done
+# -o - writes the .PLW or the .PAS to standard output, as --render - does,
+# and makes no file named "-".
+mkdir dash && cp demo.mus dash/
+(cd dash && "$DEZAZUR" -q --compile -o - demo.mus >../dash.plw)
+check "--compile -o -: the .PLW on standard output" cmp -s demo.plw dash.plw
+"$DEZAZUR" -q --pas -o named.pas demo.mus
+(cd dash && "$DEZAZUR" -q --pas -o - demo.mus >../dash.pas)
+check "--pas -o -: the .PAS on standard output" cmp -s named.pas dash.pas
+"$DEZAZUR" -q --c -o named.h demo.mus
+(cd dash && "$DEZAZUR" -q --c -o - demo.mus >../dash.h)
+check "--c -o -: the header on standard output" cmp -s named.h dash.h
+expect_eq "-o -: no file named - (--pas saves the .PLW beside the source)" "demo.mus
+demo.plw" "$(listing dash)"
+expect_eq "--compile --map -o -: a usage error" 2 \
+  "$("$DEZAZUR" -q --compile --map -o - demo.mus >/dev/null 2>&1; echo $?)"
 "$DEZAZUR" -q --render - --format mid demo.mus >piped.mid
 check "--render - --format mid: the bytes differ from the named file" cmp -s demo.mid piped.mid
 before=$(listing)

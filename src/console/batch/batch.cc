@@ -29,10 +29,13 @@ std::string ShownName() {
                                                : SourceName;
 }
 
+// "-o -": the output is standard output.
+bool ToStandardOutput(const std::string& output) { return output == "-"; }
+
 }  // namespace
 
 int RunCompile(const std::string& source, const std::string& output, bool map) {
-  if (!output.empty() && !OutputWritable(output)) return 1;
+  if (!output.empty() && !ToStandardOutput(output) && !OutputWritable(output)) return 1;
   // A tune piped in has no folder for its .PLW: without -o it goes to
   // standard output, unless the map goes there.
   SetStandardInputPlwToOutput(!map);
@@ -82,9 +85,9 @@ bool PrintPhaseMap(FILE* out) {
 }
 
 int RunPas(const std::string& source, const std::string& output) {
-  if (!output.empty() && !OutputWritable(output)) return 1;
+  if (!output.empty() && !ToStandardOutput(output) && !OutputWritable(output)) return 1;
   if (!CompileLoggingTo(stderr, source, {})) return 1;
-  if (platform::IsStandardInput(SourceName) && output.empty()) {
+  if (ToStandardOutput(output) || (platform::IsStandardInput(SourceName) && output.empty())) {
     if (platform::WriteStandardOutput(PascalProgramText(ShownName()))) return 0;
     platform::TellUser("cannot write the program to standard output");
     return 1;
@@ -96,9 +99,9 @@ int RunPas(const std::string& source, const std::string& output) {
 }
 
 int RunC(const std::string& source, const std::string& output) {
-  if (!output.empty() && !OutputWritable(output)) return 1;
+  if (!output.empty() && !ToStandardOutput(output) && !OutputWritable(output)) return 1;
   if (!CompileLoggingTo(stderr, source, {})) return 1;
-  if (platform::IsStandardInput(SourceName) && output.empty()) {
+  if (ToStandardOutput(output) || (platform::IsStandardInput(SourceName) && output.empty())) {
     if (platform::WriteStandardOutput(CHeaderText(ShownName()))) return 0;
     std::fprintf(stderr, "dezazur: cannot write the header to standard output\n");
     return 1;

@@ -70,6 +70,7 @@ int TextFile::OpenMemory(std::string_view bytes) {
   at_end_ = read_error_ = false;
   load_start_ = next_load_ = 0;
   end_mark_ = {};
+  at_start_ = true;
   return 0;
 }
 
@@ -80,6 +81,7 @@ int TextFile::Reset() {
     at_end_ = read_error_ = false;
     load_start_ = next_load_ = 0;
     end_mark_ = {};
+    at_start_ = true;
     return 0;
   }
   if (fd_ >= 0 && lseek(fd_, 0, SEEK_SET) == 0) {
@@ -119,6 +121,7 @@ bool TextFile::Fill() {
     len_ = n;
     next_load_ += n;
     MapStops();
+    SkipByteOrderMark();
     return true;
   }
   if (fd_ < 0 || at_end_) {
@@ -137,14 +140,18 @@ bool TextFile::Fill() {
   len_ = static_cast<size_t>(n);
   next_load_ += len_;
   MapStops();
-  // A UTF-8 byte-order mark before the first line is no part of it.
-  if (at_start_) {
-    at_start_ = false;
-    if (len_ >= sizeof kUtf8Bom - 1 && std::memcmp(buf_, kUtf8Bom, sizeof kUtf8Bom - 1) == 0) {
-      pos_ = sizeof kUtf8Bom - 1;
-    }
-  }
+  SkipByteOrderMark();
   return true;
+}
+
+void TextFile::SkipByteOrderMark() {
+  // A UTF-8 byte-order mark before the first line is no part of it, in a
+  // file and in memory alike.
+  if (!at_start_) return;
+  at_start_ = false;
+  if (len_ >= sizeof kUtf8Bom - 1 && std::memcmp(buf_, kUtf8Bom, sizeof kUtf8Bom - 1) == 0) {
+    pos_ = sizeof kUtf8Bom - 1;
+  }
 }
 
 bool TextFile::Eof() {

@@ -96,6 +96,7 @@ class TextFile {
   bool Fill();
   // Notes the Ctrl-Z at buf_[pos_] as the end of the data.
   void MarkEnd(size_t column, bool own_line);
+  void SkipByteOrderMark();  // after the first load only
   bool NextLineSlow(std::string_view* line, size_t max_chars);
   void MapStops();
   // The offset of the next LF, CR or Ctrl-Z at or after pos_, or len_.

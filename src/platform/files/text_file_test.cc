@@ -92,6 +92,14 @@ TEST_F(DosFilesTest, TextFileLineEnds) {
     EXPECT_EQ(ReadAll(file), c.lines) << c.label;
     EXPECT_TRUE(file.Eof()) << c.label;
     EXPECT_FALSE(file.ReadError()) << c.label;
+    // The same bytes in memory (standard input) read alike, the second pass
+    // too.
+    TextFile memory;
+    ASSERT_EQ(memory.OpenMemory(c.bytes), 0) << c.label;
+    EXPECT_EQ(ReadAll(memory), c.lines) << c.label << " (in memory)";
+    ASSERT_EQ(memory.Reset(), 0) << c.label;
+    EXPECT_EQ(ReadAll(memory), c.lines) << c.label << " (in memory, again)";
+    EXPECT_TRUE(memory.Eof()) << c.label;
   }
 }
 

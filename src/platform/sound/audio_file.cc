@@ -2,10 +2,10 @@
 
 #include <fcntl.h>
 #include <sndfile.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -59,6 +59,10 @@ std::string SystemError(int err) { return std::strerror(err); }
 constexpr int64_t kRiffCountedHeaderBytes = 36;
 constexpr int64_t kRiffMaxCount = 0xFFFFFFFFll;
 
+// The first bytes of a file, where every head libsndfile writes lies (and
+// the comments of FLAC and Ogg): 64 KiB.
+constexpr size_t kHeldHead = 65536;
+
 }  // namespace
 
 bool AudioFormatForName(std::string_view path, AudioFormat* format) {
@@ -79,35 +83,110 @@ bool AudioRateAllowed(AudioFormat format, int64_t rate_hz, std::string* why) {
   return true;
 }
 
-// The open stream: the temporary file, libsndfile's handle on it, and the
-// first failure of a write that libsndfile made through the callbacks.
+// The open stream: the temporary file (or standard output), libsndfile's
+// handle on it, and the first failure of a write that libsndfile made through
+// the callbacks.
+//
+// Standard output that is a file libsndfile can go back in gets the bytes of
+// a named file, counted from where standard output stood. A pipe cannot go
+// back: the stream keeps its own position, hands on each byte past the last
+// one sent and drops what libsndfile writes again behind it (the sizes it
+// fills in at the end), so FLAC and Ogg go out as they stream. Ogg never
+// goes back: it always streams, its pages getting their fixed serial number
+// on the way, so its bytes are those of a named file.
 struct AudioFile::Stream {
   AtomicFile file;
-  int fd = -1;  // file.fd(), or the file in memory for standard output
+  int fd = -1;  // file.fd(), or standard output
   SNDFILE* sf = nullptr;
   AudioFormat format = AudioFormat::kWav;
-  bool to_stdout = false;  // a file in memory, copied to standard output at the end
+  bool to_stdout = false;
+  int64_t base = 0;        // standard output's offset at the start, when it can go back
+  bool streaming = false;  // standard output that cannot go back
+  bool raw_wav = false;    // a streamed WAV: own header, the samples written here
+  int64_t position = 0;    // streaming: libsndfile's position
+  int64_t sent = 0;        // streaming: the bytes handed on
+  OggSerialFixer ogg;      // streaming Ogg: pages on their way
+  // Streaming: the stream's first kHeldHead bytes, held until they are all
+  // there (or the stream ends), so that libsndfile's rewrites of its head
+  // and the loop's comments still reach them.
+  std::string held;
+  bool head_sent = false;
+  int sample_rate_hz = 0;
   bool rf64 = false;
-  // The loop comments of FLAC and Ogg: written over the stand-in comment,
-  // of the same size, once libsndfile has closed the file.
+  // The loop: in a streamed WAV the frames of its "smpl" chunk (length 0:
+  // none); in FLAC and Ogg its comments, written over the stand-in comment
+  // of the same size once the head is complete.
+  int64_t wav_loop_start = 0;
+  int64_t wav_loop_length = 0;
+  bool wav_head_written = false;
   std::string loop_start;
   std::string loop_length;
   std::string stand_in;
-  int write_errno = 0;  // 0 while every write succeeded
+  std::string loop_error;  // why the loop's comments found no place
+  int write_errno = 0;     // 0 while every write succeeded
+
+  // Writes the bytes whole; false, with write_errno set, when the system
+  // refused them.
+  bool WriteAll(const void* p, size_t count) {
+    const char* bytes = static_cast<const char*>(p);
+    size_t done = 0;
+    while (done < count) {
+      const ssize_t n = write(fd, bytes + done, count - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        if (write_errno == 0) write_errno = n < 0 ? errno : EIO;
+        return false;
+      }
+      done += static_cast<size_t>(n);
+    }
+    return true;
+  }
+  // The held head on its way, the loop's comments written into it first.
+  bool SendHead();
+  // Standard output that can go back may be open for writing only: its head
+  // is kept as written (in held), for the loop's comments.
+  void MirrorHead(const void* p, size_t count) {
+    const off_t at = lseek(fd, 0, SEEK_CUR) - base;
+    if (at < 0 || at >= static_cast<off_t>(kHeldHead) || at > static_cast<off_t>(held.size())) {
+      return;
+    }
+    const size_t n = std::min(count, kHeldHead - static_cast<size_t>(at));
+    const size_t over = std::min(held.size() - static_cast<size_t>(at), n);
+    held.replace(static_cast<size_t>(at), over, static_cast<const char*>(p), n);
+  }
+  // Hands streamed bytes on: Ogg page by page, the rest as they come.
+  bool Send(const uint8_t* p, size_t count) {
+    if (format != AudioFormat::kOgg) return WriteAll(p, count);
+    const bool ok = ogg.Take(
+        p, count, [this](const uint8_t* page, size_t size) { return WriteAll(page, size); });
+    if (!ok && write_errno == 0) write_errno = EPROTO;
+    return ok;
+  }
 
   static sf_count_t Length(void* user) {
+    Stream* s = static_cast<Stream*>(user);
+    if (s->streaming) return s->sent;
     struct stat st;
-    return fstat(static_cast<Stream*>(user)->fd, &st) == 0 ? st.st_size : -1;
+    return fstat(s->fd, &st) == 0 ? st.st_size - s->base : -1;
   }
   static sf_count_t Seek(sf_count_t offset, int whence, void* user) {
-    return lseek(static_cast<Stream*>(user)->fd, offset, whence);
+    Stream* s = static_cast<Stream*>(user);
+    if (s->streaming) {
+      const int64_t from = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? s->position : s->sent;
+      if (from + offset < 0) return -1;
+      s->position = from + offset;
+      return s->position;
+    }
+    const off_t at = lseek(s->fd, whence == SEEK_SET ? offset + s->base : offset, whence);
+    return at < 0 ? -1 : at - s->base;
   }
   static sf_count_t Read(void* p, sf_count_t count, void* user) {
-    const int fd = static_cast<Stream*>(user)->fd;
+    Stream* s = static_cast<Stream*>(user);
+    if (s->streaming) return 0;  // nothing sent can be read back
     char* bytes = static_cast<char*>(p);
     sf_count_t done = 0;
     while (done < count) {
-      const ssize_t n = read(fd, bytes + done, static_cast<size_t>(count - done));
+      const ssize_t n = read(s->fd, bytes + done, static_cast<size_t>(count - done));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) break;
       done += n;
@@ -116,21 +195,86 @@ struct AudioFile::Stream {
   }
   static sf_count_t Write(const void* p, sf_count_t count, void* user) {
     Stream* s = static_cast<Stream*>(user);
-    const char* bytes = static_cast<const char*>(p);
-    sf_count_t done = 0;
-    while (done < count) {
-      const ssize_t n = write(s->fd, bytes + done, static_cast<size_t>(count - done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        if (s->write_errno == 0) s->write_errno = n < 0 ? errno : EIO;
-        break;
-      }
-      done += n;
+    if (!s->streaming) {
+      if (s->to_stdout) s->MirrorHead(p, static_cast<size_t>(count));
+      return s->WriteAll(p, static_cast<size_t>(count)) ? count : 0;
     }
-    return done;
+    const char* bytes = static_cast<const char*>(p);
+    if (!s->head_sent) {
+      // Into the held head, over what is there or after it.
+      if (s->position > static_cast<int64_t>(s->held.size())) {
+        if (s->write_errno == 0) s->write_errno = ESPIPE;
+        return 0;
+      }
+      const size_t at = static_cast<size_t>(s->position);
+      const size_t over = std::min(s->held.size() - at, static_cast<size_t>(count));
+      s->held.replace(at, over, bytes, static_cast<size_t>(count));
+      s->position += count;
+      if (s->held.size() >= kHeldHead && !s->SendHead()) return 0;
+      return count;
+    }
+    if (s->position > s->sent) {  // a gap cannot be sent
+      if (s->write_errno == 0) s->write_errno = ESPIPE;
+      return 0;
+    }
+    const int64_t behind = std::min<int64_t>(count, s->sent - s->position);
+    if (behind < count && !s->Send(reinterpret_cast<const uint8_t*>(bytes) + behind,
+                                   static_cast<size_t>(count - behind))) {
+      return 0;
+    }
+    s->position += count;
+    s->sent = std::max(s->sent, s->position);
+    return count;
   }
-  static sf_count_t Tell(void* user) { return lseek(static_cast<Stream*>(user)->fd, 0, SEEK_CUR); }
+  static sf_count_t Tell(void* user) {
+    Stream* s = static_cast<Stream*>(user);
+    if (s->streaming) return s->position;
+    const off_t at = lseek(s->fd, 0, SEEK_CUR);
+    return at < 0 ? -1 : at - s->base;
+  }
 };
+
+namespace {
+
+void PutLe(uint8_t* p, uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// The head of a streamed WAV: 16-bit mono PCM whose RIFF and data sizes are
+// 0xFFFFFFFF, the size a stream of unknown length gives; with a loop (length
+// above 0) a "smpl" chunk of one forward loop before the data, its end the
+// loop's last frame.
+std::string StreamedWavHeader(int sample_rate_hz, int64_t loop_start, int64_t loop_length) {
+  std::array<uint8_t, 44> h{};
+  std::memcpy(&h[0], "RIFF", 4);
+  PutLe(&h[4], kStreamedWavSize, 4);
+  std::memcpy(&h[8], "WAVEfmt ", 8);
+  PutLe(&h[16], 16, 4);  // the fmt chunk's size
+  PutLe(&h[20], 1, 2);   // PCM
+  PutLe(&h[22], 1, 2);   // mono
+  PutLe(&h[24], static_cast<uint32_t>(sample_rate_hz), 4);
+  PutLe(&h[28], static_cast<uint32_t>(sample_rate_hz * kWavFrameBytes), 4);
+  PutLe(&h[32], kWavFrameBytes, 2);  // block align
+  PutLe(&h[34], 16, 2);              // bits a sample
+  std::memcpy(&h[36], "data", 4);
+  PutLe(&h[40], kStreamedWavSize, 4);
+  std::string head(reinterpret_cast<const char*>(h.data()), 36);
+  if (loop_length > 0) {
+    std::array<uint8_t, 68> smpl{};
+    std::memcpy(&smpl[0], "smpl", 4);
+    PutLe(&smpl[4], 60, 4);
+    PutLe(&smpl[16], static_cast<uint32_t>(1000000000.0 / sample_rate_hz), 4);  // ns a sample
+    PutLe(&smpl[20], 60, 4);                                                    // unity note
+    PutLe(&smpl[36], 1, 4);                                                     // one loop
+    PutLe(&smpl[52], static_cast<uint32_t>(loop_start), 4);
+    PutLe(&smpl[56], static_cast<uint32_t>(loop_start + loop_length - 1), 4);
+    head.append(reinterpret_cast<const char*>(smpl.data()), smpl.size());
+  }
+  head.append(reinterpret_cast<const char*>(&h[36]), 8);
+  return head;
+}
+
+}  // namespace
 
 AudioFile::AudioFile() = default;
 
@@ -198,15 +342,93 @@ bool AudioFile::OpenSound(int sf_format, int sample_rate_hz, int64_t max_frames)
 namespace {
 constexpr std::string_view kStandInMark = "DEZAZUR-LOOP";
 constexpr size_t kCommentKey = 7;  // "comment" or "COMMENT"
+
+// Writes the loop's two comments over the stand-in in the file's head (its
+// first bytes, where the comment header lies: its vendor string, the count
+// of comments, then each comment as its length and its text). False, with
+// *why set, when the head holds no stand-in.
+bool PatchLoopComments(std::string* head_bytes, AudioFormat format, const std::string& loop_start,
+                       const std::string& loop_length, const std::string& stand_in,
+                       std::string* why) {
+  std::string& head = *head_bytes;
+  auto u32 = [&head](size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(head[at + i]);
+    return v;
+  };
+  auto put32 = [](std::string* out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) *out += static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  // Where the comments start: after "\x03vorbis" (Ogg) or at the FLAC
+  // metadata block of type 4.
+  size_t at = std::string::npos;
+  if (format == AudioFormat::kOgg) {
+    const size_t packet = head.find(std::string_view("\x03vorbis", 7));
+    if (packet != std::string::npos) at = packet + 7;
+  } else if (head.compare(0, 4, "fLaC") == 0) {
+    for (size_t block = 4; block + 4 <= head.size();) {
+      const auto type = static_cast<unsigned char>(head[block]);
+      const size_t size = static_cast<unsigned char>(head[block + 1]) << 16 |
+                          static_cast<unsigned char>(head[block + 2]) << 8 |
+                          static_cast<unsigned char>(head[block + 3]);
+      if ((type & 0x7F) == 4) {
+        at = block + 4;
+        break;
+      }
+      if (type & 0x80) break;
+      block += 4 + size;
+    }
+  }
+  const std::string want = "comment=" + stand_in;
+  if (at == std::string::npos || at + 8 > head.size()) {
+    *why = "the file has no comments";
+    return false;
+  }
+  const size_t count_at = at + 4 + u32(at);
+  if (count_at + 4 > head.size()) {
+    *why = "the file's comments are cut short";
+    return false;
+  }
+  const uint32_t count = u32(count_at);
+  size_t entry = count_at + 4;
+  for (uint32_t i = 0; i < count && entry + 4 <= head.size(); ++i) {
+    const uint32_t len = u32(entry);
+    if (entry + 4 + len > head.size()) break;
+    if (len == kCommentKey + 1 + stand_in.size() &&
+        EqualFoldAscii(std::string_view(head).substr(entry + 4, want.size()), want)) {
+      std::string loop;
+      put32(&loop, static_cast<uint32_t>(loop_start.size()));
+      loop += loop_start;
+      put32(&loop, static_cast<uint32_t>(loop_length.size()));
+      loop += loop_length;
+      std::string counted;
+      put32(&counted, count + 1);
+      if (loop.size() != 4 + len) break;
+      head.replace(count_at, 4, counted);
+      head.replace(entry, loop.size(), loop);
+      return true;
+    }
+    entry += 4 + len;
+  }
+  *why = "the file's comments hold no place for the loop";
+  return false;
+}
+
 }  // namespace
 
 bool AudioFile::SetLoop(int64_t start, int64_t length) {
-  if (!stream_ || stream_->sf == nullptr || frames_ != 0 || start < 0 || length <= 0) {
+  if (!stream_ || (stream_->sf == nullptr && !stream_->raw_wav) || frames_ != 0 || start < 0 ||
+      length <= 0) {
     return Fail("a loop is set before the first samples");
   }
   if (stream_->format == AudioFormat::kWav) {
     if (stream_->rf64 || start + length > 0xFFFFFFFFll) {
       return Fail("a WAV file this long cannot hold the loop");
+    }
+    if (stream_->raw_wav) {
+      stream_->wav_loop_start = start;
+      stream_->wav_loop_length = length;
+      return true;
     }
     SF_INSTRUMENT instrument{};
     instrument.basenote = 60;
@@ -235,70 +457,37 @@ bool AudioFile::SetLoop(int64_t start, int64_t length) {
 }
 
 bool AudioFile::WriteLoopComments() {
-  // The comment header is among the file's first bytes: its vendor string,
-  // the count of comments, then each comment as its length and its text.
-  constexpr size_t kHead = 65536;
-  std::string head(kHead, '\0');
-  const ssize_t got = pread(stream_->fd, head.data(), kHead, 0);
-  if (got <= 0) return Fail(SystemError(got < 0 ? errno : EIO));
-  head.resize(static_cast<size_t>(got));
-  auto u32 = [&head](size_t at) {
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(head[at + i]);
-    return v;
-  };
-  auto put32 = [](std::string* out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) *out += static_cast<char>((v >> (8 * i)) & 0xFF);
-  };
-  // Where the comments start: after "\x03vorbis" (Ogg) or at the FLAC
-  // metadata block of type 4.
-  size_t at = std::string::npos;
-  if (stream_->format == AudioFormat::kOgg) {
-    const size_t packet = head.find(std::string_view("\x03vorbis", 7));
-    if (packet != std::string::npos) at = packet + 7;
-  } else if (head.compare(0, 4, "fLaC") == 0) {
-    for (size_t block = 4; block + 4 <= head.size();) {
-      const auto type = static_cast<unsigned char>(head[block]);
-      const size_t size = static_cast<unsigned char>(head[block + 1]) << 16 |
-                          static_cast<unsigned char>(head[block + 2]) << 8 |
-                          static_cast<unsigned char>(head[block + 3]);
-      if ((type & 0x7F) == 4) {
-        at = block + 4;
-        break;
-      }
-      if (type & 0x80) break;
-      block += 4 + size;
-    }
+  std::string head = stream_->held;
+  if (!stream_->to_stdout) {
+    head.assign(kHeldHead, '\0');
+    const ssize_t got = pread(stream_->fd, head.data(), kHeldHead, stream_->base);
+    if (got <= 0) return Fail(SystemError(got < 0 ? errno : EIO));
+    head.resize(static_cast<size_t>(got));
   }
-  const std::string want = "comment=" + stream_->stand_in;
-  if (at == std::string::npos || at + 8 > head.size()) return Fail("the file has no comments");
-  const size_t count_at = at + 4 + u32(at);
-  if (count_at + 4 > head.size()) return Fail("the file's comments are cut short");
-  const uint32_t count = u32(count_at);
-  size_t entry = count_at + 4;
-  for (uint32_t i = 0; i < count && entry + 4 <= head.size(); ++i) {
-    const uint32_t len = u32(entry);
-    if (entry + 4 + len > head.size()) break;
-    if (len == kCommentKey + 1 + stream_->stand_in.size() &&
-        EqualFoldAscii(std::string_view(head).substr(entry + 4, want.size()), want)) {
-      std::string loop;
-      put32(&loop, static_cast<uint32_t>(stream_->loop_start.size()));
-      loop += stream_->loop_start;
-      put32(&loop, static_cast<uint32_t>(stream_->loop_length.size()));
-      loop += stream_->loop_length;
-      std::string counted;
-      put32(&counted, count + 1);
-      if (loop.size() != 4 + len ||
-          pwrite(stream_->fd, counted.data(), 4, static_cast<off_t>(count_at)) != 4 ||
-          pwrite(stream_->fd, loop.data(), loop.size(), static_cast<off_t>(entry)) !=
-              static_cast<ssize_t>(loop.size())) {
-        return Fail("cannot write the loop's comments");
-      }
-      return true;
-    }
-    entry += 4 + len;
+  std::string why;
+  if (!PatchLoopComments(&head, stream_->format, stream_->loop_start, stream_->loop_length,
+                         stream_->stand_in, &why)) {
+    return Fail(why);
   }
-  return Fail("the file's comments hold no place for the loop");
+  if (pwrite(stream_->fd, head.data(), head.size(), stream_->base) !=
+      static_cast<ssize_t>(head.size())) {
+    return Fail("cannot write the loop's comments");
+  }
+  return true;
+}
+
+bool AudioFile::Stream::SendHead() {
+  head_sent = true;
+  if (!stand_in.empty() &&
+      !PatchLoopComments(&held, format, loop_start, loop_length, stand_in, &loop_error)) {
+    if (write_errno == 0) write_errno = EPROTO;
+    return false;
+  }
+  const bool ok = Send(reinterpret_cast<const uint8_t*>(held.data()), held.size());
+  sent = static_cast<int64_t>(held.size());
+  held.clear();
+  held.shrink_to_fit();
+  return ok;
 }
 
 bool AudioFile::CreateForStandardOutput(std::string_view format_ext, int sample_rate_hz,
@@ -309,28 +498,77 @@ bool AudioFile::CreateForStandardOutput(std::string_view format_ext, int sample_
   target_ = "standard output";
   const FormatName* f = FormatOfExt(format_ext);
   if (f == nullptr) return Fail("the format must be wav, flac or ogg");
+  std::string why;
+  if (!AudioRateAllowed(f->format, sample_rate_hz, &why)) return Fail(why);
   auto stream = std::make_unique<Stream>();
   stream->format = f->format;
   stream->to_stdout = true;
-  stream->fd = memfd_create("dezazur-render", MFD_CLOEXEC);
-  if (stream->fd < 0) return Fail(SystemError(errno));
+  stream->fd = STDOUT_FILENO;
+  struct stat st;
+  const int flags = fcntl(STDOUT_FILENO, F_GETFL);
+  const off_t at = lseek(STDOUT_FILENO, 0, SEEK_CUR);
+  // Ogg never goes back, and its pages are fixed on their way: standard
+  // output may then be open for writing only.
+  if (f->format != AudioFormat::kOgg && fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode) &&
+      flags >= 0 && (flags & O_APPEND) == 0 && at >= 0) {
+    stream->base = at;
+  } else {
+    stream->streaming = true;
+  }
   stream_ = std::move(stream);
-  std::string why;
-  if (!AudioRateAllowed(f->format, sample_rate_hz, &why)) return Fail(why);
+  stream_->sample_rate_hz = sample_rate_hz;
+  if (stream_->streaming && f->format == AudioFormat::kWav) {
+    // Its head goes out with the first samples, the loop known by then.
+    stream_->raw_wav = true;
+    return true;
+  }
   return OpenSound(f->sf_format, sample_rate_hz, max_frames);
 }
 
 bool AudioFile::Write(const int16_t* samples, size_t frames) {
+  if (stream_ && stream_->raw_wav) return WriteRawWav(samples, frames);
   if (!stream_ || stream_->sf == nullptr) return false;
   const sf_count_t n =
       Sndfile()->sf_write_short(stream_->sf, samples, static_cast<sf_count_t>(frames));
   if (n > 0) frames_ += n;
+  if (!stream_->loop_error.empty()) return Fail(stream_->loop_error);
   if (stream_->write_errno != 0) return Fail(SystemError(stream_->write_errno));
   if (n != static_cast<sf_count_t>(frames)) return Fail(Sndfile()->sf_strerror(stream_->sf));
   return true;
 }
 
+bool AudioFile::WriteRawWavHead() {
+  if (stream_->wav_head_written) return true;
+  stream_->wav_head_written = true;
+  const std::string head =
+      StreamedWavHeader(stream_->sample_rate_hz, stream_->wav_loop_start, stream_->wav_loop_length);
+  if (!stream_->WriteAll(head.data(), head.size())) return Fail(SystemError(stream_->write_errno));
+  return true;
+}
+
+bool AudioFile::WriteRawWav(const int16_t* samples, size_t frames) {
+  if (!WriteRawWavHead()) return false;
+  std::array<uint8_t, 4096> bytes;
+  for (size_t done = 0; done < frames;) {
+    const size_t n = std::min(frames - done, bytes.size() / kWavFrameBytes);
+    for (size_t i = 0; i < n; ++i) {
+      PutLe(&bytes[i * kWavFrameBytes], static_cast<uint16_t>(samples[done + i]), 2);
+    }
+    if (!stream_->WriteAll(bytes.data(), n * kWavFrameBytes)) {
+      return Fail(SystemError(stream_->write_errno));
+    }
+    done += n;
+    frames_ += static_cast<int64_t>(n);
+  }
+  return true;
+}
+
 bool AudioFile::Commit() {
+  if (stream_ && stream_->raw_wav) {
+    if (!WriteRawWavHead()) return false;
+    stream_.reset();
+    return true;
+  }
   if (!stream_ || stream_->sf == nullptr) {
     if (error_.empty()) error_ = "no file was started";
     return false;
@@ -339,35 +577,21 @@ bool AudioFile::Commit() {
   stream_->sf = nullptr;
   if (stream_->write_errno != 0) return Fail(SystemError(stream_->write_errno));
   if (closed != 0) return Fail(Sndfile()->sf_error_number(closed));
-  // The loop's comments first: the Ogg pages get their checksums anew after.
-  if (!stream_->stand_in.empty() && !WriteLoopComments()) return false;
   std::string why;
-  if (stream_->format == AudioFormat::kOgg && !FixOggSerial(stream_->fd, &why)) {
-    return Fail(why);
-  }
-  if (stream_->to_stdout) return CopyToStandardOutput();
-  if (!stream_->file.Commit()) return Fail(SystemError(errno));
-  stream_.reset();
-  return true;
-}
-
-bool AudioFile::CopyToStandardOutput() {
-  if (lseek(stream_->fd, 0, SEEK_SET) != 0) return Fail(SystemError(errno));
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = read(stream_->fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return Fail(SystemError(errno));
-    if (n == 0) break;
-    for (ssize_t done = 0; done < n;) {
-      const ssize_t w = write(STDOUT_FILENO, buf + done, static_cast<size_t>(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) return Fail(SystemError(w < 0 ? errno : EIO));
-      done += w;
+  if (stream_->streaming) {
+    if (!stream_->head_sent && !stream_->SendHead()) {
+      return Fail(!stream_->loop_error.empty() ? stream_->loop_error
+                                               : SystemError(stream_->write_errno));
+    }
+    if (!stream_->ogg.Empty()) return Fail("the Ogg stream is malformed");
+  } else {
+    // The loop's comments first: the Ogg pages get their checksums anew after.
+    if (!stream_->stand_in.empty() && !WriteLoopComments()) return false;
+    if (stream_->format == AudioFormat::kOgg && !FixOggSerial(stream_->fd, &why)) {
+      return Fail(why);
     }
   }
-  close(stream_->fd);
-  stream_->fd = -1;
+  if (!stream_->to_stdout && !stream_->file.Commit()) return Fail(SystemError(errno));
   stream_.reset();
   return true;
 }
@@ -375,7 +599,6 @@ bool AudioFile::CopyToStandardOutput() {
 void AudioFile::Abandon() {
   if (!stream_) return;
   if (stream_->sf) Sndfile()->sf_close(stream_->sf);
-  if (stream_->to_stdout && stream_->fd >= 0) close(stream_->fd);  // the file in memory
   stream_->file.Abandon();
   stream_.reset();
 }

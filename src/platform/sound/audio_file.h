@@ -46,6 +46,10 @@ constexpr int64_t kWavFrameBytes = 2;
 /// that a plain RIFF file can count, and so is RF64.
 bool WavNeedsRf64(int64_t max_frames);
 
+/// The RIFF and data sizes of a WAV streamed to a pipe: its length is not
+/// known when its head goes out.
+constexpr uint32_t kStreamedWavSize = 0xFFFFFFFF;
+
 /// The highest rate FLAC codes to the Hz; above it, only multiples of 10 Hz.
 constexpr int64_t kFlacPlainRateMaxHz = 65535;
 /// False, with *why saying so, when the format cannot hold the rate.
@@ -67,10 +71,12 @@ class AudioFile {
   /// permission).
   bool Create(const std::string& path, int sample_rate_hz, int64_t max_frames = 0);
   /// Starts a stream for standard output in the format named by its
-  /// extension without the dot ("wav", "flac", "ogg"). The file is made in
-  /// memory (libsndfile goes back to fill in the headers) and copied to
-  /// standard output by Commit, so the bytes are those of a named file
-  /// (RF64 as for Create).
+  /// extension without the dot ("wav", "flac", "ogg"), written as it comes
+  /// with flat memory. Standard output that is a file (not in append mode)
+  /// gets the bytes of a named file (RF64 as for Create), from where it
+  /// stands. A pipe gets the stream as it goes: a WAV whose RIFF and data
+  /// sizes are kStreamedWavSize, a FLAC whose head leaves the length and
+  /// checksum unknown, the same Ogg as a named file.
   bool CreateForStandardOutput(std::string_view format_ext, int sample_rate_hz,
                                int64_t max_frames = 0);
   /// Marks a loop of length frames from frame start, for game engines and
@@ -99,7 +105,8 @@ class AudioFile {
   struct Stream;
   bool Fail(std::string why);
   bool OpenSound(int sf_format, int sample_rate_hz, int64_t max_frames);
-  bool CopyToStandardOutput();
+  bool WriteRawWavHead();
+  bool WriteRawWav(const int16_t* samples, size_t frames);
   bool WriteLoopComments();
   std::unique_ptr<Stream> stream_;
   std::string target_;

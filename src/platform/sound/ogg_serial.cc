@@ -102,9 +102,7 @@ bool FixOggSerial(int fd, std::string* why) {
       *why = "the Ogg stream is malformed";
       return false;
     }
-    PutLe32(&page[14], kOggSerial);
-    PutLe32(&page[22], 0);
-    PutLe32(&page[22], OggCrc(page.data(), head + body));
+    OggSerialFixer::FixPage(page.data(), head + body);
     if (!WriteAt(fd, page.data(), kOggHeader, at)) {
       *why = SystemError(errno);
       return false;
@@ -112,6 +110,26 @@ bool FixOggSerial(int fd, std::string* why) {
     at += static_cast<off_t>(head + body);
     ++pages;
   }
+}
+
+size_t OggSerialFixer::WholePage(size_t at) const {
+  const size_t have = held_.size() - at;
+  if (have < kOggHeader) {
+    return have >= 4 && std::memcmp(held_.data() + at, "OggS", 4) != 0 ? kMalformed : 0;
+  }
+  const uint8_t* p = held_.data() + at;
+  if (std::memcmp(p, "OggS", 4) != 0 || p[4] != 0) return kMalformed;
+  const size_t segments = p[26];
+  if (have < kOggHeader + segments) return 0;
+  size_t size = kOggHeader + segments;
+  for (size_t i = 0; i < segments; ++i) size += p[kOggHeader + i];
+  return have < size ? 0 : size;
+}
+
+void OggSerialFixer::FixPage(uint8_t* page, size_t size) {
+  PutLe32(&page[14], kOggSerial);
+  PutLe32(&page[22], 0);
+  PutLe32(&page[22], OggCrc(page, size));
 }
 
 }  // namespace platform

@@ -1,0 +1,42 @@
+(***************************************************************************)
+(*                                                                         *)
+(*  Plima data from file /WORK/WT/27C/EXAMPLES/DEMO.MUS                    *)
+(*                                                                         *)
+(*  Compiled with DEZAZUR, the Plima_List_Compiler v1.10                   *)
+(*           for The PLIMA    Unit, v1.10                                  *)
+(*                                                                         *)
+(***************************************************************************)
+
+USES PLW, CRT;
+
+CONST
+  IMLen  : WORD = 14;
+
+  IMData : ARRAY[0..15] OF PlimaPhase = (
+           (Octave: 0; Note:   0; Duration:   0), (Octave: 0; Note:   5; Duration:   2), 
+           (Octave: 0; Note:  22; Duration:   2), (Octave: 4; Note:   1; Duration:   4), 
+           (Octave: 4; Note:   5; Duration:   4), (Octave: 4; Note:   9; Duration:   8), 
+           (Octave: 0; Note:   0; Duration:   2), (Octave: 0; Note:  24; Duration:   0), 
+           (Octave: 0; Note:  26; Duration:   3), (Octave: 0; Note:   4; Duration:  11), 
+           (Octave: 5; Note:   1; Duration:  16), (Octave: 0; Note:   2; Duration:   1), 
+           (Octave: 3; Note:  10; Duration:   1), (Octave: 0; Note:   3; Duration:   0), 
+           (Octave: 0; Note:   1; Duration:   0), (Octave: 0; Note:   1; Duration:   0));
+
+BEGIN
+  ClrScr;
+  WriteLn('Playing /WORK/WT/27C/EXAMPLES/DEMO.MUS.......');
+  WriteLn('See this source to learn how to include your music into your program.');
+  WriteLn('Hit the [ANYKEY] to quit....');
+  LoadPlimaMEMO(IMLen, IMData);
+  LinkPlima(ON);    (* Chaining in the Ticker Interrupt *)
+  SetPlima(ON);     (* Start playing *)
+  Window(40,5,60,15);
+  REPEAT
+    Write('* JUKEBOX * ');
+    Delay(50);
+  UNTIL KeyPressed;
+  Window(1,1,80,25);
+  GotoXY(1,4);
+  SetPlima(OFF);    (* Stop playing for security *)
+  LinkPlima(OFF);   (* Unchain from the interrupt. VERY IMPORTANT !!!! *)
+END.
