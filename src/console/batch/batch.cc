@@ -103,7 +103,7 @@ int RunC(const std::string& source, const std::string& output) {
   if (!CompileLoggingTo(stderr, source, {})) return 1;
   if (ToStandardOutput(output) || (platform::IsStandardInput(SourceName) && output.empty())) {
     if (platform::WriteStandardOutput(CHeaderText(ShownName()))) return 0;
-    std::fprintf(stderr, "dezazur: cannot write the header to standard output\n");
+    platform::TellUser("cannot write the header to standard output");
     return 1;
   }
   LogToStream(stderr);  // the export's error line, if any
@@ -118,7 +118,7 @@ int RunList(const std::string& source) {
   // A tune from elsewhere is listed as the source it was made into.
   if (const std::string* imported = ImportedSourceText()) {
     if (platform::WriteStandardOutput(*imported)) return 0;
-    std::fprintf(stderr, "dezazur: cannot write the listing to standard output\n");
+    platform::TellUser("cannot write the listing to standard output");
     return 1;
   }
   const MusicListing listing = ListMusic(ShownName());

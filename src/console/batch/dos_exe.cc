@@ -20,6 +20,7 @@
 #include "export/pascal_writer.h"
 #include "platform/files/output_file.h"
 #include "platform/files/standard_input.h"
+#include "platform/process.h"
 
 namespace fs = std::filesystem;
 
@@ -139,8 +140,8 @@ int RunExe(const std::string& source, const std::string& output) {
                                 : SourceName;
   WorkFolder work;
   if (work.path().empty()) {
-    std::fprintf(stderr, "dezazur: cannot make a work folder for the DOS build: %s\n",
-                 std::strerror(errno));
+    platform::TellUser(std::string("cannot make a work folder for the DOS build: ") +
+                       std::strerror(errno));
     return 1;
   }
   // The program's file takes the name --pas gives it, so that the compiler's
@@ -154,8 +155,8 @@ int RunExe(const std::string& source, const std::string& output) {
   const fs::path exe = work.path() / (program.substr(0, program.size() - 4) + ".exe");
   const fs::path log = work.path() / "compiler.log";
   if (!WriteWhole(pas, PascalProgramText(shown))) {
-    std::fprintf(stderr, "dezazur: cannot write the program for the DOS build: %s\n",
-                 std::strerror(errno));
+    platform::TellUser(std::string("cannot write the program for the DOS build: ") +
+                       std::strerror(errno));
     return 1;
   }
   const int status = RunCompiler(toolchain, work.path(), program, log);
@@ -163,17 +164,17 @@ int RunExe(const std::string& source, const std::string& output) {
   if (status != 0 || !ReadWhole(exe, &bytes) || bytes.empty()) {
     std::string messages;
     ReadWhole(log, &messages);
-    std::fprintf(stderr, "dezazur: the DOS compiler (%s/bin/ppcross8086) failed on %s",
-                 toolchain.c_str(), program.c_str());
-    if (status > 0) std::fprintf(stderr, " (exit code %d)", status);
-    std::fprintf(stderr, "; no %s written:\n%s", output.c_str(), messages.c_str());
+    platform::TellUser("the DOS compiler (" + toolchain + "/bin/ppcross8086) failed on " + program +
+                       (status > 0 ? " (exit code " + std::to_string(status) + ")" : "") + "; no " +
+                       output + " written:");
+    std::fputs(messages.c_str(), stderr);
     if (!messages.empty() && messages.back() != '\n') std::fputc('\n', stderr);
     return 1;
   }
   platform::OutputFile file;
   if (!file.CreateAtHostPath(output) || !file.Write(bytes) || !file.Commit()) {
-    std::fprintf(stderr, "dezazur: cannot write %s: %s\n", output.c_str(),
-                 std::strerror(file.error() != 0 ? file.error() : errno));
+    platform::TellUser("cannot write " + output + ": " +
+                       std::strerror(file.error() != 0 ? file.error() : errno));
     return 1;
   }
   if (!BatchQuiet()) {

@@ -14,6 +14,7 @@
 #include "platform/files/standard_input.h"
 #include "platform/pc/speaker.h"
 #include "platform/pc/tick.h"
+#include "platform/process.h"
 #include "player/controls.h"
 #include "player/player_state.h"
 
@@ -62,14 +63,14 @@ int RenderTextFormat(const Options& options, TextFormat format) {
 
   if (to_stdout) {
     if (!platform::WriteStandardOutput(tune.text)) {
-      std::fprintf(stderr, "dezazur: cannot write %s: %s\n", shown.c_str(), std::strerror(errno));
+      platform::TellUser("cannot write " + shown + ": " + std::strerror(errno));
       return 1;
     }
   } else {
     platform::OutputFile file;
     if (!file.CreateAtHostPath(options.output) || !file.Write(tune.text) || !file.Commit()) {
-      std::fprintf(stderr, "dezazur: cannot write %s: %s\n", shown.c_str(),
-                   std::strerror(file.error() != 0 ? file.error() : errno));
+      platform::TellUser("cannot write " + shown + ": " +
+                         std::strerror(file.error() != 0 ? file.error() : errno));
       return 1;
     }
     if (TextFormatIsExecutable(format)) {
@@ -77,8 +78,7 @@ int RenderTextFormat(const Options& options, TextFormat format) {
       const mode_t mask = umask(0);
       umask(mask);
       if (chmod(options.output.c_str(), 0777 & ~mask) != 0) {
-        std::fprintf(stderr, "dezazur: cannot make %s executable: %s\n", shown.c_str(),
-                     std::strerror(errno));
+        platform::TellUser("cannot make " + shown + " executable: " + std::strerror(errno));
         return 1;
       }
     }

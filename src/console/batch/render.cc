@@ -265,8 +265,7 @@ int RunRender(const Options& options) {
       LinkPlima(OFF);
       return 1;
     }
-    if (!warning.empty() && !BatchQuiet())
-      std::fprintf(stderr, "dezazur: warning: %s\n", warning.c_str());
+    if (!warning.empty() && !BatchQuiet()) platform::TellUser("warning: " + warning);
   }
   // The file's length at most; the last switch-off comes kSoundOutSamples
   // before it, so that the tone has died away when the file ends. A loop's
