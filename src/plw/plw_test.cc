@@ -429,9 +429,11 @@ TEST_F(PlwTest, TheStatusTellsTheEndTheLengthAndTheTicksPlayed) {
   // Played to the end at HYPERFAST: 8 ticks, ended; a stop is no end.
   ASSERT_TRUE(LoadPlimaMEMO(kTuneLen, kTune));
   EXPECT_EQ(Status().Length, 24u);
+  // The speed first: a tick between the two calls would start the first
+  // note at the old speed.
   LinkPlima(PLIMA_ON);
-  SetPlima(PLIMA_ON);
   SetPlimaSpeed(PLIMA_HYPERFAST);
+  SetPlima(PLIMA_ON);
   ASSERT_TRUE(PlaysToItsEnd(std::chrono::seconds(20)));
   PlimaStatus s = Status();
   EXPECT_TRUE(s.Ended);
@@ -588,9 +590,12 @@ std::vector<int16_t> RecordLongNote(const std::string& raw, const std::function<
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
   EXPECT_TRUE(LoadPlimaMEMO(2, kLongNote));
-  LinkPlima(PLIMA_ON);
+  // Playing before the link: the note starts on the stream's first tick,
+  // the same sample in every run. (Started after it, the note would begin
+  // on whichever buffer follows the call, a buffer later on a busy machine.)
   SetPlimaSpeed(PLIMA_HYPERFAST);
   SetPlima(PLIMA_ON);
+  LinkPlima(PLIMA_ON);
   while (Status().Position == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   if (fork_child) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
