@@ -1,6 +1,6 @@
 // The C entry points of the player library: each checks its arguments, says
 // in the calling thread's error what it could not do, and runs the machine
-// (machine.h) with every other call shut out, so the calls of a program's
+// (library_machine.h) with every other call shut out, so the calls of a program's
 // threads and the exit hook follow one another.
 #include "plw/plw.h"
 
@@ -17,7 +17,7 @@
 #include <thread>
 
 #include "platform/files/binary_file.h"
-#include "plw/machine.h"
+#include "plw/library_machine.h"
 
 extern "C" {
 extern void* __dso_handle;

@@ -1,4 +1,4 @@
-#include "plw/machine.h"
+#include "plw/library_machine.h"
 
 #include <signal.h>
 
