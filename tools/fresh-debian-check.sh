@@ -78,6 +78,15 @@ debootstrap --variant=minbase --include=make bookworm "$root" "$mirror" >"$root.
 }
 rm -f "$root.debootstrap.log"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
+# The certificate authorities this host adds to Node.js's own (a proxy of
+# the site's network, say): npm in the chroot reaches the registry as npm
+# here does.
+node_ca=""
+if [ -n "${NODE_EXTRA_CA_CERTS:-}" ] && [ -f "$NODE_EXTRA_CA_CERTS" ]; then
+  mkdir -p "$root$(dirname "$NODE_EXTRA_CA_CERTS")"
+  cp "$NODE_EXTRA_CA_CERTS" "$root$NODE_EXTRA_CA_CERTS"
+  node_ca="NODE_EXTRA_CA_CERTS=$NODE_EXTRA_CA_CERTS"
+fi
 [ -f /etc/apt/sources.list.d/debian.sources ] &&
   cp /etc/apt/sources.list.d/debian.sources "$root/etc/apt/sources.list.d/" &&
   rm -f "$root/etc/apt/sources.list"
@@ -106,7 +115,7 @@ git -C "$root/root/dezazur" checkout -q "$commit"
 # waited for, so that a signal to this script is handled at once (the trap
 # then ends what runs inside) rather than after the command.
 inside() {
-  chroot "$root" /usr/bin/env -i HOME=/root TERM=dumb LANG=C.UTF-8 CI=true \
+  chroot "$root" /usr/bin/env -i HOME=/root TERM=dumb LANG=C.UTF-8 CI=true $node_ca \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
     bash -c "cd /root/dezazur && $1" &
   wait $!
