@@ -82,10 +82,11 @@ cp /etc/resolv.conf "$root/etc/resolv.conf"
 # the site's network, say): npm in the chroot reaches the registry as npm
 # here does.
 node_ca=""
+# Kept where no package of the chroot writes (ca-certificates rewrites the
+# bundle under /etc/ssl when apt installs it there).
 if [ -n "${NODE_EXTRA_CA_CERTS:-}" ] && [ -f "$NODE_EXTRA_CA_CERTS" ]; then
-  mkdir -p "$root$(dirname "$NODE_EXTRA_CA_CERTS")"
-  cp "$NODE_EXTRA_CA_CERTS" "$root$NODE_EXTRA_CA_CERTS"
-  node_ca="NODE_EXTRA_CA_CERTS=$NODE_EXTRA_CA_CERTS"
+  cp "$NODE_EXTRA_CA_CERTS" "$root/root/.host-extra-ca.crt"
+  node_ca="NODE_EXTRA_CA_CERTS=/root/.host-extra-ca.crt"
 fi
 [ -f /etc/apt/sources.list.d/debian.sources ] &&
   cp /etc/apt/sources.list.d/debian.sources "$root/etc/apt/sources.list.d/" &&
