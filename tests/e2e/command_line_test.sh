@@ -68,4 +68,32 @@ check "--rate 8000: no warning in: $err" grep -qxF "dezazur: warning: --rate 800
   <<<"$err"
 err=$("$DEZAZUR" --render top.wav top.mus 2>&1 >/dev/null)
 check "48000 Hz carries octave 6: $err" ! grep -q warning <<<"$err"
+# The batch road: the program needs no terminal or sound library, and a run
+# loads only what it uses: libsndfile for an audio file, ncursesw never but
+# for the full-screen console (a headless console run loads it neither).
+needed=$(readelf -d "$DEZAZUR" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' ')
+check "dezazur needs a terminal or sound library: $needed" ! \
+  grep -qE 'curses|tinfo|SDL|sndfile|asound' <<<"$needed"
+# The host libraries a run loaded (LD_DEBUG=files names every one).
+host_libraries() {
+  # shellcheck disable=SC2086
+  LD_DEBUG=files "$DEZAZUR" "$@" 2>&1 >/dev/null | grep -oE 'file=lib(ncursesw|tinfo|SDL2|sndfile|asound)[^ ]*' |
+    sed 's/^file=//' | sort -u | tr '\n' ' ' | sed 's/ $//'
+}
+# command-line | the host libraries it loads
+rows=(
+  "--version|"
+  "--compile -q melody|"
+  "--list melody|"
+  "--trace 5 --once melody|"
+  "--render melody.mid melody|"
+  "--render melody.flac melody|libsndfile.so.1"
+)
+for row in "${rows[@]}"; do
+  IFS='|' read -r args want <<<"$row"
+  # shellcheck disable=SC2086
+  expect_eq "$args: the host libraries loaded" "$want" "$(host_libraries $args </dev/null)"
+done
+check "the headless console loads ncursesw" ! grep -qE 'ncursesw|tinfo' \
+  <<<"$(printf 'Q' | SDL_AUDIODRIVER=dummy host_libraries melody)"
 finish

@@ -1,9 +1,10 @@
 # The Debian packages: dpkg-buildpackage builds dezazur, libplw1, libplw-dev
 # and fp-units-plw from a copy of the source, lintian finds no error in
-# them; then, as root (as CI runs), they are installed on this machine, the
-# C example is built against them with pkg-config from /usr, the program
-# and the Python example run from there, man 3 finds the calls, bash finds
-# the completion, and the packages are removed again.
+# them, dezazur depends on the libraries it loads itself; then, as root (as
+# CI runs), they are installed on this machine, the C example is built
+# against them with pkg-config from /usr, the program and the Python example
+# run from there, man 3 finds the calls, bash finds the completion, and the
+# packages are removed again.
 source "$(dirname "$0")/lib.sh"
 
 packages=(dezazur libplw1 libplw-dev fp-units-plw)
@@ -39,6 +40,12 @@ done
 lint=$(lintian --tag-display-limit 0 "$WORK"/dezazur_*.changes 2>&1 | grep -v 'running with root privileges')
 expect_eq "lintian: no errors" "" "$(grep '^E:' <<<"$lint")"
 [ -n "$lint" ] && printf 'lintian says:\n%s\n' "$lint"
+# The program loads ncursesw, SDL2 and libsndfile when it needs them
+# (dlopen), so dh_shlibdeps does not see them: the package names them.
+depends=$(dpkg-deb -f "$WORK"/dezazur_*.deb Depends)
+for p in libncursesw6 libsdl2-2.0-0 libsndfile1; do
+  check "the dezazur package does not depend on $p: $depends" grep -qE "(^|, )$p( |,|$)" <<<"$depends"
+done
 expect_eq "libplw-dev holds the header, the static library, the CMake package, man 3" \
   "4" "$(dpkg-deb -c "$WORK"/libplw-dev_*.deb | grep -cE 'include/plw.h$|libplw.a$|cmake/plw/plwConfig.cmake$|man3/LinkPlima.3')"
 

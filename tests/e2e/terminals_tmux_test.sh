@@ -107,6 +107,24 @@ for row in "tmux-256color|" "xterm|" "linux|" "vt100|" "tmux-256color|NO_COLOR=1
   wait_exit
 done
 
+# A host whose ncursesw cannot be loaded (found first on the library path:
+# a broken file, a library without the calls): one line says why, the run
+# ends in order, and the terminal keeps its modes.
+mkdir -p "$WORK/broken" "$WORK/stub"
+: >"$WORK/broken/libncursesw.so.6"
+cc -shared -o "$WORK/stub/libncursesw.so.6" -x c /dev/null
+for row in "broken|cannot load libncursesw.so.6: .*file too short" "stub|no newterm in libncursesw.so.6"; do
+  IFS='|' read -r dir why <<<"$row"
+  rm -f "$WORK/err.txt"
+  start_pane "stty -a > stty_before.txt && LD_LIBRARY_PATH='$WORK/$dir' SDL_AUDIODRIVER=dummy '$DEZAZUR' demo 2> err.txt"
+  wait_exit || continue
+  err=$(cat "$WORK/err.txt")
+  check "ncursesw $dir: not the one line in: $err" \
+    grep -qxE "DEZAZUR: cannot drive the terminal \($why\)" <<<"$err"
+  expect_eq "ncursesw $dir: one line on standard error" 1 "$(wc -l <"$WORK/err.txt")"
+  expect_eq "ncursesw $dir: the terminal's modes" "$(cat "$WORK/stty_before.txt")" "$(cat "$WORK/stty.txt")"
+done
+
 # A UTF-8 file name: shown through code page 437 (é is 82h, shown as é),
 # "?" for a character the page has not; the file is found by its real name.
 printf '4C 1\r\nENDPLW\r\n' >"$WORK/chanson_été.mus"

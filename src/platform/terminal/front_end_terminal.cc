@@ -1,4 +1,5 @@
-// The interactive front end: ncursesw on the process's terminal.
+// The interactive front end: ncursesw on the process's terminal, loaded
+// when the front end is made (curses_library.h).
 //
 // One terminal thread owns the terminal library once the view runs (ncurses is
 // not thread-safe). It sleeps until a key comes or video memory changes (the
@@ -42,9 +43,7 @@
 #include "platform/terminal/terminal_keys.h"
 
 // Last: term.h defines a macro for every terminfo capability name.
-#define NCURSES_NOMACROS
-#include <curses.h>
-#include <term.h>
+#include "platform/terminal/curses_library.h"
 
 namespace platform {
 namespace {
@@ -76,8 +75,8 @@ struct TerminalProbe {
   bool colour = false;
 };
 
-bool HasString(const char* cap) {
-  const char* s = tigetstr(cap);
+bool HasString(const CursesCalls& c, const char* cap) {
+  const char* s = c.tigetstr(cap);
   return s != nullptr && s != reinterpret_cast<const char*>(-1);
 }
 
@@ -90,24 +89,27 @@ constexpr const char* kFallbackTerminals[] = {"xterm-256color", "xterm", "vt100"
 
 // The terminal's own entry when it can drive the view, else the first
 // fallback that exists. NO_COLOR (set and not empty) asks for no colours:
-// the display is then the monochrome one.
-TerminalProbe ProbeTerminal() {
+// the display is then the monochrome one. Without the terminal library:
+// vt100 without colours (the view will not start).
+TerminalProbe ProbeTerminal(const CursesCalls* curses) {
+  TerminalProbe found{"vt100", false};
+  if (curses == nullptr) return found;
+  const CursesCalls& c = *curses;
   const char* no_color = std::getenv("NO_COLOR");
   const bool colour_wanted = no_color == nullptr || *no_color == '\0';
-  auto probe = [colour_wanted](const char* type, TerminalProbe* found) {
+  auto probe = [&c, colour_wanted](const char* type, TerminalProbe* found) {
     int error = 0;
-    if (setupterm(type, STDOUT_FILENO, &error) != OK) return false;
-    const bool usable = HasString("cup");
+    if (c.setupterm(type, STDOUT_FILENO, &error) != OK) return false;
+    const bool usable = HasString(c, "cup");
     if (usable) {
-      const bool settable = HasString("setaf") || HasString("setf");
+      const bool settable = HasString(c, "setaf") || HasString(c, "setf");
       *found = {type, colour_wanted && settable &&
-                          terminal::ChooseColourScheme(tigetnum("colors"), tigetnum("pairs")) !=
+                          terminal::ChooseColourScheme(c.tigetnum("colors"), c.tigetnum("pairs")) !=
                               ColourScheme::kMono};
     }
-    del_curterm(cur_term);
+    c.del_curterm(*c.cur_term);
     return usable;
   };
-  TerminalProbe found{"vt100", false};
   const char* env = std::getenv("TERM");
   if (env != nullptr && *env != '\0' && probe(env, &found)) return found;
   for (const char* type : kFallbackTerminals) {
@@ -139,7 +141,10 @@ std::atomic<TerminalFrontEnd*> active_front_end{nullptr};
 
 class TerminalFrontEnd final : public FrontEnd {
  public:
-  TerminalFrontEnd() : probe_(ProbeTerminal()), stdout_is_tty_(isatty(STDOUT_FILENO) == 1) {}
+  TerminalFrontEnd()
+      : curses_(Curses(&why_no_curses_)),
+        probe_(ProbeTerminal(curses_)),
+        stdout_is_tty_(isatty(STDOUT_FILENO) == 1) {}
   ~TerminalFrontEnd() override {
     Restore();
     if (wake_fd_ >= 0) close(wake_fd_);
@@ -154,8 +159,9 @@ class TerminalFrontEnd final : public FrontEnd {
   void EnterFullScreen() override {
     std::lock_guard lock(lifecycle_);
     if (state_ != State::kIdle) return;
-    if (!OpenScreen()) {
-      std::fprintf(stderr, "DEZAZUR: cannot drive the terminal (TERM=%s)\n", probe_.type.c_str());
+    if (curses_ == nullptr || !OpenScreen()) {
+      const std::string why = curses_ ? "TERM=" + probe_.type : why_no_curses_;
+      std::fprintf(stderr, "DEZAZUR: cannot drive the terminal (%s)\n", why.c_str());
       state_ = State::kRestored;
       RequestQuit();
       return;
@@ -168,7 +174,7 @@ class TerminalFrontEnd final : public FrontEnd {
     std::lock_guard lock(lifecycle_);
     if (state_ == State::kShowing) {
       StopThread();
-      endwin();
+      curses_->endwin();
     }
     state_ = State::kRestored;
   }
@@ -188,7 +194,7 @@ class TerminalFrontEnd final : public FrontEnd {
     std::lock_guard lock(lifecycle_);
     if (state_ != State::kShowing) return;
     StopThread();
-    endwin();
+    curses_->endwin();
     state_ = State::kSuspended;
   }
 
@@ -213,52 +219,53 @@ class TerminalFrontEnd final : public FrontEnd {
     // terminal). Stopping belongs to the host, through Suspend and Resume.
     struct sigaction tstp_before {};
     sigaction(SIGTSTP, nullptr, &tstp_before);
-    screen_ = newterm(probe_.type.c_str(), stdout, stdin);
+    screen_ = curses_->newterm(probe_.type.c_str(), stdout, stdin);
     sigaction(SIGTSTP, &tstp_before, nullptr);
     if (screen_ == nullptr) return false;
-    raw();  // Ctrl-C, Ctrl-Z, Ctrl-S arrive as keys
-    noecho();
-    nonl();
-    keypad(stdscr, TRUE);
-    meta(stdscr, TRUE);
-    intrflush(stdscr, FALSE);
-    set_escdelay(kEscDelayMs);
+    curses_->raw();  // Ctrl-C, Ctrl-Z, Ctrl-S arrive as keys
+    curses_->noecho();
+    curses_->nonl();
+    curses_->keypad(*curses_->stdscr, TRUE);
+    curses_->meta(*curses_->stdscr, TRUE);
+    curses_->intrflush(*curses_->stdscr, FALSE);
+    curses_->set_escdelay(kEscDelayMs);
     // A refresh would look for typed keys twice (a poll each, and a write of
     // what is drawn so far before each): a frame is a few cells, sent whole
     // in one write, and the keys wait for the thread's next read.
-    typeahead(-1);
+    curses_->typeahead(-1);
     // The common sequences the entry does not know: an xterm's Del under a
     // vt100 entry must be Del, not Esc [ 3 ~ typed into a field.
     for (const terminal::KeySequence& k : terminal::CommonKeySequences()) {
-      if (key_defined(k.sequence) == 0) define_key(k.sequence, k.key);
+      if (curses_->key_defined(k.sequence) == 0) curses_->define_key(k.sequence, k.key);
     }
     // The keypad's keys are their legends, whatever the entry calls them.
     for (const terminal::KeySequence& k : terminal::KeypadSequences()) {
-      define_key(k.sequence, 0);
-      define_key(k.sequence, k.key);
+      curses_->define_key(k.sequence, 0);
+      curses_->define_key(k.sequence, k.key);
     }
     WatchResizes();
-    curs_set(1);
+    curses_->curs_set(1);
     const ColourScheme scheme = SetUpColours();
     direct_ = BuildFrameCodes(scheme, &codes_);
     // Until the screen has been left once, ncurses writes out what it has
     // after every cursor move (it cannot tell a refresh from a terminfo
     // program's own move): three writes a frame. Leaving and taking the
     // screen at once, before anything is drawn, makes a frame one write.
-    endwin();
-    doupdate();
+    curses_->endwin();
+    curses_->doupdate();
     return true;
   }
 
   ColourScheme SetUpColours() {
     ColourScheme scheme = ColourScheme::kMono;
-    if (probe_.colour && has_colors() && start_color() == OK) {
-      scheme = terminal::ChooseColourScheme(COLORS, COLOR_PAIRS);
+    const CursesCalls& c = *curses_;
+    if (probe_.colour && c.has_colors() && c.start_color() == OK) {
+      scheme = terminal::ChooseColourScheme(*c.COLORS, *c.COLOR_PAIRS);
       // On 8 colours all 64 pairs are needed and pair 0 cannot be set up:
       // declare it light grey on black, the PC's 07h.
-      if (scheme == ColourScheme::kEight) assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+      if (scheme == ColourScheme::kEight) c.assume_default_colors(COLOR_WHITE, COLOR_BLACK);
       for (const terminal::PairColours& p : terminal::PairsFor(scheme)) {
-        init_pair(static_cast<short>(p.pair), static_cast<short>(p.fg), static_cast<short>(p.bg));
+        c.init_pair(static_cast<short>(p.pair), static_cast<short>(p.fg), static_cast<short>(p.bg));
       }
     }
     for (int a = 0; a < 256; ++a) {
@@ -279,10 +286,13 @@ class TerminalFrontEnd final : public FrontEnd {
   // addressing, a look whose sequence the entry lacks, attributes that do
   // not mix with colours, or attributes that take a cell of their own.
   bool BuildFrameCodes(ColourScheme scheme, terminal::FrameCodes* codes) {
+    const CursesCalls& c = *curses_;
     if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) return false;
-    if (!HasString("cup") || !HasString("sgr0") || tigetnum("xmc") > 0) return false;
+    if (!HasString(c, "cup") || !HasString(c, "sgr0") || c.tigetnum("xmc") > 0) return false;
     const bool colour = scheme != ColourScheme::kMono;
-    if (colour && (!HasString("setaf") || !HasString("setab") || tigetnum("ncv") > 0)) return false;
+    if (colour && (!HasString(c, "setaf") || !HasString(c, "setab") || c.tigetnum("ncv") > 0)) {
+      return false;
+    }
     std::array<terminal::PairColours, 256> pairs{};
     pairs[0] = {0, COLOR_WHITE, COLOR_BLACK};  // curses' pair 0 unless told otherwise
     for (const terminal::PairColours& p : terminal::PairsFor(scheme)) pairs[p.pair] = p;
@@ -290,46 +300,46 @@ class TerminalFrontEnd final : public FrontEnd {
     // light grey on black (SetUpColours).
     auto colours = [&](int pair, std::string* out) {
       if (!colour) return;
-      if (scheme == ColourScheme::kEight && pair == 0 && HasString("op")) {
-        Put(tigetstr("op"), out);
+      if (scheme == ColourScheme::kEight && pair == 0 && HasString(c, "op")) {
+        Put(c, c.tigetstr("op"), out);
         return;
       }
-      Put(tiparm(tigetstr("setaf"), pairs[pair].fg), out);
-      Put(tiparm(tigetstr("setab"), pairs[pair].bg), out);
+      Put(c, c.tiparm(c.tigetstr("setaf"), pairs[pair].fg), out);
+      Put(c, c.tiparm(c.tigetstr("setab"), pairs[pair].bg), out);
     };
     for (int a = 0; a < 256; ++a) {
       const terminal::CellStyle style = terminal::StyleFor(scheme, static_cast<uint8_t>(a));
       std::string look;
-      Put(tigetstr("sgr0"), &look);
+      Put(c, c.tigetstr("sgr0"), &look);
       const std::pair<bool, const char*> modes[] = {{style.bold, "bold"},
                                                     {style.blink, "blink"},
                                                     {style.underline, "smul"},
                                                     {style.reverse, "rev"}};
       for (const auto& [on, cap] : modes) {
         if (!on) continue;
-        if (!HasString(cap)) return false;
-        Put(tigetstr(cap), &look);
+        if (!HasString(c, cap)) return false;
+        Put(c, c.tigetstr(cap), &look);
       }
       colours(style.pair, &look);
       codes->looks[a] = look;
       codes->blank[a] = style.invisible;
     }
     codes->normal.clear();
-    Put(tigetstr("sgr0"), &codes->normal);
+    Put(c, c.tigetstr("sgr0"), &codes->normal);
     colours(0, &codes->normal);
-    codes->move = [cup = tigetstr("cup")](int row, int column, std::string* out) {
-      Put(tiparm(cup, row, column), out);
+    codes->move = [&c, cup = c.tigetstr("cup")](int row, int column, std::string* out) {
+      Put(c, c.tiparm(cup, row, column), out);
     };
     return true;
   }
 
   // Appends a terminfo string as tputs sends it (padding included).
-  static void Put(const char* sequence, std::string* out) {
+  static void Put(const CursesCalls& c, const char* sequence, std::string* out) {
     if (sequence == nullptr || sequence == reinterpret_cast<const char*>(-1)) return;
     put_into = out;
-    tputs(sequence, 1, [](int c) {
-      put_into->push_back(static_cast<char>(c));
-      return c;
+    c.tputs(sequence, 1, [](int byte) {
+      put_into->push_back(static_cast<char>(byte));
+      return byte;
     });
     put_into = nullptr;
   }
@@ -423,7 +433,7 @@ class TerminalFrontEnd final : public FrontEnd {
     pthread_setname_np(pthread_self(), "dezazur-term");
     auto next_frame = Clock::now();
     while (!stop_.load()) {
-      if (bell_pending_.exchange(false)) beep();
+      if (bell_pending_.exchange(false)) curses_->beep();
       if (resize_pending.exchange(false)) ReadKeys();
       armed_.store(true);
       if (!Changed() && !stop_.load() && !bell_pending_.load()) {
@@ -478,10 +488,11 @@ class TerminalFrontEnd final : public FrontEnd {
   // The keys the terminal has, without waiting, as long as the key buffer
   // has room for them.
   void ReadKeys() {
-    wtimeout(stdscr, 0);
+    const CursesCalls& c = *curses_;
+    c.wtimeout(*c.stdscr, 0);
     while (!KeyBufferFull()) {
       wint_t key = 0;
-      const int status = wget_wch(stdscr, &key);
+      const int status = c.wget_wch(*c.stdscr, &key);
       if (status == ERR) return;
       terminal::KeyEvent event = terminal::DecodeKey(status == KEY_CODE_YES, key);
       if (status == OK && key == kEsc) {
@@ -489,7 +500,7 @@ class TerminalFrontEnd final : public FrontEnd {
         // delay for it) is an Alt chord: Esc and the key. A function key
         // (or a resize) after it is taken as itself, after the Esc.
         wint_t next = 0;
-        const int next_status = wget_wch(stdscr, &next);
+        const int next_status = c.wget_wch(*c.stdscr, &next);
         if (next_status == OK) {
           event = terminal::DecodeAltChord(false, next);
         } else if (next_status == KEY_CODE_YES) {
@@ -542,8 +553,9 @@ class TerminalFrontEnd final : public FrontEnd {
   // Draws a frame when anything changed; true when it did.
   bool Draw() {
     if (!TakeSnapshot(&next_)) return false;
-    int height = 0, width = 0;
-    getmaxyx(stdscr, height, width);
+    const CursesCalls& c = *curses_;
+    const int height = c.getmaxy(*c.stdscr);
+    const int width = c.getmaxx(*c.stdscr);
     const int rows = height > kShownRows ? kScreenRows : kShownRows;
     if (height < kShownRows || width < kScreenColumns) {
       ShowSizeNotice(height, width);
@@ -572,17 +584,17 @@ class TerminalFrontEnd final : public FrontEnd {
     full = full || curses_behind_;
     curses_behind_ = false;
     if (full) {
-      werase(stdscr);
-      clearok(curscr, TRUE);  // the terminal may hold anything after a resize or a suspend
+      c.werase(*c.stdscr);
+      c.clearok(*c.curscr, TRUE);  // the terminal may hold anything after a resize or a suspend
     }
     for (int i = 0; i < rows * kScreenColumns * 2; i += 2) {
       if (full || next_.cells[i] != shown_.cells[i] || next_.cells[i + 1] != shown_.cells[i + 1]) {
         PutCell(i / 2, next_.cells[i], next_.cells[i + 1]);
       }
     }
-    wmove(stdscr, std::clamp(next_.row, 1, rows) - 1,
-          std::clamp(next_.column, 1, kScreenColumns) - 1);
-    wrefresh(stdscr);
+    c.wmove(*c.stdscr, std::clamp(next_.row, 1, rows) - 1,
+            std::clamp(next_.column, 1, kScreenColumns) - 1);
+    c.wrefresh(*c.stdscr);
     shown_ = next_;
     shown_valid_ = true;
     shown_generation_ = snapshot_generation_;
@@ -594,11 +606,12 @@ class TerminalFrontEnd final : public FrontEnd {
     const Look& look = looks_[attribute];
     const wchar_t text[2] = {
         static_cast<wchar_t>(look.invisible ? U' ' : Cp437ToUnicode(character)), L'\0'};
-    cchar_t c;
-    setcchar(&c, text, look.attrs, look.pair, nullptr);
+    cchar_t wide;
+    curses_->setcchar(&wide, text, look.attrs, look.pair, nullptr);
     // wadd_wchnstr neither moves the cursor nor wraps, so the bottom-right
     // cell is written like any other.
-    mvwadd_wchnstr(stdscr, cell / kScreenColumns, cell % kScreenColumns, &c, 1);
+    curses_->mvwadd_wchnstr(*curses_->stdscr, cell / kScreenColumns, cell % kScreenColumns, &wide,
+                            1);
   }
 
   // Shown instead of a garbled screen while the terminal is too small; the
@@ -612,11 +625,12 @@ class TerminalFrontEnd final : public FrontEnd {
     const int length =
         std::snprintf(text, sizeof text, "DEZAZUR needs a terminal of at least %dx%d (now %dx%d)",
                       kScreenColumns, kShownRows, width, height);
-    werase(stdscr);
-    clearok(curscr, TRUE);
-    mvwaddnstr(stdscr, 0, 0, text, width);
-    wmove(stdscr, 0, std::max(0, std::min(length, width - 1)));
-    wrefresh(stdscr);
+    const CursesCalls& c = *curses_;
+    c.werase(*c.stdscr);
+    c.clearok(*c.curscr, TRUE);
+    c.mvwaddnstr(*c.stdscr, 0, 0, text, width);
+    c.wmove(*c.stdscr, 0, std::max(0, std::min(length, width - 1)));
+    c.wrefresh(*c.stdscr);
   }
 
   struct Look {
@@ -625,6 +639,8 @@ class TerminalFrontEnd final : public FrontEnd {
     bool invisible = false;
   };
 
+  std::string why_no_curses_;        // why curses_ is null
+  const CursesCalls* const curses_;  // the terminal library; null without it
   const TerminalProbe probe_;
   const bool stdout_is_tty_;
 
