@@ -20,6 +20,7 @@
 #include "platform/files/host_path.h"
 #include "platform/files/output_file.h"
 #include "platform/files/standard_input.h"
+#include "platform/pc/cp437.h"
 #include "platform/pc/speaker.h"
 #include "platform/pc/tick.h"
 #include "platform/process.h"
@@ -214,12 +215,8 @@ int RenderMidi(const Options& options) {
 }  // namespace
 
 bool IsMidiName(const std::string& path) {
-  const std::string_view name = platform::HostLeaf(path);
-  const size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos) return false;
-  std::string ext(name.substr(dot + 1));
-  for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return ext == "mid" || ext == "midi";
+  const std::string_view ext = platform::HostExtension(path);
+  return platform::EqualFoldAscii(ext, "mid") || platform::EqualFoldAscii(ext, "midi");
 }
 
 int RunRender(const Options& options) {

@@ -40,16 +40,7 @@ const FormatName* FormatOfExt(std::string_view ext) {
   return nullptr;
 }
 
-const FormatName* FormatOf(std::string_view path) {
-  const std::string_view name = HostLeaf(path);
-  const size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos) return nullptr;
-  const std::string_view ext = name.substr(dot + 1);
-  for (const FormatName& f : kFormats) {
-    if (EqualFoldAscii(ext, f.ext)) return &f;
-  }
-  return nullptr;
-}
+const FormatName* FormatOf(std::string_view path) { return FormatOfExt(HostExtension(path)); }
 
 std::string SystemError(int err) { return std::strerror(err); }
 
