@@ -38,8 +38,6 @@ class Recording : public platform::ToneOutput {
 }  // namespace
 
 int RenderTextFormat(const Options& options, TextFormat format) {
-  const bool to_stdout = options.output == "-";
-  const std::string shown = to_stdout ? "standard output" : options.output;
   const std::string name = platform::IsStandardInput(SourceName)
                                ? std::string(platform::kStandardInputShown)
                                : platform::SplitPath(SourceName).name;
@@ -61,16 +59,15 @@ int RenderTextFormat(const Options& options, TextFormat format) {
   LinkPlima(OFF);
   const WrittenTune tune = WriteTextFormat(format, recording.recorder.Finish(name, end));
 
-  if (to_stdout) {
+  if (ToStandardOutput(options)) {
     if (!platform::WriteStandardOutput(tune.text)) {
-      platform::TellUser("cannot write " + shown + ": " + std::strerror(errno));
+      CannotWrite(OutputShown(options), std::strerror(errno));
       return 1;
     }
   } else {
     platform::OutputFile file;
     if (!file.CreateAtHostPath(options.output) || !file.Write(tune.text) || !file.Commit()) {
-      platform::TellUser("cannot write " + shown + ": " +
-                         std::strerror(file.error() != 0 ? file.error() : errno));
+      CannotWrite(options.output, std::strerror(file.error() != 0 ? file.error() : errno));
       return 1;
     }
     if (TextFormatIsExecutable(format)) {
@@ -78,7 +75,8 @@ int RenderTextFormat(const Options& options, TextFormat format) {
       const mode_t mask = umask(0);
       umask(mask);
       if (chmod(options.output.c_str(), 0777 & ~mask) != 0) {
-        platform::TellUser("cannot make " + shown + " executable: " + std::strerror(errno));
+        platform::TellUser("cannot make " + options.output +
+                           " executable: " + std::strerror(errno));
         return 1;
       }
     }

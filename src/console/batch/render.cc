@@ -130,17 +130,6 @@ class ProgressLine {
   bool shown_ = false;
 };
 
-void CannotWrite(const std::string& path, const std::string& why) {
-  platform::TellUser("cannot write " + path + ": " + why);
-}
-
-bool ToStandardOutput(const Options& options) { return options.output == "-"; }
-
-// Where the render says it went.
-std::string OutputShown(const Options& options) {
-  return ToStandardOutput(options) ? "standard output" : options.output;
-}
-
 // The speaker's changes as MIDI notes, one MIDI tick per timer tick: the
 // render's first tick is MIDI tick 0.
 class MidiOutput : public platform::ToneOutput {
