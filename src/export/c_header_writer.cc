@@ -37,11 +37,6 @@ std::string Entry(const PlimaPhase& phase) {
          std::to_string(phase.Duration) + "}";
 }
 
-std::string ShownSource(const std::string& source_name) {
-  return platform::IsStandardInput(source_name) ? std::string(platform::kStandardInputShown)
-                                                : source_name;
-}
-
 }  // namespace
 
 std::string CHeaderFileName(const std::string& Name) { return platform::NameBeside(Name, ".H"); }
@@ -123,7 +118,7 @@ std::string CHeaderText(const std::string& Name) {
 }
 
 bool WriteCHeader(const std::string& source_name, const std::string& output) {
-  const std::string Name = ShownSource(source_name);
+  const std::string Name = platform::ShownSourceName(source_name);
   const std::string h_name = output.empty() ? CHeaderFileName(Name) : output;
   const std::string found_host = platform::HostPath(Name);
   const std::string source_host = output.empty() ? found_host : output;

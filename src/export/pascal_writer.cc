@@ -129,9 +129,7 @@ bool WritePascalProgram(const std::string& source_name, const std::string& outpu
                         bool say_saving) {
   // A tune from standard input has no folder: its program is STDIN.PAS in
   // the current one.
-  const std::string Name = platform::IsStandardInput(source_name)
-                               ? std::string(platform::kStandardInputShown)
-                               : source_name;
+  const std::string Name = platform::ShownSourceName(source_name);
   const std::string pas_name = output.empty() ? PascalFileName(Name) : output;
   if (say_saving) ShowExportLine("* Saving " + platform::ShownName(pas_name));
   // The output takes the case style of the source's file on the disk; a

@@ -24,10 +24,7 @@
 namespace {
 
 // The name a tune goes by in what a batch mode writes.
-std::string ShownName() {
-  return platform::IsStandardInput(SourceName) ? std::string(platform::kStandardInputShown)
-                                               : SourceName;
-}
+std::string ShownName() { return platform::ShownSourceName(SourceName); }
 
 // "-o -": the output is standard output.
 bool ToStandardOutput(const std::string& output) { return output == "-"; }

@@ -38,9 +38,7 @@ class Recording : public platform::ToneOutput {
 }  // namespace
 
 int RenderTextFormat(const Options& options, TextFormat format) {
-  const std::string name = platform::IsStandardInput(SourceName)
-                               ? std::string(platform::kStandardInputShown)
-                               : platform::SplitPath(SourceName).name;
+  const std::string name = platform::SplitPath(platform::ShownSourceName(SourceName)).name;
   Recording recording(static_cast<int64_t>(platform::TicksFired()) * kPitClocksPerTick);
   platform::SetToneOutput(&recording);
   const double limit_ticks = std::min(options.seconds * platform::kPitHz / kPitClocksPerTick, 9e15);

@@ -150,9 +150,7 @@ class MidiOutput : public platform::ToneOutput {
 // the first tick that begins at or after the limit of seconds, the sounding
 // note stopped there.
 int RenderMidi(const Options& options) {
-  const std::string name = platform::IsStandardInput(SourceName)
-                               ? std::string(platform::kStandardInputShown)
-                               : SourceName;
+  const std::string name = platform::ShownSourceName(SourceName);
   MidiTrackWriter writer(name);
   MidiOutput output(&writer, static_cast<int64_t>(platform::TicksFired()) * kPitClocksPerTick);
   platform::SetToneOutput(&output);
