@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "export/export_log.h"
+#include "export/export_file.h"
 #include "platform/files/dos_path.h"
 #include "platform/files/output_file.h"
 #include "platform/files/standard_input.h"
@@ -120,17 +120,5 @@ std::string CHeaderText(const std::string& Name) {
 bool WriteCHeader(const std::string& source_name, const std::string& output) {
   const std::string Name = platform::ShownSourceName(source_name);
   const std::string h_name = output.empty() ? CHeaderFileName(Name) : output;
-  const std::string found_host = platform::HostPath(Name);
-  const std::string source_host = output.empty() ? found_host : output;
-  if (platform::WouldOverwriteSource(h_name, found_host)) {
-    ShowExportError("! ERROR: File " + platform::ShownName(h_name) +
-                    " would overwrite its own source");
-    return false;
-  }
-  platform::OutputFile file;
-  if (!file.Create(h_name, source_host) || !file.Write(CHeaderText(Name)) || !file.Commit()) {
-    ShowExportError("! ERROR: Cannot write File " + platform::ShownName(h_name));
-    return false;
-  }
-  return true;
+  return WriteExportFile(Name, h_name, !output.empty(), [&Name] { return CHeaderText(Name); });
 }

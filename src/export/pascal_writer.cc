@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "compiler/compile.h"
+#include "export/export_file.h"
 #include "export/export_log.h"
 #include "platform/files/dos_path.h"
 #include "platform/files/output_file.h"
@@ -132,20 +133,6 @@ bool WritePascalProgram(const std::string& source_name, const std::string& outpu
   const std::string Name = platform::ShownSourceName(source_name);
   const std::string pas_name = output.empty() ? PascalFileName(Name) : output;
   if (say_saving) ShowExportLine("* Saving " + platform::ShownName(pas_name));
-  // The output takes the case style of the source's file on the disk; a
-  // name of the user's own (-o) keeps its spelling.
-  const std::string found_host = platform::HostPath(Name);
-  const std::string source_host = output.empty() ? found_host : output;
-  if (platform::WouldOverwriteSource(pas_name, found_host)) {
-    ShowExportError("! ERROR: File " + platform::ShownName(pas_name) +
-                    " would overwrite its own source");
-    return false;
-  }
-  const std::string text = PascalProgramText(Name);
-  platform::OutputFile file;
-  if (!file.Create(pas_name, source_host) || !file.Write(text) || !file.Commit()) {
-    ShowExportError("! ERROR: Cannot write File " + platform::ShownName(pas_name));
-    return false;
-  }
-  return true;
+  return WriteExportFile(Name, pas_name, !output.empty(),
+                         [&Name] { return PascalProgramText(Name); });
 }
