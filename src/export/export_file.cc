@@ -9,14 +9,14 @@ bool WriteExportFile(const std::string& Name, const std::string& file_name, bool
                      const std::function<std::string()>& text) {
   const std::string found_host = platform::HostPath(Name);
   if (platform::WouldOverwriteSource(file_name, found_host)) {
-    ShowExportError("! ERROR: File " + platform::ShownName(file_name) +
-                    " would overwrite its own source");
+    ShowExportLine("! ERROR: File " + platform::ShownName(file_name) +
+                   " would overwrite its own source");
     return false;
   }
   platform::OutputFile file;
   if (!file.Create(file_name, own_name ? file_name : found_host) || !file.Write(text()) ||
       !file.Commit()) {
-    ShowExportError("! ERROR: Cannot write File " + platform::ShownName(file_name));
+    ShowExportLine("! ERROR: Cannot write File " + platform::ShownName(file_name));
     return false;
   }
   return true;
