@@ -1,8 +1,10 @@
 #include "lsp/server.h"
 
 #include <cstdio>
+#include <string>
 #include <string_view>
 
+#include "console/command_line.h"
 #include "lsp/handlers.h"
 #include "lsp/inbox.h"
 #include "lsp/playing.h"
@@ -45,7 +47,7 @@ json Initialize(const json& params) {
             {"completionProvider", {{"triggerCharacters", json::array({":", " "})}}},
             {"documentFormattingProvider", true},
             {"executeCommandProvider", {{"commands", CommandNames()}}}}},
-          {"serverInfo", {{"name", "dezazur"}, {"version", "1.10"}}}};
+          {"serverInfo", {{"name", "dezazur"}, {"version", std::string(kProgramVersion)}}}};
 }
 
 json Initialized(const json&) { return nullptr; }
