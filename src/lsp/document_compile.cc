@@ -44,12 +44,4 @@ void CompileDocument(Document& doc) {
                    [&](const Finding& a, const Finding& b) { return order(a) < order(b); });
 }
 
-uint16_t PhaseOfLine(const Document& doc, uint32_t line) {
-  for (uint16_t i = 1; i <= doc.count; ++i) {
-    if (doc.phase_lines[i] == line) return i;
-    if (doc.phase_lines[i] > line) break;
-  }
-  return 0;
-}
-
 }  // namespace lsp
