@@ -53,9 +53,7 @@ json Initialize(const json& params) {
 json Initialized(const json&) { return nullptr; }
 
 json Shutdown(const json&) {
-  TellPlayedLines();
-  const std::string uri = StopPlaying();
-  if (!uri.empty()) Notify("dezazur/playing", {{"uri", uri}, {"line", nullptr}});
+  StopAndTell();
   stage = Stage::kShutDown;
   return nullptr;
 }
