@@ -158,9 +158,29 @@ void StartPlayerOnce() {
   FindLength();
 }
 
-std::string_view MusicFileHeaderBytes() { return kMusicFileHeader; }
-
 size_t LargestMusicFile() { return kMaxMusicFileBytes; }
+
+ImageProblem LoadMusicImage(std::string_view bytes, bool whole) {
+  const size_t header = kMusicFileHeader.size();
+  if (bytes.size() < header && kMusicFileHeader.substr(0, bytes.size()) == bytes) {
+    return ImageProblem::kCutShort;
+  }
+  switch (CheckMusicFile(bytes, bytes.size())) {
+    case MusicFileProblem::kNone:
+      break;
+    case MusicFileProblem::kBadHeader:
+      return ImageProblem::kNotPlw;
+    case MusicFileProblem::kBadSize:
+      return whole ? ImageProblem::kCutShort : ImageProblem::kTooLong;
+    case MusicFileProblem::kTooManyPhases:
+      return ImageProblem::kTooLong;
+  }
+  if (!whole) return ImageProblem::kTooLong;
+  const size_t count = (bytes.size() - header) / kPhaseRecordBytes - 1;
+  LoadPhases(static_cast<uint16_t>(count), reinterpret_cast<const uint8_t*>(bytes.data() + header),
+             false);
+  return ImageProblem::kNone;
+}
 
 void LoadPhases(uint16_t count, const uint8_t* records, bool with_end) {
   const int last = with_end && count < kMaxPhases ? count + 1 : count;
