@@ -75,37 +75,6 @@ void ControlStep(uint8_t code, uint8_t reg, uint16_t operand) {
   }
 }
 
-// What a control step reads and writes besides the cells: the phase table
-// and the play range stand still during a tick. When this state comes round
-// again, the steps from there repeat it for ever.
-struct ControlState {
-  uint16_t position;
-  uint8_t speed;
-  uint8_t depth;
-  uint8_t registers[kRegisterCount];
-  RepeatFrame stack[kRepeatFrames];
-};
-
-// True when the player's state is s again: the position first, which
-// differs on almost every step, so most steps compare one field.
-bool StateIs(const ControlState& s) {
-  if (s.position != Position || s.speed != Speed || s.depth != RepeatDepth) return false;
-  if (!std::equal(std::begin(s.registers), std::end(s.registers), std::begin(Registers))) {
-    return false;
-  }
-  return std::equal(std::begin(s.stack), std::end(s.stack), std::begin(RepeatStack),
-                    [](const RepeatFrame& x, const RepeatFrame& y) {
-                      return x.ReturnPos == y.ReturnPos && x.RepeatsLeft == y.RepeatsLeft;
-                    });
-}
-
-ControlState CurrentControlState() {
-  ControlState s{Position, Speed, RepeatDepth, {}, {}};
-  std::copy(std::begin(Registers), std::end(Registers), s.registers);
-  std::copy(std::begin(RepeatStack), std::end(RepeatStack), s.stack);
-  return s;
-}
-
 // A tune's own control steps are a handful a tick; past this many the tick
 // looks for a cycle of them.
 constexpr uint32_t kCycleCheckFrom = 256;
@@ -120,9 +89,9 @@ class CycleFinder {
   // After a control step; returns the cycle's length once it is known, else 0.
   uint32_t Step() {
     ++length_;
-    if (StateIs(saved_)) return length_;
+    if (StepStateIs(saved_)) return length_;
     if (length_ == power_) {
-      saved_ = CurrentControlState();
+      saved_ = CurrentStepState();
       power_ *= 2;
       length_ = 0;
     }
@@ -130,7 +99,7 @@ class CycleFinder {
   }
 
  private:
-  ControlState saved_ = CurrentControlState();
+  StepState saved_ = CurrentStepState();
   uint32_t power_ = 1;
   uint32_t length_ = 0;
 };
