@@ -145,10 +145,6 @@ uint32_t RunSmallLoop(uint8_t code, const PlimaPhase& phase, uint32_t budget) {
   return 0;
 }
 
-// The phase steps of a tick whose phase has run out, until a phase ends the
-// tick. Returns true when the tick goes on to count that phase's first tick,
-// false when it must leave TicksLeft at 0: after the end phase (so playing on
-// again goes straight to the next phase) and after the step limit.
 // Playing stops as at the music's end phase, the position where it is.
 void StopAtTheEnd() {
   Playing = OFF;
@@ -161,6 +157,10 @@ void StopAtTheEnd() {
 uint16_t seek_target = 0;
 bool seek_reached = false;
 
+// The phase steps of a tick whose phase has run out, until a phase ends the
+// tick. Returns true when the tick goes on to count that phase's first tick,
+// false when it must leave TicksLeft at 0: after the end phase (so playing on
+// again goes straight to the next phase) and after the step limit.
 bool StepPhases() {
   // A tune of no phases has nothing to play: it ends at once, where the
   // zero entry after it would be a pause of 65536 ticks (an hour).
