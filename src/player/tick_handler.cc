@@ -129,7 +129,7 @@ uint32_t RunSmallLoop(uint8_t code, const PlimaPhase& phase, uint32_t budget) {
     const uint8_t reg = RegisterOf(phase);
     const PlimaPhase before = PhaseAt(static_cast<uint16_t>(p - 1));
     const uint8_t before_code = CodeOf(before);
-    if (reg == 0 || OperandOf(phase) != p - 1 || p < 2 || p - 2 >= EndPos || before.Octave != 0 ||
+    if (reg == 0 || OperandOf(phase) != p - 1 || p < 2 || p - 2 >= EndPos || IsNotePhase(before) ||
         (before_code != kInc && before_code != kDec) || RegisterOf(before) != reg) {
       return 0;
     }

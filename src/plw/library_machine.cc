@@ -111,7 +111,7 @@ void FindLength() {
 bool AtEndPhase() {
   if (Position > kMaxPhases) return false;
   const PlimaPhase p = PhaseTable[Position];
-  return p.Octave == 0 && (p.Note & 0x0F) == kEndPlw;
+  return IsControl(p, kEndPlw);
 }
 
 }  // namespace
