@@ -15,6 +15,7 @@
 
 #include "platform/files/atomic_file.h"
 #include "platform/files/host_path.h"
+#include "platform/files/write_all.h"
 #include "platform/pc/cp437.h"
 #include "platform/sound/host_libraries.h"
 #include "platform/sound/ogg_serial.h"
@@ -119,18 +120,9 @@ struct AudioFile::Stream {
   // Writes the bytes whole; false, with write_errno set, when the system
   // refused them.
   bool WriteAll(const void* p, size_t count) {
-    const char* bytes = static_cast<const char*>(p);
-    size_t done = 0;
-    while (done < count) {
-      const ssize_t n = write(fd, bytes + done, count - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        if (write_errno == 0) write_errno = n < 0 ? errno : EIO;
-        return false;
-      }
-      done += static_cast<size_t>(n);
-    }
-    return true;
+    if (platform::WriteAll(fd, p, count)) return true;
+    if (write_errno == 0) write_errno = errno;
+    return false;
   }
   // The held head on its way, the loop's comments written into it first.
   bool SendHead();
