@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "compiler/compile.h"
+#include "export/export_banner.h"
 #include "export/export_file.h"
 #include "export/export_log.h"
 #include "platform/files/dos_path.h"
@@ -18,9 +19,6 @@ namespace {
 
 const std::string kLineEnd = {CR, LF};
 
-// Banner lines are 77 characters: "(*", 73 characters, "*)".
-constexpr int kBannerWidth = 73;
-constexpr int kBannerText = 70;
 // The entry lines of IMData start under the "(" after "IMData : ".
 constexpr int kEntryIndent = 11;
 
@@ -35,16 +33,6 @@ std::string Field(unsigned value, size_t width) {
 // A control character would end the line (CR, LF), end the file (Ctrl-Z) or
 // upset an editor; none belongs in Pascal text.
 char Printable(char c) { return static_cast<unsigned char>(c) < 0x20 ? '?' : c; }
-
-// The name inside the banner's (* ... *) comment, which "*)" would close.
-std::string CommentSafe(std::string_view name) {
-  std::string out;
-  for (size_t i = 0; i < name.size(); ++i) {
-    out += Printable(name[i]);
-    if (name[i] == '*' && i + 1 < name.size() && name[i + 1] == ')') out += ' ';
-  }
-  return out;
-}
 
 // The name inside a Pascal string literal, where an apostrophe is written
 // twice.
@@ -76,20 +64,7 @@ std::string PascalProgramText(const std::string& Name) {
     out += text;
     out += kLineEnd;
   };
-  auto banner = [&line](std::string_view text) {
-    line("(*  " + PadStr(text, kBannerText) + " " + "*)");
-  };
-  const std::string rule = "(*" + CharStr('*', kBannerWidth) + "*)";
-  const std::string empty = "(*" + SpaceStr(kBannerWidth) + "*)";
-
-  line(rule);
-  line(empty);
-  banner("Plima data from file " + CommentSafe(shown));
-  line(empty);
-  banner("Compiled with " + GetProgName() + ", the " + GetProgTitle() + " v" + GetProgVersion());
-  banner("         for The PLIMA    Unit, v1.10");
-  line(empty);
-  line(rule);
+  for (const std::string& text : ExportBanner("(*", "*)", shown)) line(text);
   line("");
   line("USES PLW, CRT;" + kLineEnd);
   line("CONST");
