@@ -12,7 +12,7 @@
 #include <time.h>
 #include <unistd.h>
 
-static double RunOnce(char **argv) {
+static double RunOnce(char** argv) {
   struct timespec t0, t1;
   clock_gettime(CLOCK_MONOTONIC, &t0);
   pid_t pid = fork();
@@ -37,17 +37,17 @@ static double RunOnce(char **argv) {
   return (double)(t1.tv_sec - t0.tv_sec) + (double)(t1.tv_nsec - t0.tv_nsec) / 1e9;
 }
 
-static int Less(const void *a, const void *b) {
-  const double x = *(const double *)a, y = *(const double *)b;
+static int Less(const void* a, const void* b) {
+  const double x = *(const double*)a, y = *(const double*)b;
   return x < y ? -1 : x > y;
 }
 
-static double Median(double *v, int n) {
+static double Median(double* v, int n) {
   qsort(v, (size_t)n, sizeof *v, Less);
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   if (argc < 5 || strcmp(argv[2], "--") != 0) {
     fprintf(stderr, "usage: startup_pairs RUNS -- A... -- B...\n");
     return 2;
@@ -65,7 +65,7 @@ int main(int argc, char **argv) {
     return 2;
   }
   double *ta = malloc(sizeof(double) * (size_t)runs), *tb = malloc(sizeof(double) * (size_t)runs);
-  double *ratio = malloc(sizeof(double) * (size_t)runs);
+  double* ratio = malloc(sizeof(double) * (size_t)runs);
   RunOnce(a);
   RunOnce(b);
   for (int i = 0; i < runs; ++i) {
