@@ -164,7 +164,7 @@ bool CollectLabel(LineKind kind) {
       return FailAt("! ERROR: Too many labels (more than 255)" + InLine(), 1,
                     "more than 255 labels");
     }
-  } else if (kind != kNoStatement) {
+  } else {
     ++NextPhase;
   }
   return true;
@@ -189,7 +189,7 @@ std::string NotARegister(const std::string& keyword, const std::string& word) {
 
 // Pass 2, one line with words: at most one phase.
 bool CompileStatement(LineKind kind) {
-  if (kind == kNoStatement || kind == kLabelLine) {
+  if (kind == kLabelLine) {
     if (Diagnosing()) CheckSkippedLine(CurrentLine, LineNumber);
     return true;
   }

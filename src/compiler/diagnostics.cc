@@ -1,5 +1,9 @@
 #include "compiler/diagnostics.h"
 
+#include <algorithm>
+
+#include "platform/pc/cp437.h"
+
 namespace {
 
 DiagnosticSink sink = nullptr;
@@ -9,6 +13,17 @@ uint32_t warnings = 0;
 constexpr std::string_view kKindNames[] = {"error", "warning", "note"};
 
 }  // namespace
+
+KeptDiagnostic KeepDiagnostic(const Diagnostic& d) {
+  return {d.kind, d.line, d.column, platform::Cp437ToUtf8(d.text)};
+}
+
+void OrderDiagnostics(std::vector<KeptDiagnostic>* kept) {
+  auto order = [](const KeptDiagnostic& k) { return k.line == 0 ? UINT32_MAX : k.line; };
+  std::stable_sort(
+      kept->begin(), kept->end(),
+      [&](const KeptDiagnostic& a, const KeptDiagnostic& b) { return order(a) < order(b); });
+}
 
 void SetDiagnosticSink(DiagnosticSink s) { sink = s; }
 bool Diagnosing() { return sink != nullptr; }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 enum class DiagnosticKind : uint8_t { kError, kWarning, kNote };
 
@@ -24,6 +25,22 @@ struct Diagnostic {
 };
 
 using DiagnosticSink = void (*)(const Diagnostic& diagnostic);
+
+/// A diagnostic kept past its compile, its text in UTF-8 as it is shown.
+struct KeptDiagnostic {
+  DiagnosticKind kind;
+  uint32_t line;    // 0: about the file as a whole
+  uint32_t column;  // 0: no column
+  std::string text;
+};
+
+/// The diagnostic kept, its text from the compiler's code page into UTF-8.
+KeptDiagnostic KeepDiagnostic(const Diagnostic& diagnostic);
+
+/// A compile's kept diagnostics in the order they are shown: by line (pass 1
+/// finds the labels' before pass 2 the statements'), those about the whole
+/// file last.
+void OrderDiagnostics(std::vector<KeptDiagnostic>* kept);
 
 /// Installs the sink (null: none, the start).
 void SetDiagnosticSink(DiagnosticSink sink);

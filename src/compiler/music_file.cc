@@ -10,7 +10,6 @@
 #include "platform/files/output_file.h"
 #include "platform/files/standard_input.h"
 #include "platform/pc/text_console.h"
-#include "platform/pc/video.h"
 #include "player/phase.h"
 #include "toolkit/text.h"
 
@@ -49,15 +48,6 @@ MusicFileProblem ParseMusicFile(std::string_view bytes) {
   PhaseCount = static_cast<uint16_t>(entries - 1);
   return MusicFileProblem::kNone;
 }
-
-namespace {
-
-struct LogWindowScope {
-  LogWindowScope() { platform::Window(kLogWindow.x1, kLogWindow.y1, kLogWindow.x2, kLogWindow.y2); }
-  ~LogWindowScope() { platform::Window(1, 1, platform::kScreenColumns, platform::kScreenRows); }
-};
-
-}  // namespace
 
 bool LoadMusicFile(std::string_view dos_name) {
   LogWindowScope log_window;

@@ -14,5 +14,6 @@
 extern uint32_t PhaseLine[kPhaseTableSize];
 
 /// The first of phases 1..count compiled from the line or a later one; 0
-/// when none is.
-uint16_t FirstPhaseAtLine(uint32_t line, uint16_t count);
+/// when none is. `lines` is a map of that form: the last compile's, or one
+/// kept from an earlier compile.
+uint16_t FirstPhaseAtLine(uint32_t line, uint16_t count, const uint32_t* lines = PhaseLine);

@@ -2,10 +2,10 @@
 
 #include "compiler/compile.h"
 #include "compiler/log_lines.h"
+#include "compiler/log_window.h"
 #include "compiler/music_file.h"
 #include "platform/files/standard_input.h"
-#include "platform/pc/text_console.h"
-#include "platform/pc/video.h"
+#include "player/phase_file.h"
 
 namespace {
 
@@ -20,21 +20,18 @@ bool EndsWithFold(std::string_view s, std::string_view tail) {
 }
 
 // The first bytes of every ".PLW" file: the length and text of its magic.
-constexpr std::string_view kMusicFileStart = "\x09PLIMAFILE";
-// The 19 bytes every ".PLW" file begins with: the header and entry 0.
-constexpr std::string_view kMusicFileHead(
-    "\x09PLIMAFILE\x04"
-    "1.10\0\0\0\0",
-    19);
+constexpr std::string_view kMusicFileStart = kMusicFileHeader.substr(0, 10);
 
 // Standard input that is no source but a ".PLW" file whose header is broken:
-// its first 19 bytes, the same in every such file (the header and entry 0),
-// with one or two wrong. (A zero byte alone says nothing: an imported kind,
-// a MIDI file, holds them too.)
+// its first bytes, the same in every such file (the header and entry 0, all
+// zero), with one or two wrong. (A zero byte alone says nothing: an imported
+// kind, a MIDI file, holds them too.)
 bool LooksLikeBrokenMusicFile(std::string_view bytes) {
-  if (bytes.size() < kMusicFileHead.size()) return false;
+  const size_t header = kMusicFileHeader.size();
+  if (bytes.size() < header + kPhaseRecordBytes) return false;
   int wrong = 0;
-  for (size_t i = 0; i < kMusicFileHead.size(); ++i) wrong += bytes[i] != kMusicFileHead[i];
+  for (size_t i = 0; i < header; ++i) wrong += bytes[i] != kMusicFileHeader[i];
+  for (size_t i = header; i < header + kPhaseRecordBytes; ++i) wrong += bytes[i] != '\0';
   return wrong <= 2;
 }
 
@@ -49,12 +46,10 @@ bool LoadTune(const std::string& source_name, const MusicOutput& output) {
     const std::string_view bytes = platform::StandardInputBytes();
     if (bytes.starts_with(kMusicFileStart)) return LoadMusicFile(source_name);
     if (LooksLikeBrokenMusicFile(bytes)) {
-      platform::Window(kLogWindow.x1, kLogWindow.y1, kLogWindow.x2, kLogWindow.y2);
+      LogWindowScope log_window;
       Say("- Opening " + std::string(platform::kStandardInputShown));
-      Fail("! ERROR: File " + std::string(platform::kStandardInputShown) +
-           " looks like a .PLW file with a broken header");
-      platform::Window(1, 1, platform::kScreenColumns, platform::kScreenRows);
-      return false;
+      return Fail("! ERROR: File " + std::string(platform::kStandardInputShown) +
+                  " looks like a .PLW file with a broken header");
     }
     return CompileMusic(source_name, output);
   }

@@ -2,44 +2,23 @@
 
 #include <string_view>
 
-#include "export/export_log.h"
+#include "export/export_banner.h"
+#include "export/export_file.h"
 #include "platform/files/dos_path.h"
 #include "platform/files/output_file.h"
 #include "platform/files/standard_input.h"
 #include "platform/pc/cp437.h"
 #include "player/phase.h"
-#include "toolkit/credits.h"
 #include "toolkit/text.h"
 
 namespace {
 
-// Banner lines are 77 characters, as in the Pascal program: "/*", 73
-// characters, "*/".
-constexpr int kBannerWidth = 73;
-constexpr int kBannerText = 70;
 // Phases a line of the array.
 constexpr int kEntriesPerLine = 6;
-
-// The name inside the banner's /* ... */ comment, which "*/" would close; a
-// control character (shown as a glyph of code page 437 on the console) is
-// no character of a C source.
-std::string CommentSafe(std::string_view name) {
-  std::string out;
-  for (size_t i = 0; i < name.size(); ++i) {
-    out += static_cast<unsigned char>(name[i]) < 0x20 ? '?' : name[i];
-    if (name[i] == '*' && i + 1 < name.size() && name[i + 1] == '/') out += ' ';
-  }
-  return out;
-}
 
 std::string Entry(const PlimaPhase& phase) {
   return "{" + std::to_string(phase.Octave) + ", " + std::to_string(phase.Note) + ", " +
          std::to_string(phase.Duration) + "}";
-}
-
-std::string ShownSource(const std::string& source_name) {
-  return platform::IsStandardInput(source_name) ? std::string(platform::kStandardInputShown)
-                                                : source_name;
 }
 
 }  // namespace
@@ -69,21 +48,8 @@ std::string CHeaderText(const std::string& Name) {
     out += text;
     out += '\n';
   };
-  // Padded in code page 437, one character a byte, then written as UTF-8.
-  auto banner = [&line](std::string_view text) {
-    line(platform::Cp437ToUtf8("/*  " + PadStr(text, kBannerText) + " " + "*/"));
-  };
-  const std::string rule = "/*" + CharStr('*', kBannerWidth) + "*/";
-  const std::string empty = "/*" + SpaceStr(kBannerWidth) + "*/";
-
-  line(rule);
-  line(empty);
-  banner("Plima data from file " + CommentSafe(Name));
-  line(empty);
-  banner("Compiled with " + GetProgName() + ", the " + GetProgTitle() + " v" + GetProgVersion());
-  banner("         for The PLIMA    Unit, v1.10");
-  line(empty);
-  line(rule);
+  // Code page 437, one character a byte, then written as UTF-8.
+  for (const std::string& text : ExportBanner("/*", "*/", Name)) line(platform::Cp437ToUtf8(text));
   line("");
   line("/* For the player library (plw.h):");
   line(" *   LoadPlimaMEMO(" + name + "_length, " + name + "_phases);");
@@ -123,19 +89,7 @@ std::string CHeaderText(const std::string& Name) {
 }
 
 bool WriteCHeader(const std::string& source_name, const std::string& output) {
-  const std::string Name = ShownSource(source_name);
+  const std::string Name = platform::ShownSourceName(source_name);
   const std::string h_name = output.empty() ? CHeaderFileName(Name) : output;
-  const std::string found_host = platform::HostPath(Name);
-  const std::string source_host = output.empty() ? found_host : output;
-  if (platform::WouldOverwriteSource(h_name, found_host)) {
-    ShowExportError("! ERROR: File " + platform::ShownName(h_name) +
-                    " would overwrite its own source");
-    return false;
-  }
-  platform::OutputFile file;
-  if (!file.Create(h_name, source_host) || !file.Write(CHeaderText(Name)) || !file.Commit()) {
-    ShowExportError("! ERROR: Cannot write File " + platform::ShownName(h_name));
-    return false;
-  }
-  return true;
+  return WriteExportFile(Name, h_name, !output.empty(), [&Name] { return CHeaderText(Name); });
 }

@@ -54,5 +54,3 @@ void ShowExportLine(const std::string& line) {
   platform::GotoXY(column, row);
   platform::SetTextAttr(attr);
 }
-
-void ShowExportError(const std::string& line) { ShowExportLine(line); }

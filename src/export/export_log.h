@@ -5,9 +5,8 @@
 
 #include <string>
 
-/// Writes the error line in the log window, where it stays visible while the
-/// command loop goes on, then puts the whole-screen window, the cursor and
-/// the attribute back for the caller.
-void ShowExportError(const std::string& line);
-/// The same for a line that is no error ("* Saving TUNE.PAS").
+/// Writes the line (an error, or what the export does: "* Saving TUNE.PAS")
+/// in the log window, where it stays visible while the command loop goes on,
+/// then puts the whole-screen window, the cursor and the attribute back for
+/// the caller.
 void ShowExportLine(const std::string& line);

@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include "compiler/compile.h"
+#include "export/export_banner.h"
+#include "export/export_file.h"
 #include "export/export_log.h"
 #include "platform/files/dos_path.h"
 #include "platform/files/output_file.h"
@@ -17,9 +19,6 @@ namespace {
 
 const std::string kLineEnd = {CR, LF};
 
-// Banner lines are 77 characters: "(*", 73 characters, "*)".
-constexpr int kBannerWidth = 73;
-constexpr int kBannerText = 70;
 // The entry lines of IMData start under the "(" after "IMData : ".
 constexpr int kEntryIndent = 11;
 
@@ -34,16 +33,6 @@ std::string Field(unsigned value, size_t width) {
 // A control character would end the line (CR, LF), end the file (Ctrl-Z) or
 // upset an editor; none belongs in Pascal text.
 char Printable(char c) { return static_cast<unsigned char>(c) < 0x20 ? '?' : c; }
-
-// The name inside the banner's (* ... *) comment, which "*)" would close.
-std::string CommentSafe(std::string_view name) {
-  std::string out;
-  for (size_t i = 0; i < name.size(); ++i) {
-    out += Printable(name[i]);
-    if (name[i] == '*' && i + 1 < name.size() && name[i + 1] == ')') out += ' ';
-  }
-  return out;
-}
 
 // The name inside a Pascal string literal, where an apostrophe is written
 // twice.
@@ -75,20 +64,7 @@ std::string PascalProgramText(const std::string& Name) {
     out += text;
     out += kLineEnd;
   };
-  auto banner = [&line](std::string_view text) {
-    line("(*  " + PadStr(text, kBannerText) + " " + "*)");
-  };
-  const std::string rule = "(*" + CharStr('*', kBannerWidth) + "*)";
-  const std::string empty = "(*" + SpaceStr(kBannerWidth) + "*)";
-
-  line(rule);
-  line(empty);
-  banner("Plima data from file " + CommentSafe(shown));
-  line(empty);
-  banner("Compiled with " + GetProgName() + ", the " + GetProgTitle() + " v" + GetProgVersion());
-  banner("         for The PLIMA    Unit, v1.10");
-  line(empty);
-  line(rule);
+  for (const std::string& text : ExportBanner("(*", "*)", shown)) line(text);
   line("");
   line("USES PLW, CRT;" + kLineEnd);
   line("CONST");
@@ -129,25 +105,9 @@ bool WritePascalProgram(const std::string& source_name, const std::string& outpu
                         bool say_saving) {
   // A tune from standard input has no folder: its program is STDIN.PAS in
   // the current one.
-  const std::string Name = platform::IsStandardInput(source_name)
-                               ? std::string(platform::kStandardInputShown)
-                               : source_name;
+  const std::string Name = platform::ShownSourceName(source_name);
   const std::string pas_name = output.empty() ? PascalFileName(Name) : output;
   if (say_saving) ShowExportLine("* Saving " + platform::ShownName(pas_name));
-  // The output takes the case style of the source's file on the disk; a
-  // name of the user's own (-o) keeps its spelling.
-  const std::string found_host = platform::HostPath(Name);
-  const std::string source_host = output.empty() ? found_host : output;
-  if (platform::WouldOverwriteSource(pas_name, found_host)) {
-    ShowExportError("! ERROR: File " + platform::ShownName(pas_name) +
-                    " would overwrite its own source");
-    return false;
-  }
-  const std::string text = PascalProgramText(Name);
-  platform::OutputFile file;
-  if (!file.Create(pas_name, source_host) || !file.Write(text) || !file.Commit()) {
-    ShowExportError("! ERROR: Cannot write File " + platform::ShownName(pas_name));
-    return false;
-  }
-  return true;
+  return WriteExportFile(Name, pas_name, !output.empty(),
+                         [&Name] { return PascalProgramText(Name); });
 }

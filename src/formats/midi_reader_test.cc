@@ -6,18 +6,10 @@
 
 #include "export/midi_writer.h"
 #include "formats/melody.h"
+#include "formats/melody_shown_test.h"
 #include "platform/pc/speaker.h"
 
 namespace {
-
-std::string Shown(const MelodyRead& r) {
-  std::string s;
-  for (const MelodyNote& n : r.melody.notes) {
-    s += std::to_string(n.pitch) + " " + std::to_string(n.start) + "-" + std::to_string(n.end) +
-         ", ";
-  }
-  return s + "end " + std::to_string(r.melody.end);
-}
 
 // A file of the MIDI export, read back: the notes at the ticks of the tones.
 std::string ExportedFile() {

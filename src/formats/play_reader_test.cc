@@ -5,17 +5,9 @@
 #include <string>
 
 #include "formats/melody.h"
+#include "formats/melody_shown_test.h"
 
 namespace {
-
-std::string Shown(const MelodyRead& r) {
-  std::string s;
-  for (const MelodyNote& n : r.melody.notes) {
-    s += std::to_string(n.pitch) + " " + std::to_string(n.start) + "-" + std::to_string(n.end) +
-         ", ";
-  }
-  return s + "end " + std::to_string(r.melody.end);
-}
 
 // At T60 a quarter note lasts one second, 18.2065 ticks; MN (the start)
 // sounds 7/8 of it (15.9 ticks), MS 3/4 (13.7), ML all of it.

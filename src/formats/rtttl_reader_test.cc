@@ -5,18 +5,9 @@
 #include <string>
 
 #include "formats/melody.h"
+#include "formats/melody_shown_test.h"
 
 namespace {
-
-// The notes as "pitch start-end" on the tick line, and the end.
-std::string Shown(const MelodyRead& r) {
-  std::string s;
-  for (const MelodyNote& n : r.melody.notes) {
-    s += std::to_string(n.pitch) + " " + std::to_string(n.start) + "-" + std::to_string(n.end) +
-         ", ";
-  }
-  return s + "end " + std::to_string(r.melody.end);
-}
 
 // At b=60 a quarter note is one second, 18.2065 ticks: a whole note 72.8.
 TEST(RtttlReaderTest, Notes) {

@@ -6,6 +6,8 @@
 #include "formats/grub_writer.h"
 #include "formats/play_writer.h"
 #include "formats/rtttl_writer.h"
+#include "platform/files/host_path.h"
+#include "platform/pc/cp437.h"
 
 namespace {
 
@@ -31,13 +33,8 @@ bool TextFormatNamed(std::string_view name, TextFormat* format) {
 }
 
 bool TextFormatForName(std::string_view path, TextFormat* format) {
-  const size_t slash = path.rfind('/');
-  const size_t dot = path.rfind('.');
-  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) {
-    return false;
-  }
-  std::string ext(path.substr(dot + 1));
-  for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  std::string ext(platform::HostExtension(path));
+  for (char& c : ext) c = platform::AsciiLower(c);
   return TextFormatNamed(ext, format);
 }
 

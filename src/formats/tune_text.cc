@@ -8,6 +8,7 @@
 
 #include "compiler/statements.h"
 #include "export/midi_writer.h"
+#include "export/music_lister.h"
 #include "formats/repeat_fold.h"
 #include "platform/pc/speaker.h"
 #include "player/phase.h"
@@ -362,10 +363,7 @@ TuneText Make(Melody melody, const TuneSettings& settings, bool find_part) {
         if (code == 0) {
           s += Keyword(kPause);
         } else {
-          const NoteSpelling spelling = SpellNote(static_cast<uint8_t>(code % 16));
-          s += std::to_string(code / 16);
-          s += spelling.letter;
-          if (spelling.raised) s += '+';
+          s += NoteName(static_cast<uint8_t>(code / 16), static_cast<uint8_t>(code % 16));
         }
         s += ' ' + units + '\n';
         break;

@@ -1,11 +1,8 @@
 #include "lsp/document_compile.h"
 
-#include <algorithm>
-
 #include "compiler/compile.h"
 #include "compiler/diagnostics.h"
 #include "compiler/phase_lines.h"
-#include "platform/pc/cp437.h"
 
 namespace lsp {
 
@@ -14,9 +11,7 @@ namespace {
 std::vector<Finding>* findings = nullptr;
 
 // As the batch modes hold them: the text shown in UTF-8.
-void Keep(const Diagnostic& d) {
-  findings->push_back({d.kind, d.line, d.column, platform::Cp437ToUtf8(d.text)});
-}
+void Keep(const Diagnostic& d) { findings->push_back(KeepDiagnostic(d)); }
 
 // The name the compile's log gives the document: the last part of its URI.
 std::string NameOf(const std::string& uri) {
@@ -37,19 +32,8 @@ void CompileDocument(Document& doc) {
   findings = nullptr;
   doc.count = doc.compiled ? count : 0;
   doc.phase_lines.assign(PhaseLine, PhaseLine + doc.count + 1);
-  // The batch modes' order: by line (pass 1's findings about labels come
-  // before pass 2's about statements), those about the whole file last.
-  auto order = [](const Finding& f) { return f.line == 0 ? UINT32_MAX : f.line; };
-  std::stable_sort(doc.findings.begin(), doc.findings.end(),
-                   [&](const Finding& a, const Finding& b) { return order(a) < order(b); });
-}
-
-uint16_t PhaseOfLine(const Document& doc, uint32_t line) {
-  for (uint16_t i = 1; i <= doc.count; ++i) {
-    if (doc.phase_lines[i] == line) return i;
-    if (doc.phase_lines[i] > line) break;
-  }
-  return 0;
+  // The batch modes' order.
+  OrderDiagnostics(&doc.findings);
 }
 
 }  // namespace lsp

@@ -11,7 +11,4 @@ namespace lsp {
 /// Compiles the document's text; its last compile becomes this one.
 void CompileDocument(Document& doc);
 
-/// The phase compiled from the line (1-based), 0 for none.
-uint16_t PhaseOfLine(const Document& doc, uint32_t line);
-
 }  // namespace lsp

@@ -18,15 +18,10 @@
 
 namespace lsp {
 
-/// One diagnostic of a compile, kept: the compiler's kind, line (1-based,
-/// 0 for the file as a whole), column (1-based byte, 0 for none) and its
-/// text as the batch modes print it (UTF-8).
-struct Finding {
-  DiagnosticKind kind;
-  uint32_t line;
-  uint32_t column;
-  std::string text;
-};
+/// One diagnostic of a compile, kept as the batch modes keep it: the
+/// compiler's kind, line (1-based, 0 for the file as a whole), column
+/// (1-based byte, 0 for none) and its text as they print it (UTF-8).
+using Finding = KeptDiagnostic;
 
 struct Document {
   std::string uri;

@@ -29,6 +29,10 @@ json FormattingRequest(const json& params);
 json ExecuteCommand(const json& params);
 /// Tells the client each playing line the player saw since the last call.
 void TellPlayedLines();
+/// Tells the client that the URI stopped playing (none when it is empty).
+void TellStopped(const std::string& uri);
+/// Stops playing and tells the client: the lines played first, then the stop.
+void StopAndTell();
 /// The commands the server offers.
 json CommandNames();
 

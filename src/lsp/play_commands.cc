@@ -11,10 +11,6 @@ namespace lsp {
 
 namespace {
 
-void TellStopped(const std::string& uri) {
-  if (!uri.empty()) Notify("dezazur/playing", {{"uri", uri}, {"line", nullptr}});
-}
-
 json Play(const json& arguments) {
   if (!arguments.is_array() || arguments.size() < 2 || !arguments[0].is_string() ||
       !arguments[1].is_number_integer() || arguments[1].get<int64_t>() < 0) {
@@ -25,8 +21,7 @@ json Play(const json& arguments) {
   if (doc == nullptr) throw RpcError(kInvalidParams, "the document " + uri + " is not open");
   const int64_t line = arguments[1].get<int64_t>();
   // What played before is told first: its lines, then its stop.
-  TellPlayedLines();
-  TellStopped(StopPlaying());
+  StopAndTell();
   std::string why;
   if (!PlayDocument(*doc, line > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(line), &why)) {
     StopPlaying();
@@ -39,8 +34,7 @@ json Play(const json& arguments) {
 }
 
 json Stop() {
-  TellPlayedLines();
-  TellStopped(StopPlaying());
+  StopAndTell();
   return {{"playing", false}};
 }
 
@@ -54,6 +48,15 @@ json ExecuteCommand(const json& params) {
   if (command == "dezazur.play") return Play(arguments);
   if (command == "dezazur.stop") return Stop();
   throw RpcError(kInvalidParams, "no command " + command + ": dezazur.play and dezazur.stop");
+}
+
+void TellStopped(const std::string& uri) {
+  if (!uri.empty()) Notify("dezazur/playing", {{"uri", uri}, {"line", nullptr}});
+}
+
+void StopAndTell() {
+  TellPlayedLines();
+  TellStopped(StopPlaying());
 }
 
 void TellPlayedLines() {

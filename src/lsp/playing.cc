@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "compiler/phase_lines.h"
 #include "console/play_range.h"
 #include "console/playback.h"
 #include "lsp/inbox.h"
@@ -85,13 +86,8 @@ bool PlayDocument(const Document& doc, uint32_t line, std::string* why) {
     }
     return false;
   }
-  uint16_t phase = 0;
-  for (uint16_t i = 1; i <= doc.count; ++i) {
-    if (doc.phase_lines[i] >= line + 1) {
-      phase = i;
-      break;
-    }
-  }
+  // The document's own map: the last compile may be another document's.
+  const uint16_t phase = FirstPhaseAtLine(line + 1, doc.count, doc.phase_lines.data());
   if (phase == 0) {
     *why = "no phase is compiled from line " + std::to_string(line + 1) + " or a later one";
     return false;

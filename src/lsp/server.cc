@@ -1,8 +1,10 @@
 #include "lsp/server.h"
 
 #include <cstdio>
+#include <string>
 #include <string_view>
 
+#include "console/command_line.h"
 #include "lsp/handlers.h"
 #include "lsp/inbox.h"
 #include "lsp/playing.h"
@@ -45,15 +47,13 @@ json Initialize(const json& params) {
             {"completionProvider", {{"triggerCharacters", json::array({":", " "})}}},
             {"documentFormattingProvider", true},
             {"executeCommandProvider", {{"commands", CommandNames()}}}}},
-          {"serverInfo", {{"name", "dezazur"}, {"version", "1.10"}}}};
+          {"serverInfo", {{"name", "dezazur"}, {"version", std::string(kProgramVersion)}}}};
 }
 
 json Initialized(const json&) { return nullptr; }
 
 json Shutdown(const json&) {
-  TellPlayedLines();
-  const std::string uri = StopPlaying();
-  if (!uri.empty()) Notify("dezazur/playing", {{"uri", uri}, {"line", nullptr}});
+  StopAndTell();
   stage = Stage::kShutDown;
   return nullptr;
 }

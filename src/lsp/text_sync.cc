@@ -110,10 +110,7 @@ json DidClose(const json& params) {
   const std::string uri = params.at("textDocument").at("uri").get<std::string>();
   if (FindDocument(uri) == nullptr)
     throw RpcError(kInvalidParams, "the document " + uri + " is not open");
-  if (PlayingUri() == uri) {
-    StopPlaying();
-    Notify("dezazur/playing", {{"uri", uri}, {"line", nullptr}});
-  }
+  if (PlayingUri() == uri) TellStopped(StopPlaying());
   CloseDocument(uri);
   Publish(uri, json::array(), nullptr);
   return nullptr;

@@ -15,7 +15,9 @@
 // begun or done. The gated accessors of the controls are the console's way in.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <string_view>
 
 #include "platform/pc/tick.h"
@@ -60,6 +62,47 @@ extern uint8_t RepeatDepth;
 extern platform::TickVector OldTickVector;
 /// The play/stop switch.
 extern bool Playing;
+
+/// What a phase step reads and writes besides the cells and TicksLeft (the
+/// phase table and the play range stand still while the player steps): when
+/// this state comes round again, the steps from there repeat it for ever.
+struct StepState {
+  uint16_t position;
+  uint8_t speed;
+  uint8_t depth;
+  uint8_t registers[kRegisterCount];
+  RepeatFrame stack[kRepeatFrames];
+};
+
+/// The player's step state as it stands.
+inline StepState CurrentStepState() {
+  StepState s{Position, Speed, RepeatDepth, {}, {}};
+  std::copy(std::begin(Registers), std::end(Registers), s.registers);
+  std::copy(std::begin(RepeatStack), std::end(RepeatStack), s.stack);
+  return s;
+}
+
+/// True when the player's state is s again: the position first, which
+/// differs on almost every step, so most steps compare one field.
+inline bool StepStateIs(const StepState& s) {
+  if (s.position != Position || s.speed != Speed || s.depth != RepeatDepth) return false;
+  if (!std::equal(std::begin(s.registers), std::end(s.registers), std::begin(Registers))) {
+    return false;
+  }
+  return std::equal(std::begin(s.stack), std::end(s.stack), std::begin(RepeatStack),
+                    [](const RepeatFrame& x, const RepeatFrame& y) {
+                      return x.ReturnPos == y.ReturnPos && x.RepeatsLeft == y.RepeatsLeft;
+                    });
+}
+
+/// Puts the player back into the step state s.
+inline void RestoreStepState(const StepState& s) {
+  Position = s.position;
+  Speed = s.speed;
+  RepeatDepth = s.depth;
+  std::copy(std::begin(s.registers), std::end(s.registers), Registers);
+  std::copy(std::begin(s.stack), std::end(s.stack), RepeatStack);
+}
 
 /// Where the player's texts and cells go: the screen writers of the program
 /// (WriteAt, WriteHiAt) and its text page (VideoBuffer). A program installs

@@ -75,37 +75,6 @@ void ControlStep(uint8_t code, uint8_t reg, uint16_t operand) {
   }
 }
 
-// What a control step reads and writes besides the cells: the phase table
-// and the play range stand still during a tick. When this state comes round
-// again, the steps from there repeat it for ever.
-struct ControlState {
-  uint16_t position;
-  uint8_t speed;
-  uint8_t depth;
-  uint8_t registers[kRegisterCount];
-  RepeatFrame stack[kRepeatFrames];
-};
-
-// True when the player's state is s again: the position first, which
-// differs on almost every step, so most steps compare one field.
-bool StateIs(const ControlState& s) {
-  if (s.position != Position || s.speed != Speed || s.depth != RepeatDepth) return false;
-  if (!std::equal(std::begin(s.registers), std::end(s.registers), std::begin(Registers))) {
-    return false;
-  }
-  return std::equal(std::begin(s.stack), std::end(s.stack), std::begin(RepeatStack),
-                    [](const RepeatFrame& x, const RepeatFrame& y) {
-                      return x.ReturnPos == y.ReturnPos && x.RepeatsLeft == y.RepeatsLeft;
-                    });
-}
-
-ControlState CurrentControlState() {
-  ControlState s{Position, Speed, RepeatDepth, {}, {}};
-  std::copy(std::begin(Registers), std::end(Registers), s.registers);
-  std::copy(std::begin(RepeatStack), std::end(RepeatStack), s.stack);
-  return s;
-}
-
 // A tune's own control steps are a handful a tick; past this many the tick
 // looks for a cycle of them.
 constexpr uint32_t kCycleCheckFrom = 256;
@@ -120,9 +89,9 @@ class CycleFinder {
   // After a control step; returns the cycle's length once it is known, else 0.
   uint32_t Step() {
     ++length_;
-    if (StateIs(saved_)) return length_;
+    if (StepStateIs(saved_)) return length_;
     if (length_ == power_) {
-      saved_ = CurrentControlState();
+      saved_ = CurrentStepState();
       power_ *= 2;
       length_ = 0;
     }
@@ -130,7 +99,7 @@ class CycleFinder {
   }
 
  private:
-  ControlState saved_ = CurrentControlState();
+  StepState saved_ = CurrentStepState();
   uint32_t power_ = 1;
   uint32_t length_ = 0;
 };
@@ -160,7 +129,7 @@ uint32_t RunSmallLoop(uint8_t code, const PlimaPhase& phase, uint32_t budget) {
     const uint8_t reg = RegisterOf(phase);
     const PlimaPhase before = PhaseAt(static_cast<uint16_t>(p - 1));
     const uint8_t before_code = CodeOf(before);
-    if (reg == 0 || OperandOf(phase) != p - 1 || p < 2 || p - 2 >= EndPos || before.Octave != 0 ||
+    if (reg == 0 || OperandOf(phase) != p - 1 || p < 2 || p - 2 >= EndPos || IsNotePhase(before) ||
         (before_code != kInc && before_code != kDec) || RegisterOf(before) != reg) {
       return 0;
     }
@@ -176,10 +145,6 @@ uint32_t RunSmallLoop(uint8_t code, const PlimaPhase& phase, uint32_t budget) {
   return 0;
 }
 
-// The phase steps of a tick whose phase has run out, until a phase ends the
-// tick. Returns true when the tick goes on to count that phase's first tick,
-// false when it must leave TicksLeft at 0: after the end phase (so playing on
-// again goes straight to the next phase) and after the step limit.
 // Playing stops as at the music's end phase, the position where it is.
 void StopAtTheEnd() {
   Playing = OFF;
@@ -192,6 +157,10 @@ void StopAtTheEnd() {
 uint16_t seek_target = 0;
 bool seek_reached = false;
 
+// The phase steps of a tick whose phase has run out, until a phase ends the
+// tick. Returns true when the tick goes on to count that phase's first tick,
+// false when it must leave TicksLeft at 0: after the end phase (so playing on
+// again goes straight to the next phase) and after the step limit.
 bool StepPhases() {
   // A tune of no phases has nothing to play: it ends at once, where the
   // zero entry after it would be a pause of 65536 ticks (an hour).

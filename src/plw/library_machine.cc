@@ -2,11 +2,9 @@
 
 #include <signal.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <iterator>
 
 #include "platform/pc/gate.h"
 #include "platform/pc/speaker.h"
@@ -59,31 +57,6 @@ void StopMachine() {
   machine_running = false;
 }
 
-// The state a phase step starts from (TicksLeft is 0 then): when it comes
-// round again the tune plays for ever.
-struct StepState {
-  uint16_t position;
-  uint8_t speed;
-  uint8_t depth;
-  uint8_t registers[kRegisterCount];
-  RepeatFrame stack[kRepeatFrames];
-  bool operator==(const StepState& o) const {
-    return position == o.position && speed == o.speed && depth == o.depth &&
-           std::equal(std::begin(registers), std::end(registers), std::begin(o.registers)) &&
-           std::equal(std::begin(stack), std::end(stack), std::begin(o.stack),
-                      [](const RepeatFrame& a, const RepeatFrame& b) {
-                        return a.ReturnPos == b.ReturnPos && a.RepeatsLeft == b.RepeatsLeft;
-                      });
-  }
-};
-
-StepState CurrentStepState() {
-  StepState s{Position, Speed, RepeatDepth, {}, {}};
-  std::copy(std::begin(Registers), std::end(Registers), s.registers);
-  std::copy(std::begin(RepeatStack), std::end(RepeatStack), s.stack);
-  return s;
-}
-
 // The phase steps the length is looked for in: a tune that has not ended
 // after them counts as one without an end.
 constexpr uint32_t kMaxLengthSteps = 1u << 22;
@@ -94,13 +67,11 @@ constexpr uint32_t kMaxLengthSteps = 1u << 22;
 // phase steps that comes round again (Brent's method) means no end. Then
 // everything the play touched is put back. Gate held, player reset.
 void FindLength() {
-  const uint16_t position = Position, ticks_left = TicksLeft;
-  const uint8_t speed = Speed, depth = RepeatDepth;
+  // The state a phase step starts from (TicksLeft is 0 then): when it comes
+  // round again the tune plays for ever.
+  const StepState before = CurrentStepState();
+  const uint16_t ticks_left = TicksLeft;
   const bool playing = Playing;
-  uint8_t registers[kRegisterCount];
-  RepeatFrame stack[kRepeatFrames];
-  std::copy(std::begin(Registers), std::end(Registers), registers);
-  std::copy(std::begin(RepeatStack), std::end(RepeatStack), stack);
   const platform::TickVector old_vector = OldTickVector;
   platform::ToneOutput* const output = platform::GetToneOutput();
   platform::SetToneOutput(nullptr);
@@ -109,7 +80,7 @@ void FindLength() {
 
   uint64_t ticks = 0;
   tune_has_end = false;
-  StepState saved = CurrentStepState();
+  StepState saved = before;
   uint32_t power = 1, lap = 0;
   for (uint32_t steps = 0; steps < kMaxLengthSteps; ++steps) {
     TickHandler();
@@ -119,10 +90,9 @@ void FindLength() {
     }
     ticks += 1 + TicksLeft;
     TicksLeft = 0;
-    const StepState now = CurrentStepState();
-    if (now == saved) break;
+    if (StepStateIs(saved)) break;
     if (++lap == power) {
-      saved = now;
+      saved = CurrentStepState();
       power *= 2;
       lap = 0;
     }
@@ -130,13 +100,9 @@ void FindLength() {
   tune_length = tune_has_end ? static_cast<uint32_t>(ticks) : 0;
 
   platform::SpeakerOff();
-  Position = position;
+  RestoreStepState(before);
   TicksLeft = ticks_left;
-  Speed = speed;
-  RepeatDepth = depth;
   Playing = playing;
-  std::copy(std::begin(registers), std::end(registers), Registers);
-  std::copy(std::begin(stack), std::end(stack), RepeatStack);
   OldTickVector = old_vector;
   platform::SetToneOutput(output);
 }
@@ -145,7 +111,7 @@ void FindLength() {
 bool AtEndPhase() {
   if (Position > kMaxPhases) return false;
   const PlimaPhase p = PhaseTable[Position];
-  return p.Octave == 0 && (p.Note & 0x0F) == kEndPlw;
+  return IsControl(p, kEndPlw);
 }
 
 }  // namespace
@@ -158,9 +124,29 @@ void StartPlayerOnce() {
   FindLength();
 }
 
-std::string_view MusicFileHeaderBytes() { return kMusicFileHeader; }
-
 size_t LargestMusicFile() { return kMaxMusicFileBytes; }
+
+ImageProblem LoadMusicImage(std::string_view bytes, bool whole) {
+  const size_t header = kMusicFileHeader.size();
+  if (bytes.size() < header && kMusicFileHeader.substr(0, bytes.size()) == bytes) {
+    return ImageProblem::kCutShort;
+  }
+  switch (CheckMusicFile(bytes, bytes.size())) {
+    case MusicFileProblem::kNone:
+      break;
+    case MusicFileProblem::kBadHeader:
+      return ImageProblem::kNotPlw;
+    case MusicFileProblem::kBadSize:
+      return whole ? ImageProblem::kCutShort : ImageProblem::kTooLong;
+    case MusicFileProblem::kTooManyPhases:
+      return ImageProblem::kTooLong;
+  }
+  if (!whole) return ImageProblem::kTooLong;
+  const size_t count = (bytes.size() - header) / kPhaseRecordBytes - 1;
+  LoadPhases(static_cast<uint16_t>(count), reinterpret_cast<const uint8_t*>(bytes.data() + header),
+             false);
+  return ImageProblem::kNone;
+}
 
 void LoadPhases(uint16_t count, const uint8_t* records, bool with_end) {
   const int last = with_end && count < kMaxPhases ? count + 1 : count;

@@ -20,10 +20,22 @@ namespace plw {
 /// empty phase table. It has no screen: it shows nothing.
 void StartPlayerOnce();
 
-/// The ".PLW" file's header as saved, and the largest file (the header and
-/// entries 0..2000): the player's file layout (player/phase_file.h).
-std::string_view MusicFileHeaderBytes();
+/// The largest ".PLW" file (the header and entries 0..2000): the player's
+/// file layout (player/phase_file.h).
 size_t LargestMusicFile();
+
+/// Why the bytes of a ".PLW" image were not loaded.
+enum class ImageProblem {
+  kNone,
+  kNotPlw,    // they do not start with the header as saved
+  kTooLong,   // more than 2000 phases after entry 0
+  kCutShort,  // the header or entry 0 cut, or no whole number of phases
+};
+/// Checks the bytes by the player's file layout and loads them as
+/// LoadPhases does (no end entry taken); whole says that they are all the
+/// image's bytes. A beginning of the header counts as cut short, an image
+/// that is not whole as too long.
+ImageProblem LoadMusicImage(std::string_view bytes, bool whole);
 
 /// Takes entries 1..count of the 4-byte records at phases (record 0 is
 /// entry 0, skipped) into the phase table, and entry count + 1 too when

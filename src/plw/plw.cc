@@ -136,29 +136,24 @@ class Call {
 
 const char* const kTooLong = "more than the 2000 phases a tune may hold";
 
-// The checks of a ".PLW" image, then the load: who names the call, what the
-// bytes' source, whole says that they are all there were.
+// The load of a ".PLW" image, and what failed said: who names the call,
+// what the bytes' source, whole says that they are all there were.
 bool LoadImage(const char* who, const std::string& what, std::string_view bytes, bool whole) {
-  const std::string_view header = plw::MusicFileHeaderBytes();
-  const size_t size = bytes.size();
-  const bool header_begun = size < header.size() && header.substr(0, size) == bytes;
-  if (!header_begun && bytes.substr(0, header.size()) != header) {
-    Fail(PLIMA_ERROR_NOT_PLW, "%s: %s is no PLIMAFILE 1.10 file", who, what.c_str());
-    return false;
+  switch (plw::LoadMusicImage(bytes, whole)) {
+    case plw::ImageProblem::kNone:
+      return true;
+    case plw::ImageProblem::kNotPlw:
+      Fail(PLIMA_ERROR_NOT_PLW, "%s: %s is no PLIMAFILE 1.10 file", who, what.c_str());
+      return false;
+    case plw::ImageProblem::kTooLong:
+      Fail(PLIMA_ERROR_TOO_LONG, "%s: %s holds %s", who, what.c_str(), kTooLong);
+      return false;
+    case plw::ImageProblem::kCutShort:
+      Fail(PLIMA_ERROR_CUT_SHORT, "%s: %s is cut short: its size is no whole number of phases", who,
+           what.c_str());
+      return false;
   }
-  if (!whole) {
-    Fail(PLIMA_ERROR_TOO_LONG, "%s: %s holds %s", who, what.c_str(), kTooLong);
-    return false;
-  }
-  if (size < header.size() + 4 || (size - header.size()) % 4 != 0) {
-    Fail(PLIMA_ERROR_CUT_SHORT, "%s: %s is cut short: its size is no whole number of phases", who,
-         what.c_str());
-    return false;
-  }
-  const size_t count = (size - header.size()) / 4 - 1;
-  plw::LoadPhases(static_cast<uint16_t>(count),
-                  reinterpret_cast<const uint8_t*>(bytes.data() + header.size()), false);
-  return true;
+  return false;
 }
 
 }  // namespace

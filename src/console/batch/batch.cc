@@ -24,10 +24,7 @@
 namespace {
 
 // The name a tune goes by in what a batch mode writes.
-std::string ShownName() {
-  return platform::IsStandardInput(SourceName) ? std::string(platform::kStandardInputShown)
-                                               : SourceName;
-}
+std::string ShownName() { return platform::ShownSourceName(SourceName); }
 
 // "-o -": the output is standard output.
 bool ToStandardOutput(const std::string& output) { return output == "-"; }
@@ -84,32 +81,38 @@ bool PrintPhaseMap(FILE* out) {
   return !std::ferror(out);
 }
 
-int RunPas(const std::string& source, const std::string& output) {
+namespace {
+
+// An export after the compile: its text to standard output ("-o -", or a
+// source from standard input without -o), else its file written (the
+// export's own error line, if any, on standard error).
+int RunExport(const std::string& source, const std::string& output, const char* what,
+              std::string (*text)(const std::string& name),
+              bool (*write)(const std::string& name, const std::string& output)) {
   if (!output.empty() && !ToStandardOutput(output) && !OutputWritable(output)) return 1;
   if (!CompileLoggingTo(stderr, source, {})) return 1;
   if (ToStandardOutput(output) || (platform::IsStandardInput(SourceName) && output.empty())) {
-    if (platform::WriteStandardOutput(PascalProgramText(ShownName()))) return 0;
-    platform::TellUser("cannot write the program to standard output");
+    if (platform::WriteStandardOutput(text(ShownName()))) return 0;
+    platform::TellUser(std::string("cannot write the ") + what + " to standard output");
     return 1;
   }
   LogToStream(stderr);  // the export's error line, if any
-  const bool written = WritePascalProgram(SourceName, output);
+  const bool written = write(SourceName, output);
   StopLogging();
   return written && platform::StandardOutputOk() ? 0 : 1;
 }
 
+}  // namespace
+
+int RunPas(const std::string& source, const std::string& output) {
+  return RunExport(source, output, "program", PascalProgramText,
+                   [](const std::string& name, const std::string& out) {
+                     return WritePascalProgram(name, out);
+                   });
+}
+
 int RunC(const std::string& source, const std::string& output) {
-  if (!output.empty() && !ToStandardOutput(output) && !OutputWritable(output)) return 1;
-  if (!CompileLoggingTo(stderr, source, {})) return 1;
-  if (ToStandardOutput(output) || (platform::IsStandardInput(SourceName) && output.empty())) {
-    if (platform::WriteStandardOutput(CHeaderText(ShownName()))) return 0;
-    platform::TellUser("cannot write the header to standard output");
-    return 1;
-  }
-  LogToStream(stderr);  // the export's error line, if any
-  const bool written = WriteCHeader(SourceName, output);
-  StopLogging();
-  return written && platform::StandardOutputOk() ? 0 : 1;
+  return RunExport(source, output, "header", CHeaderText, WriteCHeader);
 }
 
 int RunList(const std::string& source) {

@@ -1,6 +1,5 @@
 #include "console/batch/batch_start.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -58,15 +57,9 @@ void Tap(std::string_view bytes) {
 // standard input).
 std::string diagnostic_file;
 
-// A compile's diagnostics, kept until it ends and then shown in the order of
-// their lines (pass 1 finds the labels' before pass 2 the statements'); those
-// about the whole file last.
-struct Held {
-  DiagnosticKind kind;
-  uint32_t line, column;
-  std::string text;
-};
-std::vector<Held> held;
+// A compile's diagnostics, kept until it ends and then shown in their order
+// (OrderDiagnostics).
+std::vector<KeptDiagnostic> held;
 
 void HoldDiagnostic(const Diagnostic& d) {
   // -q keeps only the errors, and the warnings when they are errors.
@@ -74,16 +67,14 @@ void HoldDiagnostic(const Diagnostic& d) {
       !(d.kind == DiagnosticKind::kWarning && WarningsAreErrors())) {
     return;
   }
-  held.push_back({d.kind, d.line, d.column, platform::Cp437ToUtf8(d.text)});
+  held.push_back(KeepDiagnostic(d));
 }
 
 // On standard error, one line each.
 void PrintHeldDiagnostics() {
-  auto order = [](const Held& h) { return h.line == 0 ? UINT32_MAX : h.line; };
-  std::stable_sort(held.begin(), held.end(),
-                   [&](const Held& a, const Held& b) { return order(a) < order(b); });
+  OrderDiagnostics(&held);
   std::fflush(stdout);  // the log's lines first, when both go to one place
-  for (const Held& h : held) {
+  for (const KeptDiagnostic& h : held) {
     const Diagnostic d{h.kind, h.line, h.column, h.text};
     std::fprintf(stderr, "%s\n", FormatDiagnostic(diagnostic_file, d).c_str());
   }

@@ -135,9 +135,7 @@ int RunExe(const std::string& source, const std::string& output) {
   }
   if (!CompileLoggingTo(stderr, source, {.save = false, .path = ""})) return 1;
 
-  const std::string shown = platform::IsStandardInput(SourceName)
-                                ? std::string(platform::kStandardInputShown)
-                                : SourceName;
+  const std::string shown = platform::ShownSourceName(SourceName);
   WorkFolder work;
   if (work.path().empty()) {
     platform::TellUser(std::string("cannot make a work folder for the DOS build: ") +

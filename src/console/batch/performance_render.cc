@@ -38,11 +38,7 @@ class Recording : public platform::ToneOutput {
 }  // namespace
 
 int RenderTextFormat(const Options& options, TextFormat format) {
-  const bool to_stdout = options.output == "-";
-  const std::string shown = to_stdout ? "standard output" : options.output;
-  const std::string name = platform::IsStandardInput(SourceName)
-                               ? std::string(platform::kStandardInputShown)
-                               : platform::SplitPath(SourceName).name;
+  const std::string name = platform::SplitPath(platform::ShownSourceName(SourceName)).name;
   Recording recording(static_cast<int64_t>(platform::TicksFired()) * kPitClocksPerTick);
   platform::SetToneOutput(&recording);
   const double limit_ticks = std::min(options.seconds * platform::kPitHz / kPitClocksPerTick, 9e15);
@@ -61,16 +57,15 @@ int RenderTextFormat(const Options& options, TextFormat format) {
   LinkPlima(OFF);
   const WrittenTune tune = WriteTextFormat(format, recording.recorder.Finish(name, end));
 
-  if (to_stdout) {
+  if (ToStandardOutput(options)) {
     if (!platform::WriteStandardOutput(tune.text)) {
-      platform::TellUser("cannot write " + shown + ": " + std::strerror(errno));
+      CannotWrite(OutputShown(options), std::strerror(errno));
       return 1;
     }
   } else {
     platform::OutputFile file;
     if (!file.CreateAtHostPath(options.output) || !file.Write(tune.text) || !file.Commit()) {
-      platform::TellUser("cannot write " + shown + ": " +
-                         std::strerror(file.error() != 0 ? file.error() : errno));
+      CannotWrite(options.output, std::strerror(file.error() != 0 ? file.error() : errno));
       return 1;
     }
     if (TextFormatIsExecutable(format)) {
@@ -78,7 +73,8 @@ int RenderTextFormat(const Options& options, TextFormat format) {
       const mode_t mask = umask(0);
       umask(mask);
       if (chmod(options.output.c_str(), 0777 & ~mask) != 0) {
-        platform::TellUser("cannot make " + shown + " executable: " + std::strerror(errno));
+        platform::TellUser("cannot make " + options.output +
+                           " executable: " + std::strerror(errno));
         return 1;
       }
     }

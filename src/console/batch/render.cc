@@ -20,6 +20,7 @@
 #include "platform/files/host_path.h"
 #include "platform/files/output_file.h"
 #include "platform/files/standard_input.h"
+#include "platform/pc/cp437.h"
 #include "platform/pc/speaker.h"
 #include "platform/pc/tick.h"
 #include "platform/process.h"
@@ -129,17 +130,6 @@ class ProgressLine {
   bool shown_ = false;
 };
 
-void CannotWrite(const std::string& path, const std::string& why) {
-  platform::TellUser("cannot write " + path + ": " + why);
-}
-
-bool ToStandardOutput(const Options& options) { return options.output == "-"; }
-
-// Where the render says it went.
-std::string OutputShown(const Options& options) {
-  return ToStandardOutput(options) ? "standard output" : options.output;
-}
-
 // The speaker's changes as MIDI notes, one MIDI tick per timer tick: the
 // render's first tick is MIDI tick 0.
 class MidiOutput : public platform::ToneOutput {
@@ -160,9 +150,7 @@ class MidiOutput : public platform::ToneOutput {
 // the first tick that begins at or after the limit of seconds, the sounding
 // note stopped there.
 int RenderMidi(const Options& options) {
-  const std::string name = platform::IsStandardInput(SourceName)
-                               ? std::string(platform::kStandardInputShown)
-                               : SourceName;
+  const std::string name = platform::ShownSourceName(SourceName);
   MidiTrackWriter writer(name);
   MidiOutput output(&writer, static_cast<int64_t>(platform::TicksFired()) * kPitClocksPerTick);
   platform::SetToneOutput(&output);
@@ -214,12 +202,8 @@ int RenderMidi(const Options& options) {
 }  // namespace
 
 bool IsMidiName(const std::string& path) {
-  const std::string_view name = platform::HostLeaf(path);
-  const size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos) return false;
-  std::string ext(name.substr(dot + 1));
-  for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return ext == "mid" || ext == "midi";
+  const std::string_view ext = platform::HostExtension(path);
+  return platform::EqualFoldAscii(ext, "mid") || platform::EqualFoldAscii(ext, "midi");
 }
 
 int RunRender(const Options& options) {

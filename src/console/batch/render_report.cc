@@ -4,10 +4,21 @@
 #include <string>
 
 #include "console/batch/batch_start.h"
+#include "platform/process.h"
+
+bool ToStandardOutput(const Options& options) { return options.output == "-"; }
+
+std::string OutputShown(const Options& options) {
+  return ToStandardOutput(options) ? "standard output" : options.output;
+}
+
+void CannotWrite(const std::string& path, const std::string& why) {
+  platform::TellUser("cannot write " + path + ": " + why);
+}
 
 void SayHowTheRenderEnded(const Options& options, double seconds, bool ended) {
   if (BatchQuiet()) return;
-  const std::string shown = options.output == "-" ? "standard output" : options.output;
+  const std::string shown = OutputShown(options);
   if (ended) {
     std::fprintf(stderr, "rendered %.1f s to %s: the tune ended\n", seconds, shown.c_str());
   } else {

@@ -7,6 +7,12 @@ std::string_view HostLeaf(std::string_view host_path) {
   return slash == std::string_view::npos ? host_path : host_path.substr(slash + 1);
 }
 
+std::string_view HostExtension(std::string_view host_path) {
+  const std::string_view leaf = HostLeaf(host_path);
+  const size_t dot = leaf.rfind('.');
+  return dot == std::string_view::npos ? std::string_view() : leaf.substr(dot + 1);
+}
+
 std::string HostFolder(std::string_view host_path) {
   const size_t slash = host_path.rfind('/');
   if (slash == std::string_view::npos) return ".";

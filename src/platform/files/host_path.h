@@ -11,6 +11,10 @@ namespace platform {
 /// path when it has none.
 std::string_view HostLeaf(std::string_view host_path);
 
+/// The extension of a host path: what follows the last "." of its last
+/// part, empty when that part has no ".".
+std::string_view HostExtension(std::string_view host_path);
+
 /// The folder of a host path, as it is opened: what comes before its last
 /// "/", "/" when that is the root, "." when the path has no "/".
 std::string HostFolder(std::string_view host_path);

@@ -11,6 +11,7 @@
 #include "platform/files/dos_path.h"
 #include "platform/files/folder_walk.h"
 #include "platform/files/host_path.h"
+#include "platform/files/write_all.h"
 #include "platform/pc/cp437.h"
 
 namespace platform {
@@ -48,18 +49,6 @@ std::string StyledLike(std::string_view name, std::string_view like_host_path) {
   std::string base = EqualFoldAscii(given.name, source.name) ? source.name : given.name;
   std::string ext = HasLower(source.ext) && !HasUpper(source.ext) ? Lowered(given.ext) : given.ext;
   return base + ext;
-}
-
-bool WriteAll(int fd, const char* p, size_t size) {
-  while (size > 0) {
-    ssize_t n = write(fd, p, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n == 0) errno = EIO;
-    if (n <= 0) return false;
-    p += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
 }
 
 }  // namespace
@@ -144,7 +133,7 @@ bool OutputFile::CreateAtHostPath(const std::string& host_path) {
 
 bool OutputFile::Write(const void* data, size_t size) {
   if (file_->fd() < 0 || failed_) return false;
-  if (!WriteAll(file_->fd(), static_cast<const char*>(data), size)) {
+  if (!WriteAll(file_->fd(), data, size)) {
     error_ = errno != 0 ? errno : EIO;
     Abandon();
     failed_ = true;

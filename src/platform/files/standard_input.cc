@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/files/files_state.h"
+#include "platform/files/write_all.h"
 
 namespace platform {
 namespace files_internal {
@@ -47,13 +48,7 @@ const std::string& StandardInputBytes() { return bytes; }
 
 bool WriteStandardOutput(std::string_view data) {
   std::fflush(stdout);  // what stdio holds goes first
-  while (!data.empty()) {
-    const ssize_t n = write(STDOUT_FILENO, data.data(), data.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
+  return WriteAll(STDOUT_FILENO, data.data(), data.size());
 }
 
 }  // namespace platform

@@ -14,6 +14,11 @@ constexpr std::string_view kStandardInputName = "-";
 constexpr std::string_view kStandardInputShown = "STDIN";
 
 inline bool IsStandardInput(std::string_view name) { return name == kStandardInputName; }
+/// A source's name as the log and the screen give it: STDIN for standard
+/// input, else the name itself.
+inline std::string ShownSourceName(const std::string& name) {
+  return IsStandardInput(name) ? std::string(kStandardInputShown) : name;
+}
 
 /// Reads standard input to its end into memory, once: later calls only
 /// report how the first went. False when the read failed (*why says why);

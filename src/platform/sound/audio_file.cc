@@ -15,6 +15,7 @@
 
 #include "platform/files/atomic_file.h"
 #include "platform/files/host_path.h"
+#include "platform/files/write_all.h"
 #include "platform/pc/cp437.h"
 #include "platform/sound/host_libraries.h"
 #include "platform/sound/ogg_serial.h"
@@ -40,16 +41,7 @@ const FormatName* FormatOfExt(std::string_view ext) {
   return nullptr;
 }
 
-const FormatName* FormatOf(std::string_view path) {
-  const std::string_view name = HostLeaf(path);
-  const size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos) return nullptr;
-  const std::string_view ext = name.substr(dot + 1);
-  for (const FormatName& f : kFormats) {
-    if (EqualFoldAscii(ext, f.ext)) return &f;
-  }
-  return nullptr;
-}
+const FormatName* FormatOf(std::string_view path) { return FormatOfExt(HostExtension(path)); }
 
 std::string SystemError(int err) { return std::strerror(err); }
 
@@ -128,18 +120,9 @@ struct AudioFile::Stream {
   // Writes the bytes whole; false, with write_errno set, when the system
   // refused them.
   bool WriteAll(const void* p, size_t count) {
-    const char* bytes = static_cast<const char*>(p);
-    size_t done = 0;
-    while (done < count) {
-      const ssize_t n = write(fd, bytes + done, count - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        if (write_errno == 0) write_errno = n < 0 ? errno : EIO;
-        return false;
-      }
-      done += static_cast<size_t>(n);
-    }
-    return true;
+    if (platform::WriteAll(fd, p, count)) return true;
+    if (write_errno == 0) write_errno = errno;
+    return false;
   }
   // The held head on its way, the loop's comments written into it first.
   bool SendHead();
