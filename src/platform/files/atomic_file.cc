@@ -36,13 +36,13 @@ constexpr int kCleanupSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGPIPE
 //
 // A fixed table, so the handler needs no allocation and no lock: a slot's
 // path is filled while it is free, then the slot is armed; the handler
-// removes the path of every armed slot.
+// removes the path of every armed slot. The states stand together, apart
+// from the paths, so that a look at them all touches one page; a run that
+// names no temporary file never touches the paths.
 constexpr int kSlots = 8;
-struct Slot {
-  std::atomic<int> state{0};  // 0 free, 1 being filled, 2 armed
-  char path[4096];
-};
-Slot slots[kSlots];
+constexpr size_t kSlotPathSize = 4096;
+constinit std::atomic<int> slot_states[kSlots] = {};  // 0 free, 1 being filled, 2 armed
+constinit char slot_paths[kSlots][kSlotPathSize] = {};
 static_assert(std::atomic<int>::is_always_lock_free);
 
 sigset_t CleanupSet() {
@@ -68,19 +68,19 @@ class SignalsHeld {
 };
 
 int Arm(const std::string& path) {
-  if (path.size() >= sizeof Slot::path) return -1;
+  if (path.size() >= kSlotPathSize) return -1;
   for (int i = 0; i < kSlots; ++i) {
     int expected = 0;
-    if (!slots[i].state.compare_exchange_strong(expected, 1)) continue;
-    std::memcpy(slots[i].path, path.c_str(), path.size() + 1);
-    slots[i].state.store(2);
+    if (!slot_states[i].compare_exchange_strong(expected, 1)) continue;
+    std::memcpy(slot_paths[i], path.c_str(), path.size() + 1);
+    slot_states[i].store(2);
     return i;
   }
   return -1;  // more files at once than slots: this one has no clean-up
 }
 
 void Disarm(int slot) {
-  if (slot >= 0) slots[slot].state.store(0);
+  if (slot >= 0) slot_states[slot].store(0);
 }
 
 extern "C" void RemoveTemporariesAndEnd(int sig) {
@@ -217,8 +217,8 @@ std::atomic<bool> unnamed_files_allowed{true};
 }  // namespace files_internal
 
 void RemoveTemporaryFiles() {
-  for (Slot& slot : slots) {
-    if (slot.state.load() == 2) unlink(slot.path);
+  for (int i = 0; i < kSlots; ++i) {
+    if (slot_states[i].load() == 2) unlink(slot_paths[i]);
   }
 }
 
