@@ -36,10 +36,15 @@ void Show(const std::string& text) {
   WriteAt(kSaveLineColumn, kSaveLineRow, PadStr(text, kSaveLineWidth));
 }
 
-void ShowResult(bool compiled, uint16_t count) {
-  const std::string n = std::to_string(compiles);
-  Show(compiled ? "Watch: compile " + n + " ok, " + std::to_string(count) + " phases"
-                : "Watch: compile " + n + " failed, old tune on");
+// The line after a compile: its number, how many phases it made, and on a
+// failure whether the tune from before plays on.
+void ShowResult(bool compiled, uint16_t count, bool old_tune_on) {
+  const std::string compile = "Watch: compile " + std::to_string(compiles);
+  if (compiled) {
+    Show(compile + " ok, " + std::to_string(count) + " phases");
+  } else {
+    Show(compile + (old_tune_on ? " failed, old tune on" : " failed"));
+  }
 }
 
 // The log window empty again, for the next compile's log.
@@ -75,11 +80,7 @@ bool StartRecompileOnSave(bool compiled) {
     Show("Watch: " + why_not);
     return false;
   }
-  if (compiled) {
-    ShowResult(true, PhaseCount);
-  } else {
-    Show("Watch: compile 1 failed");
-  }
+  ShowResult(compiled, PhaseCount, false);
   return true;
 }
 
@@ -102,7 +103,7 @@ bool RecompileWhilePlaying() {
   uint16_t count = 0;
   const bool compiled = CompileSourceInto(SourceName, scratch, &count);
   if (compiled) ReplaceTune(scratch, count);
-  ShowResult(compiled, count);
+  ShowResult(compiled, count, true);
   return compiled;
 }
 
@@ -111,10 +112,6 @@ bool RecompileBeforePlaying() {
   ClearLog();
   // Nothing plays yet: straight into PhaseTable, with the recompile's bound.
   const bool compiled = CompileSourceInto(SourceName, PhaseTable, &PhaseCount);
-  if (compiled) {
-    ShowResult(true, PhaseCount);
-  } else {
-    Show("Watch: compile " + std::to_string(compiles) + " failed");
-  }
+  ShowResult(compiled, PhaseCount, false);
   return compiled;
 }
