@@ -16,46 +16,37 @@ namespace {
 
 // Everything of the player that decides its next ticks, and the tone.
 struct State {
-  uint16_t position;
+  StepState step;
   uint16_t ticks_left;
-  uint8_t speed;
   bool playing;
-  uint8_t depth;
-  RepeatFrame stack[kRepeatFrames];
-  uint8_t registers[kRegisterCount];
   uint16_t hz;
 };
 
 bool operator==(const State& a, const State& b) {
   // Frames above the depth are never read again.
-  for (int i = 0; i < a.depth && i < kRepeatFrames; ++i) {
-    if (a.stack[i].ReturnPos != b.stack[i].ReturnPos ||
-        a.stack[i].RepeatsLeft != b.stack[i].RepeatsLeft) {
+  const StepState& x = a.step;
+  const StepState& y = b.step;
+  for (int i = 0; i < x.depth && i < kRepeatFrames; ++i) {
+    if (x.stack[i].ReturnPos != y.stack[i].ReturnPos ||
+        x.stack[i].RepeatsLeft != y.stack[i].RepeatsLeft) {
       return false;
     }
   }
-  return a.position == b.position && a.ticks_left == b.ticks_left && a.speed == b.speed &&
-         a.playing == b.playing && a.depth == b.depth && a.hz == b.hz &&
-         std::equal(std::begin(a.registers), std::end(a.registers), std::begin(b.registers));
+  return x.position == y.position && a.ticks_left == b.ticks_left && x.speed == y.speed &&
+         a.playing == b.playing && x.depth == y.depth && a.hz == b.hz &&
+         std::equal(std::begin(x.registers), std::end(x.registers), std::begin(y.registers));
 }
 
 State Take() {
   platform::InterruptsOff gate;
-  State s{Position, TicksLeft, Speed, Playing, RepeatDepth, {}, {}, platform::SpeakerHz()};
-  std::copy(std::begin(RepeatStack), std::end(RepeatStack), s.stack);
-  std::copy(std::begin(Registers), std::end(Registers), s.registers);
-  return s;
+  return State{CurrentStepState(), TicksLeft, Playing, platform::SpeakerHz()};
 }
 
 void Put(const State& s) {
   platform::InterruptsOff gate;
-  Position = s.position;
+  RestoreStepState(s.step);
   TicksLeft = s.ticks_left;
-  Speed = s.speed;
   Playing = s.playing;
-  RepeatDepth = s.depth;
-  std::copy(std::begin(s.stack), std::end(s.stack), RepeatStack);
-  std::copy(std::begin(s.registers), std::end(s.registers), Registers);
   if (s.hz != 0) {
     platform::SpeakerOn(s.hz);
   } else {
