@@ -290,6 +290,7 @@ void HaltWith(int code, bool print_screen) {
   });
   std::fflush(stdout);
   if (!StandardOutputOk() && code == 0) code = 1;
+  if (host.front_end && host.front_end->FailedToShow() && code == 0) code = 1;
   std::fflush(stderr);
   RemoveTemporaryFiles();
   _exit(code);

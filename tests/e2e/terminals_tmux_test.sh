@@ -109,7 +109,7 @@ done
 
 # A host whose ncursesw cannot be loaded (found first on the library path:
 # a broken file, a library without the calls): one line says why, the run
-# ends in order, and the terminal keeps its modes.
+# ends in order with exit code 1, and the terminal keeps its modes.
 mkdir -p "$WORK/broken" "$WORK/stub"
 : >"$WORK/broken/libncursesw.so.6"
 cc -shared -o "$WORK/stub/libncursesw.so.6" -x c /dev/null
@@ -122,6 +122,7 @@ for row in "broken|cannot load libncursesw.so.6: .*file too short" "stub|no newt
   check "ncursesw $dir: not the one line in: $err" \
     grep -qxE "DEZAZUR: cannot drive the terminal \($why\)" <<<"$err"
   expect_eq "ncursesw $dir: one line on standard error" 1 "$(wc -l <"$WORK/err.txt")"
+  expect_eq "ncursesw $dir: exit code (the console never started)" 1 "$(cat "$WORK/exit.txt")"
   expect_eq "ncursesw $dir: the terminal's modes" "$(cat "$WORK/stty_before.txt")" "$(cat "$WORK/stty.txt")"
 done
 

@@ -26,6 +26,9 @@ class FrontEnd {
   virtual void StartInput() = 0;
   /// Starts the full-screen view of video memory; later calls do nothing.
   virtual void EnterFullScreen() = 0;
+  /// True once the full-screen view was asked for and could not start (the
+  /// line on standard error says why): the run then ends with exit code 1.
+  virtual bool FailedToShow() const { return false; }
   /// Leaves the full-screen view and gives the terminal back in the modes it
   /// had; safe to call more than once and when the view never started.
   virtual void Restore() = 0;

@@ -162,6 +162,7 @@ class TerminalFrontEnd final : public FrontEnd {
     if (curses_ == nullptr || !OpenScreen()) {
       const std::string why = curses_ ? "TERM=" + probe_.type : why_no_curses_;
       std::fprintf(stderr, "DEZAZUR: cannot drive the terminal (%s)\n", why.c_str());
+      failed_to_show_.store(true);
       state_ = State::kRestored;
       RequestQuit();
       return;
@@ -169,6 +170,8 @@ class TerminalFrontEnd final : public FrontEnd {
     StartThread();
     state_ = State::kShowing;
   }
+
+  bool FailedToShow() const override { return failed_to_show_.load(); }
 
   void Restore() override {
     std::lock_guard lock(lifecycle_);
@@ -650,6 +653,7 @@ class TerminalFrontEnd final : public FrontEnd {
   std::thread thread_;
   std::atomic<bool> stop_{false};
   std::atomic<bool> showing_{false};  // the thread runs: it rings the bell
+  std::atomic<bool> failed_to_show_{false};
   std::atomic<bool> bell_pending_{false};
   std::atomic<bool> armed_{false};  // the thread waits for a change of video memory
   int wake_fd_ = -1;                // an eventfd that wakes the thread
