@@ -138,6 +138,11 @@ uint16_t PlimaPosition() {
   return Position;
 }
 
+bool PlimaAtEndPhase() {
+  InterruptsOff gate;
+  return AtEndPhase();
+}
+
 uint16_t PlimaBeginPos() {
   InterruptsOff gate;
   return BeginPos;

@@ -40,6 +40,8 @@ bool PlimaLinked();
 uint8_t PlimaSpeed();
 /// The current Position.
 uint16_t PlimaPosition();
+/// True when the position stands on an end phase (AtEndPhase).
+bool PlimaAtEndPhase();
 /// The play range's bounds.
 uint16_t PlimaBeginPos();
 uint16_t PlimaEndPos();

@@ -104,6 +104,12 @@ inline void RestoreStepState(const StepState& s) {
   std::copy(std::begin(s.stack), std::end(s.stack), RepeatStack);
 }
 
+/// True when the position stands on an end phase (ENDPLW): playing that
+/// stopped there stopped at the tune's own end.
+inline bool AtEndPhase() {
+  return Position <= kMaxPhases && IsControl(PhaseTable[Position], kEndPlw);
+}
+
 /// Where the player's texts and cells go: the screen writers of the program
 /// (WriteAt, WriteHiAt) and its text page (VideoBuffer). A program installs
 /// them before InitPlayer; one without a screen (the player library) leaves

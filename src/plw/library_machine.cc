@@ -107,13 +107,6 @@ void FindLength() {
   platform::SetToneOutput(output);
 }
 
-// The end phase (ENDPLW) at the position.
-bool AtEndPhase() {
-  if (Position > kMaxPhases) return false;
-  const PlimaPhase p = PhaseTable[Position];
-  return IsControl(p, kEndPlw);
-}
-
 }  // namespace
 
 void StartPlayerOnce() {

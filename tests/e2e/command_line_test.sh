@@ -56,7 +56,10 @@ expect_eq "--begin :TOP: FAST from the first tick" "1 3 7 1 2 522 8" "$(sed -n 1
 expect_eq "--begin :TOP: the end after two rounds" "73 9 0 0 2 off 14" "$(sed -n 73p <<<"$trace")"
 # A range once: --render part.wav --begin B --end E --once ends there.
 err=$("$DEZAZUR" --render part.wav --begin 3 --end 6 --once demo.mus 2>&1 >/dev/null)
-expect_eq "--once: the range once" "rendered 2.0 s to part.wav: the tune ended" "$(tail -n 1 <<<"$err")"
+expect_eq "--once: the range once" "rendered 2.0 s to part.wav: the play range ended" "$(tail -n 1 <<<"$err")"
+# A range once that holds the end phase ends with the tune.
+err=$("$DEZAZUR" --render part.wav --begin 3 --once demo.mus 2>&1 >/dev/null)
+expect_eq "--once: a range to the end phase" "the tune ended" "$(tail -n 1 <<<"$err" | sed 's/.*: //')"
 err=$("$DEZAZUR" --trace 5 --begin 10 --end 11 melody.mus 2>&1 >/dev/null)
 expect_eq "a begin outside the tune" 2 "$?"
 

@@ -5,6 +5,7 @@
 
 #include "console/batch/batch_start.h"
 #include "platform/process.h"
+#include "player/controls.h"
 
 bool ToStandardOutput(const Options& options) { return options.output == "-"; }
 
@@ -20,7 +21,10 @@ void SayHowTheRenderEnded(const Options& options, double seconds, bool ended) {
   if (BatchQuiet()) return;
   const std::string shown = OutputShown(options);
   if (ended) {
-    std::fprintf(stderr, "rendered %.1f s to %s: the tune ended\n", seconds, shown.c_str());
+    // Playing stopped where the position stands: on the end phase, or at
+    // the end of a range played once.
+    std::fprintf(stderr, "rendered %.1f s to %s: %s\n", seconds, shown.c_str(),
+                 PlimaAtEndPhase() ? "the tune ended" : "the play range ended");
   } else {
     std::fprintf(stderr, "rendered %.1f s to %s: stopped after %g s (the tune plays on)\n", seconds,
                  shown.c_str(), options.seconds);

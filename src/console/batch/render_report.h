@@ -14,5 +14,6 @@ std::string OutputShown(const Options& options);
 void CannotWrite(const std::string& path, const std::string& why);
 
 /// Says (unless quiet) how a render of that many seconds ended: "rendered
-/// 52.7 s to OUT: the tune ended", or that it stopped at the limit.
+/// 52.7 s to OUT: the tune ended" (or "the play range ended", by --once), or
+/// that it stopped at the limit.
 void SayHowTheRenderEnded(const Options& options, double seconds, bool ended);
