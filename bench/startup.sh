@@ -3,7 +3,9 @@
 # programs: bench/startup.sh DEZAZUR [RUNS]
 # Builds the timing harness and the two bare programs (startup_*.c), makes a
 # two-line tune, and prints for each pair the medians of both wall times and
-# the median of the ratios of each pair.
+# the median of the ratios of each pair. Every program timed runs as it would
+# installed, from a copy written whole (install(1) writes it so): a program
+# as the linker left it, in pieces, starts up to 8 % slower here.
 set -euo pipefail
 dezazur=$(realpath "${1:?path to dezazur}")
 runs=${2:-200}
@@ -11,7 +13,12 @@ here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-for c in pairs reader writer; do cc -O2 -o "$c" "$here/startup_$c.c"; done
+for c in pairs reader writer; do cc -O2 -o "$c.built" "$here/startup_$c.c"; done
+install -m 755 pairs.built pairs
+install -m 755 reader.built reader
+install -m 755 writer.built writer
+install -m 755 "$dezazur" dezazur
+dezazur=$work/dezazur
 printf '4C 4\nENDPLW\n' >tiny.mus
 "$dezazur" --compile -q tiny.mus
 row() {  # row WHAT A... -- B...
