@@ -5,18 +5,14 @@
 #include "compiler/log_window.h"
 #include "compiler/music_file.h"
 #include "platform/files/standard_input.h"
+#include "platform/pc/cp437.h"
 #include "player/phase_file.h"
 
 namespace {
 
 bool EndsWithFold(std::string_view s, std::string_view tail) {
-  if (s.size() < tail.size()) return false;
-  for (size_t i = 0; i < tail.size(); ++i) {
-    char c = s[s.size() - tail.size() + i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != tail[i]) return false;
-  }
-  return true;
+  return s.size() >= tail.size() &&
+         platform::EqualFoldAscii(s.substr(s.size() - tail.size()), tail);
 }
 
 // The first bytes of every ".PLW" file: the length and text of its magic.

@@ -28,7 +28,7 @@ std::string CHeaderFileName(const std::string& Name) { return platform::NameBesi
 std::string CTuneName(const std::string& Name) {
   std::string out;
   for (char c : platform::SplitPath(Name).name) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    c = platform::AsciiLower(c);
     const bool ok = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
     out += ok ? c : '_';
   }
@@ -39,7 +39,7 @@ std::string CTuneName(const std::string& Name) {
 std::string CHeaderText(const std::string& Name) {
   const std::string name = CTuneName(Name);
   std::string guard = "PLIMA_TUNE_";
-  for (char c : name) guard += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  for (char c : name) guard += platform::AsciiUpper(c);
   guard += "_H";
 
   std::string out;

@@ -3,12 +3,14 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/pc/cp437.h"
+
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+using platform::AsciiUpper;
 bool IsNameChar(char c) {
-  c = Upper(c);
+  c = AsciiUpper(c);
   return (c >= 'A' && c <= 'Z') || IsDigit(c) || c == '$' || c == '.';
 }
 
@@ -28,7 +30,7 @@ class PlayMachine {
     end_ = end;
     while (p_ < end_) {
       const size_t at = p_;
-      const char c = Upper(file_[p_++]);
+      const char c = AsciiUpper(file_[p_++]);
       if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
       if (c >= 'A' && c <= 'G') {
         int pitch = 12 * octave_ + 24 + kLetterSemitone[c - 'A'];
@@ -78,7 +80,7 @@ class PlayMachine {
           Rest(n);
           break;
         case 'M': {
-          const char m = p_ < end_ ? Upper(file_[p_]) : '\0';
+          const char m = p_ < end_ ? AsciiUpper(file_[p_]) : '\0';
           if (m == 'N') {
             eighths_ = 7;
           } else if (m == 'L') {
@@ -165,7 +167,7 @@ class PlayMachine {
 bool PlayAt(std::string_view line, size_t i) {
   if (line.size() - i < 4) return false;
   for (int k = 0; k < 4; ++k) {
-    if (Upper(line[i + k]) != "PLAY"[k]) return false;
+    if (AsciiUpper(line[i + k]) != "PLAY"[k]) return false;
   }
   const bool before = i == 0 || !IsNameChar(line[i - 1]);
   const bool after = i + 4 >= line.size() || !(IsNameChar(line[i + 4]) && line[i + 4] != '.');
@@ -199,8 +201,8 @@ void ForEachPlayLiteral(std::string_view file, size_t line_start, std::string_vi
       in_play = false;
       continue;
     }
-    if (Upper(c) == 'R' && line.size() - i >= 3 && Upper(line[i + 1]) == 'E' &&
-        Upper(line[i + 2]) == 'M' && (i == 0 || !IsNameChar(line[i - 1]))) {
+    if (AsciiUpper(c) == 'R' && line.size() - i >= 3 && AsciiUpper(line[i + 1]) == 'E' &&
+        AsciiUpper(line[i + 2]) == 'M' && (i == 0 || !IsNameChar(line[i - 1]))) {
       break;
     }
     if (PlayAt(line, i)) {

@@ -3,11 +3,13 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/pc/cp437.h"
+
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+using platform::AsciiLower;
 
 // The semitone of each letter above C; h is the German b.
 int Semitone(char letter) {
@@ -87,14 +89,14 @@ class Reader {
       SkipBlanks(&p, end);
       if (p >= end) return true;
       const size_t key_at = p;
-      const char key = Lower(text_[p++]);
+      const char key = AsciiLower(text_[p++]);
       SkipBlanks(&p, end);
       if (p >= end || text_[p] != '=') return FailAt(p, "a default is KEY=VALUE (d, o or b)");
       ++p;
       SkipBlanks(&p, end);
       const size_t value_at = p;
       // RTX's style is a letter (n, s or c).
-      if (key == 's' && p < end && Lower(text_[p]) >= 'a' && Lower(text_[p]) <= 'z') ++p;
+      if (key == 's' && p < end && AsciiLower(text_[p]) >= 'a' && AsciiLower(text_[p]) <= 'z') ++p;
       const int64_t v = p > value_at ? 0 : Number(&p, end);
       if (v < 0)
         return FailAt(value_at, "a number is missing after '" + std::string(1, key) + "='");
@@ -152,7 +154,7 @@ class Reader {
           return FailAt(length_at, std::to_string(d) + " is no length 1, 2, 4, 8, 16 or 32");
       }
       if (p >= end) return FailAt(p, "a note letter is missing");
-      const char letter = Lower(text_[p]);
+      const char letter = AsciiLower(text_[p]);
       const bool pause = letter == 'p';
       int semitone = Semitone(letter);
       if (!pause && semitone < 0)
@@ -219,7 +221,7 @@ bool LooksLikeRtttl(std::string_view text) {
   // The defaults: keys, '=', digits, commas and blanks only, at least one key.
   bool key = false;
   for (size_t i = colon + 1; i < second; ++i) {
-    const char c = Lower(text[i]);
+    const char c = AsciiLower(text[i]);
     if (c == 'd' || c == 'o' || c == 'b' || c == 'l' || c == 's') {
       key = true;
     } else if (!(IsDigit(c) || c == '=' || c == ',' || IsBlank(c))) {

@@ -5,6 +5,7 @@
 #include "formats/midi_reader.h"
 #include "formats/play_reader.h"
 #include "formats/rtttl_reader.h"
+#include "platform/pc/cp437.h"
 
 namespace {
 
@@ -25,10 +26,9 @@ SourceKind SourceKindOfName(std::string_view name) {
   const std::string_view leaf = name.substr(cut == std::string_view::npos ? 0 : cut + 1);
   const size_t dot = leaf.rfind('.');
   if (dot == std::string_view::npos) return SourceKind::kUnknown;
-  std::string ext(leaf.substr(dot + 1));
-  for (char& c : ext) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  const std::string_view ext = leaf.substr(dot + 1);
   for (const Extension& e : kExtensions) {
-    if (ext == e.ext) return e.kind;
+    if (platform::EqualFoldAscii(ext, e.ext)) return e.kind;
   }
   return SourceKind::kUnknown;
 }

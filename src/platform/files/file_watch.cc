@@ -13,18 +13,10 @@
 #include <cstring>
 
 #include "platform/files/host_path.h"
+#include "platform/pc/cp437.h"
 
 namespace platform {
 namespace {
-
-bool SameNameIgnoringCase(const char* a, const std::string& b) {
-  size_t i = 0;
-  for (; a[i] != '\0' && i < b.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return a[i] == '\0' && i == b.size();
-}
 
 // A write in place ends with a close after writing; a new file arrives by
 // a rename (or is created and written under its name). The folder's own
@@ -126,7 +118,7 @@ void FileWatch::Run() {
           gone = true;
           pending = false;
           if (on_gone_) on_gone_();
-        } else if (!gone && event->len > 0 && SameNameIgnoringCase(event->name, name_)) {
+        } else if (!gone && event->len > 0 && EqualFoldAscii(event->name, name_)) {
           pending = true;
           settled = Clock::now() + std::chrono::milliseconds(kDebounceMs);
         }
