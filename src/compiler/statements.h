@@ -36,7 +36,7 @@ struct StatementRow {
 };
 
 /// The statements, row k compiling to phase code k.
-constexpr StatementRow kStatements[] = {
+inline constexpr StatementRow kStatements[] = {
     {"P", kPause, Operand::kNumber, true, true},
     {"ENDPLW", kEndPlw, Operand::kNone, false, false},
     {"REPEAT", kRepeat, Operand::kNumber, true, false},

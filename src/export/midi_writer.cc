@@ -1,12 +1,13 @@
 #include "export/midi_writer.h"
 
 #include <algorithm>
-#include <cmath>
+#include <array>
 #include <utility>
+
+#include "platform/pc/tick.h"
 
 namespace {
 
-constexpr double kPitHz = 1193182.0;
 constexpr uint8_t kNoteOn = 0x90;   // channel 1
 constexpr uint8_t kNoteOff = 0x80;  // channel 1
 constexpr uint8_t kProgram = 0xC0;  // channel 1
@@ -29,10 +30,23 @@ void PutVarLen(std::string* out, uint32_t v) {
 
 }  // namespace
 
+// The lowest pitch of each MIDI note, a quarter-tone below it: note n is
+// round(69 + 12 log2(hz / 440)), so it starts at 440 * 2^((n - 69.5) / 12)
+// Hz. Made a semitone at a time in long double, the bounds stand within a
+// part in 10^17 of the true ones, closer than any pitch of a divisor comes.
+constexpr std::array<long double, 128> kNoteFloors = [] {
+  constexpr long double kSemitone = 1.0594630943592952645618252949463417L;  // 2^(1/12)
+  std::array<long double, 128> floors{};
+  floors[0] = 7.9430497909968769454366925534383255L;
+  for (size_t n = 1; n < floors.size(); ++n) floors[n] = floors[n - 1] * kSemitone;
+  return floors;
+}();
+
 uint8_t MidiNoteForDivisor(uint32_t divisor) {
-  const double hz = kPitHz / (divisor == 0 ? 1 : divisor);
-  const double note = std::round(69.0 + 12.0 * std::log2(hz / 440.0));
-  return static_cast<uint8_t>(std::clamp(note, 0.0, 127.0));
+  const long double hz = static_cast<long double>(platform::kPitHz) / (divisor == 0 ? 1 : divisor);
+  // Below note 1's floor is note 0; above note 127's is note 127.
+  const auto* above = std::upper_bound(kNoteFloors.begin() + 1, kNoteFloors.end(), hz);
+  return static_cast<uint8_t>(above - (kNoteFloors.begin() + 1));
 }
 
 namespace {

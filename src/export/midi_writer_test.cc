@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -36,6 +37,16 @@ TEST(MidiNoteTest, NearestPitchAndTheEnds) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(MidiNoteForDivisor(c.divisor), c.note) << c.divisor;
+  }
+}
+
+// The note bounds, a semitone at a time, give every divisor the note of the
+// formula as libm works it out: round(69 + 12 log2(hz / 440)), within 0..127.
+TEST(MidiNoteTest, EveryDivisorAsTheFormulaGivesIt) {
+  for (uint32_t divisor = 0; divisor <= (1u << 18); ++divisor) {
+    const double hz = 1193182.0 / (divisor == 0 ? 1 : divisor);
+    const double note = std::clamp(std::round(69.0 + 12.0 * std::log2(hz / 440.0)), 0.0, 127.0);
+    ASSERT_EQ(MidiNoteForDivisor(divisor), note) << "divisor " << divisor;
   }
 }
 

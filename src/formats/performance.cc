@@ -4,6 +4,7 @@
 
 #include "export/midi_writer.h"
 #include "platform/pc/speaker.h"
+#include "platform/pc/tick.h"
 #include "player/player_tables.h"
 
 void PerformanceRecorder::Close(int64_t tick) {
@@ -37,7 +38,7 @@ uint16_t HzOfDivisor(uint32_t divisor) {
       if (platform::DivisorForHz(hz) == divisor) return hz;
     }
   }
-  return static_cast<uint16_t>(std::lround(1193182.0 / divisor));
+  return static_cast<uint16_t>(std::lround(static_cast<double>(platform::kPitHz) / divisor));
 }
 
 int MidiNoteOfHz(uint16_t hz) { return MidiNoteForDivisor(platform::DivisorForHz(hz)); }

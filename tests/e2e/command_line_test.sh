@@ -71,12 +71,12 @@ check "--rate 8000: no warning in: $err" grep -qxF "dezazur: warning: --rate 800
   <<<"$err"
 err=$("$DEZAZUR" --render top.wav top.mus 2>&1 >/dev/null)
 check "48000 Hz carries octave 6: $err" ! grep -q warning <<<"$err"
-# The batch road: the program needs no terminal or sound library, and a run
+# The batch road: the program needs no terminal, sound or maths library, and a run
 # loads only what it uses: libsndfile for an audio file, ncursesw never but
 # for the full-screen console (a headless console run loads it neither).
 needed=$(readelf -d "$DEZAZUR" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' ')
-check "dezazur needs a terminal or sound library: $needed" ! \
-  grep -qE 'curses|tinfo|SDL|sndfile|asound' <<<"$needed"
+check "dezazur needs a terminal, sound or maths library: $needed" ! \
+  grep -qE 'curses|tinfo|SDL|sndfile|asound|libm\.' <<<"$needed"
 # The host libraries a run loaded (LD_DEBUG=files names every one).
 host_libraries() {
   # shellcheck disable=SC2086

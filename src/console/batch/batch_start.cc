@@ -17,6 +17,7 @@
 #include "platform/pc/cp437.h"
 #include "platform/pc/gate.h"
 #include "platform/pc/text_console.h"
+#include "platform/pc/tick.h"
 #include "platform/process.h"
 #include "player/controls.h"
 #include "player/tick_handler.h"
@@ -26,7 +27,7 @@ namespace {
 
 // How far a seek to the begin point plays at most: a day of the tune's time
 // (18.2065 ticks a second).
-constexpr uint64_t kSeekTicks = 24ull * 3600 * 1193182 / 65536;
+constexpr uint64_t kSeekTicks = 24ull * 3600 * platform::kPitHz / platform::kPitClocksPerTick;
 
 FILE* log_stream = nullptr;
 std::string log_line;

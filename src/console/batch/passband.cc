@@ -34,5 +34,6 @@ void WarnOfTonesAboveTheBand(int rate_hz) {
   platform::TellUser(
       "warning: --rate " + std::to_string(rate_hz) + " carries tones up to " +
       std::to_string(std::lround(edge_hz)) + " Hz: " + notes + " will hardly sound (a rate of " +
-      std::to_string(static_cast<long>(std::ceil(top_hz / 0.45))) + " or more carries them)");
+      std::to_string(static_cast<long>(std::ceil(top_hz / platform::SquareSynth::BandEdgeHz(1)))) +
+      " or more carries them)");
 }

@@ -2,6 +2,7 @@
 
 #ifdef __x86_64__
 #include <immintrin.h>
+#include <sys/platform/x86.h>
 #endif
 
 #include <fcntl.h>
@@ -216,9 +217,11 @@ __attribute__((target("avx2"))) size_t MapStopsAvx2(const char* buf, size_t len,
 }
 #endif
 
+// The C library has asked the processor already, at load: the answer costs
+// no cpuid here, which a virtual machine may trap at some microseconds each.
 StopMapper ChooseStopMapper() {
 #ifdef __x86_64__
-  return __builtin_cpu_supports("avx2") ? MapStopsAvx2 : MapStopsSse2;
+  return CPU_FEATURE_ACTIVE(AVX2) ? MapStopsAvx2 : MapStopsSse2;
 #else
   return [](const char*, size_t, uint64_t*) -> size_t { return 0; };  // all the scalar way
 #endif

@@ -1,62 +1,26 @@
 #include "platform/sound/synth.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
-#include <numbers>
-#include <vector>
 
 #include "platform/pc/tick.h"
 
 namespace platform {
 namespace {
 
-// The band-limited step is tabulated at 64 points per sample and read with
-// linear interpolation: the error stays below -80 dB of the edge.
-constexpr int kOversample = 64;
-// The band edge, as a fraction of the sample rate: 0.45 leaves the windowed
-// sinc room to fall off before half the sample rate.
-constexpr double kCutoff = 0.45;
+using step_table::kCutoff;
+using step_table::kOversample;
+using step_table::StepTable;
 
-// A unit band-limited step that starts at time 0, seen by a sample x
-// samples later: 0 at x = 0, one half at kEdgeDelay, 1 from kEdgeSamples on.
-// Row j holds x = k + j / kOversample for k = 0 .. kEdgeSamples - 1; the last
-// row is the first shifted by one sample, so a read never needs a second
-// lookup.
-struct StepTable {
-  float row[kOversample + 1][SquareSynth::kEdgeSamples];
+constexpr StepTable kSteps = {{
+#include "step_table.inc"
+}};
 
-  StepTable() {
-    constexpr int kLen = SquareSynth::kEdgeSamples * kOversample + 1;
-    // A Blackman-windowed sinc centred on kEdgeDelay, integrated and scaled
-    // to end at exactly 1. The window takes the sinc to 0 at both ends, so
-    // the step leaves 0 and reaches 1 without a kink.
-    std::vector<double> step(kLen);
-    double run = 0;
-    for (int i = 0; i < kLen; ++i) {
-      const double x = (i - (kLen - 1) / 2.0) / kOversample;
-      const double y = 2 * kCutoff * x;
-      const double sinc = y == 0 ? 1.0 : std::sin(std::numbers::pi * y) / (std::numbers::pi * y);
-      const double t = 2 * std::numbers::pi * i / (kLen - 1);
-      const double window = 0.42 - 0.5 * std::cos(t) + 0.08 * std::cos(2 * t);
-      // The running sum up to the middle of point i, so the step is centred.
-      const double v = sinc * window;
-      step[i] = run + v / 2;
-      run += v;
-    }
-    for (int i = 0; i < kLen; ++i) step[i] /= step[kLen - 1];
-    for (int j = 0; j <= kOversample; ++j) {
-      for (int k = 0; k < SquareSynth::kEdgeSamples; ++k) {
-        row[j][k] = static_cast<float>(step[k * kOversample + j]);
-      }
-    }
-  }
-};
-
-const StepTable& Steps() {
-  static const StepTable table;
-  return table;
-}
+// The largest double below x, for x >= 1 (nextafter(x, 0)): the index of
+// an edge is at least 1.
+double JustBelow(double x) { return std::bit_cast<double>(std::bit_cast<uint64_t>(x) - 1); }
 
 // acc += a * lo + b * hi over one step's samples; the three never overlap.
 void MixStep(float* __restrict acc, const float* __restrict lo, const float* __restrict hi, float a,
@@ -73,9 +37,7 @@ int16_t ToSample(float v) {
 
 }  // namespace
 
-SquareSynth::SquareSynth(int sample_rate_hz) : rate_hz_(sample_rate_hz) {
-  Steps();  // built here, not in the first audio callback
-}
+SquareSynth::SquareSynth(int sample_rate_hz) : rate_hz_(sample_rate_hz) {}
 
 double SquareSynth::BandEdgeHz(int rate_hz) { return kCutoff * rate_hz; }
 
@@ -176,7 +138,7 @@ void SquareSynth::Apply(int64_t at, uint32_t divisor) {
   // the level stands for (rounding must not skip or repeat an edge), taken
   // modulo a whole cycle.
   const double lo = static_cast<double>(edge_index_ - 1);
-  const double hi = std::nextafter(static_cast<double>(edge_index_), lo);
+  const double hi = JustBelow(static_cast<double>(edge_index_));
   const double p = std::clamp(phase0_ + static_cast<double>(at - origin_) / half_, lo, hi);
   const int64_t whole_cycles = (edge_index_ - 1) & ~int64_t{1};
   phase0_ = p - static_cast<double>(whole_cycles);
@@ -202,14 +164,13 @@ void SquareSynth::EmitEdge() {
 }
 
 void SquareSynth::AddStep(int64_t n0, double frac, float amp) {
-  const StepTable& table = Steps();
   const double x = frac * kOversample;
   const int j = std::min(static_cast<int>(x), kOversample - 1);
   const float f = static_cast<float>(x - j);
   const float a = amp * (1.0f - f);
   const float b = amp * f;
   const int64_t at = n0 - pos_;
-  MixStep(acc_.data() + at, table.row[j], table.row[j + 1], a, b);
+  MixStep(acc_.data() + at, kSteps.row[j], kSteps.row[j + 1], a, b);
   delta_[at + kEdgeSamples] += amp;
   ringing_until_ = std::max(ringing_until_, n0 + kEdgeSamples + 1);
 }

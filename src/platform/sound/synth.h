@@ -24,6 +24,8 @@
 #include <cstdint>
 #include <deque>
 
+#include "platform/sound/step_table.h"
+
 namespace platform {
 
 class SquareSynth {
@@ -34,7 +36,7 @@ class SquareSynth {
   static constexpr float kAmplitude = 8300.0f;
   /// How many samples an edge takes from its time on; a wave that stopped
   /// this long ago is exactly 0.
-  static constexpr int kEdgeSamples = 64;
+  static constexpr int kEdgeSamples = step_table::kEdgeSamples;
   /// The middle of an edge comes this many samples after its time.
   static constexpr int kEdgeDelay = kEdgeSamples / 2;
 
