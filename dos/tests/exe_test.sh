@@ -32,6 +32,10 @@ expect_eq "no toolchain: exit code" 1 $?
 checks=$((checks + 1))
 grep -q "the DOS toolchain is missing" <<<"$out" && grep -q "make dos" <<<"$out" \
   || fail "no toolchain: the message says neither what is missing nor how to get it: $out"
+bare=$(realpath bare)
+checks=$((checks + 1))
+grep -qF "(looked in $bare/bin/dos and $bare/lib/dezazur/dos)" <<<"$out" \
+  || fail "no toolchain: not the two folders beside the program and in its prefix: $out"
 expect_eq "no toolchain: the old file stays" "old" "$(cat OLD.EXE)"
 
 # A prefix whose unit PLW lacks LinkPlima: the compiler's error is shown.

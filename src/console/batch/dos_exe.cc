@@ -1,6 +1,8 @@
 #include "console/batch/dos_exe.h"
 
 #include <fcntl.h>
+#include <ftw.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,10 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <system_error>
 #include <vector>
 
 #include "console/batch/batch_start.h"
@@ -20,60 +18,96 @@
 #include "export/pascal_writer.h"
 #include "platform/files/output_file.h"
 #include "platform/files/standard_input.h"
+#include "platform/files/write_all.h"
 #include "platform/process.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
-bool WholeToolchain(const fs::path& dir) {
-  std::error_code ec;
-  return access((dir / "bin" / "ppcross8086").c_str(), X_OK) == 0 &&
-         fs::is_regular_file(dir / "units" / "plw.ppu", ec) &&
-         fs::is_regular_file(dir / "units" / "prt0s.o", ec) &&
-         fs::is_regular_file(dir / "units" / "system.ppu", ec);
+bool IsRegularFile(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// A private folder for one build, removed with everything in it.
+bool IsFolder(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The folder a path names its last part in ("/usr" of "/usr/bin"; "/" of
+// "/bin"); ".." of ".".
+std::string ParentOf(const std::string& path) {
+  if (path == ".") return "..";
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string Joined(const std::string& folder, const std::string& rest) {
+  return folder.ends_with('/') ? folder + rest : folder + "/" + rest;
+}
+
+bool WholeToolchain(const std::string& dir) {
+  return access(Joined(dir, "bin/ppcross8086").c_str(), X_OK) == 0 &&
+         IsRegularFile(Joined(dir, "units/plw.ppu")) &&
+         IsRegularFile(Joined(dir, "units/prt0s.o")) &&
+         IsRegularFile(Joined(dir, "units/system.ppu"));
+}
+
+// Removes an entry of a folder being emptied, the entries inside a folder
+// first; one that cannot be removed does not stop the rest.
+int RemoveEntry(const char* path, const struct stat*, int, FTW*) {
+  remove(path);
+  return 0;
+}
+
+// A private folder for one build in $TMPDIR (else /tmp), removed with
+// everything in it; symbolic links inside are removed, never followed.
 class WorkFolder {
  public:
   WorkFolder() {
-    std::error_code ec;
-    const fs::path base = fs::temp_directory_path(ec);
-    std::string pattern = (ec ? fs::path("/tmp") : base) / "dezazur-exe-XXXXXX";
+    const char* tmpdir = std::getenv("TMPDIR");
+    const std::string base =
+        tmpdir != nullptr && *tmpdir != '\0' && IsFolder(tmpdir) ? tmpdir : "/tmp";
+    std::string pattern = Joined(base, "dezazur-exe-XXXXXX");
     if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
   }
   ~WorkFolder() {
-    std::error_code ec;
-    if (!path_.empty()) fs::remove_all(path_, ec);
+    if (path_.empty()) return;
+    nftw(path_.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
   }
   WorkFolder(const WorkFolder&) = delete;
   WorkFolder& operator=(const WorkFolder&) = delete;
-  const fs::path& path() const { return path_; }
+  const std::string& path() const { return path_; }
 
  private:
-  fs::path path_;
+  std::string path_;
 };
 
-bool WriteWhole(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  return static_cast<bool>(out);
+// The work folder is the build's own: a plain write, no replace.
+bool WriteWhole(const std::string& path, const std::string& bytes) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  const bool written = platform::WriteAll(fd, bytes.data(), bytes.size());
+  return close(fd) == 0 && written;
 }
 
-bool ReadWhole(const fs::path& path, std::string* bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+bool ReadWhole(const std::string& path, std::string* bytes) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bytes->clear();
+  char buffer[65536];
+  ssize_t got;
+  while ((got = read(fd, buffer, sizeof buffer)) > 0)
+    bytes->append(buffer, static_cast<size_t>(got));
+  close(fd);
+  return got == 0;
 }
 
 // Runs the compiler in the folder, its messages into log; its exit status.
-int RunCompiler(const fs::path& toolchain, const fs::path& folder, const std::string& program,
-                const fs::path& log) {
-  const std::string compiler = toolchain / "bin" / "ppcross8086";
-  const std::string units = toolchain / "units";
+int RunCompiler(const std::string& toolchain, const std::string& folder, const std::string& program,
+                const std::string& log) {
+  const std::string compiler = Joined(toolchain, "bin/ppcross8086");
+  const std::string units = Joined(toolchain, "units");
   // The flags the toolchain's units were built with (dos/toolchain.sh), in
   // the TP dialect of the exported program.
   std::vector<std::string> args = {compiler,      "-n",   "-Mtp", "-Tmsdos", "-WmSmall",
@@ -107,16 +141,17 @@ int RunCompiler(const fs::path& toolchain, const fs::path& folder, const std::st
 }  // namespace
 
 std::string FindDosToolchain(std::string* looked) {
-  std::error_code ec;
-  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  const fs::path here = ec ? fs::path(".") : self.parent_path();
-  const fs::path places[] = {here / "dos", here.parent_path() / "lib" / "dezazur" / "dos"};
+  // The program's own path is absolute and has no "." or ".." in it.
+  char self[4096];
+  const ssize_t got = readlink("/proc/self/exe", self, sizeof self);
+  const std::string here =
+      got > 0 && static_cast<size_t>(got) < sizeof self ? ParentOf(std::string(self, got)) : ".";
+  const std::string places[] = {Joined(here, "dos"), Joined(ParentOf(here), "lib/dezazur/dos")};
   looked->clear();
-  for (const fs::path& p : places) {
-    const fs::path dir = p.lexically_normal();
+  for (const std::string& dir : places) {
     if (WholeToolchain(dir)) return dir;
     if (!looked->empty()) *looked += " and ";
-    *looked += dir.string();
+    *looked += dir;
   }
   return "";
 }
@@ -149,9 +184,9 @@ int RunExe(const std::string& source, const std::string& output) {
   if (cut != std::string::npos) program.erase(0, cut + 1);
   for (char& c : program) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (program.size() <= 4) program = "tune.pas";
-  const fs::path pas = work.path() / program;
-  const fs::path exe = work.path() / (program.substr(0, program.size() - 4) + ".exe");
-  const fs::path log = work.path() / "compiler.log";
+  const std::string pas = Joined(work.path(), program);
+  const std::string exe = Joined(work.path(), program.substr(0, program.size() - 4) + ".exe");
+  const std::string log = Joined(work.path(), "compiler.log");
   if (!WriteWhole(pas, PascalProgramText(shown))) {
     platform::TellUser(std::string("cannot write the program for the DOS build: ") +
                        std::strerror(errno));

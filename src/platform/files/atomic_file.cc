@@ -370,7 +370,7 @@ bool AtomicFile::Commit() {
 }
 
 void AtomicFile::Abandon() {
-  {
+  if (!named_.empty() || slot_ >= 0) {
     SignalsHeld held;
     if (!named_.empty()) unlink(named_.c_str());
     named_.clear();
