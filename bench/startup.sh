@@ -30,6 +30,7 @@ printf '%-58s %s\n' "run (A against B)" "A median  B median  A/B median"
 row "--compile tiny.mus  /  reader" "$dezazur" --compile -q tiny.mus -- ./reader tiny.mus
 row "--compile tiny.mus  /  reader + careful write" \
   "$dezazur" --compile -q tiny.mus -- ./writer tiny.mus out.plw
+row "reader + careful write  /  reader" ./writer tiny.mus out.plw -- ./reader tiny.mus
 row "--compile -o - tiny.mus  /  reader" "$dezazur" --compile -q -o - tiny.mus -- ./reader tiny.mus
 row "--list tiny.mus  /  reader" "$dezazur" --list tiny.mus -- ./reader tiny.mus
 row "--version  /  reader" "$dezazur" --version -- ./reader tiny.mus
