@@ -2,7 +2,15 @@
 
 #ifdef __x86_64__
 #include <immintrin.h>
+// The C library's header is C: its two inline functions return _Bool, which
+// g++ takes as an extension and clang++ does not know.
+#ifdef __clang__
+#define _Bool bool
 #include <sys/platform/x86.h>
+#undef _Bool
+#else
+#include <sys/platform/x86.h>
+#endif
 #endif
 
 #include <fcntl.h>
