@@ -203,17 +203,23 @@ void FreeAll() {
 }
 
 void ForkPrepare() {
-  platform::DisableInterrupts();
   // A sound driver that writes through stdio (SDL's disk driver) would have
-  // its buffer written twice, by the child's exit too: emptied first. With
-  // the gate held no callback renders more until the fork is done.
+  // its buffer written twice, by the child's exit too: its thread is held
+  // between two writes (before the gate, which its callback may need to get
+  // there), then stdio is emptied.
+  platform::HoldSoundDeviceForFork();
+  platform::DisableInterrupts();
   if (machine_running) std::fflush(nullptr);
 }
 
-void ForkParent() { platform::EnableInterrupts(); }
+void ForkParent() {
+  platform::EnableInterrupts();
+  platform::ReleaseSoundDeviceAfterFork();
+}
 
 bool ForkChild() {
   platform::GateAfterFork();
+  platform::ReleaseSoundDeviceAfterFork();
   const bool inherited = machine_running;
   if (inherited) {
     // The tick thread and the sound device's are the parent's and do not

@@ -32,6 +32,15 @@ bool OpenSoundDevice(std::string* why_not);
 /// output. Nothing happens when no device is open. In a process forked from
 /// the one that opened it, the device is forgotten, never touched.
 void CloseSoundDevice();
+/// Before a fork of a process that plays (called by the player library's
+/// fork handler, gate not held): a driver that writes its samples through
+/// stdio (SDL's "disk") has its thread held between two writes, so that
+/// stdio can be emptied and the child's exit writes none of them again. It
+/// waits at most a callback's time and a little; with any other driver it
+/// does nothing. ReleaseSoundDeviceAfterFork, in the parent and the child
+/// alike, lets the thread go on.
+void HoldSoundDeviceForFork();
+void ReleaseSoundDeviceAfterFork();
 /// True while a device is open and plays; its audio callback then fires the
 /// ticks. False with none: the wall-clock tick thread must run.
 bool SoundDeviceOpen();

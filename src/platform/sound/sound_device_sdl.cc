@@ -14,7 +14,10 @@
 // program's log function, hints, ALSA error handler and signal handlers stay
 // as they are (SDL would install its own for SIGINT and SIGTERM with its
 // event subsystem: they are put back). A process forked from the one that
-// opened the device never touches it: its close forgets the device.
+// opened the device never touches it: its close forgets the device. A
+// driver that writes its samples through stdio (SDL's "disk") is held
+// between two writes while a library forks (HoldSoundDeviceForFork), so
+// that the child's copy of stdio holds none of them.
 #include <signal.h>
 #include <unistd.h>
 
@@ -61,6 +64,9 @@ struct Device {
   int buffer_frames = kWantBufferFrames;  // the frames of one callback
   int rate_hz = kWantRateHz;
   std::atomic<uint64_t> callbacks{0};
+  std::atomic<bool> writes_stdio{false};  // the driver is SDL's "disk"
+  std::atomic<bool> fork_hold{false};     // a fork waits for the callback to stand still
+  std::atomic<bool> parked{false};        // the callback stands still at its end
 
   // The callback's own (see the top of the file).
   std::unique_ptr<TickClock> clock;
@@ -84,6 +90,13 @@ void AudioCallback(void*, Uint8* stream, int len) {
     }
   }
   device.callbacks.fetch_add(1, std::memory_order_release);
+  // Here SDL has written the last buffer and will write this one only when
+  // the callback returns: a fork waits for the thread to stand here.
+  if (device.fork_hold.load(std::memory_order_acquire)) {
+    device.parked.store(true, std::memory_order_release);
+    device.fork_hold.wait(true, std::memory_order_acquire);
+    device.parked.store(false, std::memory_order_release);
+  }
 }
 
 SDL_AudioDeviceID OpenDevice(SDL_AudioSpec* have) {
@@ -178,6 +191,7 @@ bool OpenSoundDevice(std::string* why_not) {
     device.mono.assign(std::max<int>(have.samples, 256), 0);
     device.open = true;
     device.owner = getpid();
+    device.writes_stdio.store(driver != nullptr && std::strcmp(driver, "disk") == 0);
     device.open_flag.store(true);
     device.open_rate_hz.store(have.freq);
     SetToneOutput(device.clock.get());
@@ -237,6 +251,25 @@ void ResumeSoundDevice() {
 }
 
 bool SoundDeviceOpen() { return device.open_flag.load(); }
+
+void HoldSoundDeviceForFork() {
+  if (!device.open_flag.load() || !device.writes_stdio.load() || device.owner != getpid()) return;
+  device.fork_hold.store(true, std::memory_order_release);
+  // A callback comes every buffer; a device that gives none in four
+  // buffers' time and a little more is not waited for.
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(50) +
+                       std::chrono::microseconds(int64_t{4} * device.buffer_frames * 1000000 /
+                                                 std::max(device.open_rate_hz.load(), 1));
+  while (!device.parked.load(std::memory_order_acquire) &&
+         std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+}
+
+void ReleaseSoundDeviceAfterFork() {
+  if (!device.fork_hold.exchange(false, std::memory_order_acq_rel)) return;
+  device.fork_hold.notify_all();
+}
 
 int SoundSampleRateHz() { return device.open_rate_hz.load(); }
 
