@@ -13,10 +13,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-for c in pairs reader writer; do cc -O2 -o "$c.built" "$here/startup_$c.c"; done
-install -m 755 pairs.built pairs
-install -m 755 reader.built reader
-install -m 755 writer.built writer
+for c in pairs reader writer; do
+  cc -O2 -o "$c.built" "$here/startup_$c.c"
+  install -m 755 "$c.built" "$c"
+done
 install -m 755 "$dezazur" dezazur
 dezazur=$work/dezazur
 printf '4C 4\nENDPLW\n' >tiny.mus

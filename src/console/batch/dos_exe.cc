@@ -16,12 +16,16 @@
 #include "console/batch/batch_start.h"
 #include "console/command_line.h"
 #include "export/pascal_writer.h"
+#include "platform/files/host_path.h"
 #include "platform/files/output_file.h"
 #include "platform/files/standard_input.h"
 #include "platform/files/write_all.h"
 #include "platform/process.h"
 
 namespace {
+
+using platform::HostFolder;
+using platform::HostJoin;
 
 bool IsRegularFile(const std::string& path) {
   struct stat st;
@@ -33,24 +37,11 @@ bool IsFolder(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// The folder a path names its last part in ("/usr" of "/usr/bin"; "/" of
-// "/bin"); ".." of ".".
-std::string ParentOf(const std::string& path) {
-  if (path == ".") return "..";
-  const size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string Joined(const std::string& folder, const std::string& rest) {
-  return folder.ends_with('/') ? folder + rest : folder + "/" + rest;
-}
-
 bool WholeToolchain(const std::string& dir) {
-  return access(Joined(dir, "bin/ppcross8086").c_str(), X_OK) == 0 &&
-         IsRegularFile(Joined(dir, "units/plw.ppu")) &&
-         IsRegularFile(Joined(dir, "units/prt0s.o")) &&
-         IsRegularFile(Joined(dir, "units/system.ppu"));
+  return access(HostJoin(dir, "bin/ppcross8086").c_str(), X_OK) == 0 &&
+         IsRegularFile(HostJoin(dir, "units/plw.ppu")) &&
+         IsRegularFile(HostJoin(dir, "units/prt0s.o")) &&
+         IsRegularFile(HostJoin(dir, "units/system.ppu"));
 }
 
 // Removes an entry of a folder being emptied, the entries inside a folder
@@ -68,7 +59,7 @@ class WorkFolder {
     const char* tmpdir = std::getenv("TMPDIR");
     const std::string base =
         tmpdir != nullptr && *tmpdir != '\0' && IsFolder(tmpdir) ? tmpdir : "/tmp";
-    std::string pattern = Joined(base, "dezazur-exe-XXXXXX");
+    std::string pattern = HostJoin(base, "dezazur-exe-XXXXXX");
     if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
   }
   ~WorkFolder() {
@@ -106,8 +97,8 @@ bool ReadWhole(const std::string& path, std::string* bytes) {
 // Runs the compiler in the folder, its messages into log; its exit status.
 int RunCompiler(const std::string& toolchain, const std::string& folder, const std::string& program,
                 const std::string& log) {
-  const std::string compiler = Joined(toolchain, "bin/ppcross8086");
-  const std::string units = Joined(toolchain, "units");
+  const std::string compiler = HostJoin(toolchain, "bin/ppcross8086");
+  const std::string units = HostJoin(toolchain, "units");
   // The flags the toolchain's units were built with (dos/toolchain.sh), in
   // the TP dialect of the exported program.
   std::vector<std::string> args = {compiler,      "-n",   "-Mtp", "-Tmsdos", "-WmSmall",
@@ -145,8 +136,9 @@ std::string FindDosToolchain(std::string* looked) {
   char self[4096];
   const ssize_t got = readlink("/proc/self/exe", self, sizeof self);
   const std::string here =
-      got > 0 && static_cast<size_t>(got) < sizeof self ? ParentOf(std::string(self, got)) : ".";
-  const std::string places[] = {Joined(here, "dos"), Joined(ParentOf(here), "lib/dezazur/dos")};
+      got > 0 && static_cast<size_t>(got) < sizeof self ? HostFolder(std::string(self, got)) : ".";
+  const std::string places[] = {HostJoin(here, "dos"),
+                                HostJoin(HostFolder(here), "lib/dezazur/dos")};
   looked->clear();
   for (const std::string& dir : places) {
     if (WholeToolchain(dir)) return dir;
@@ -184,9 +176,9 @@ int RunExe(const std::string& source, const std::string& output) {
   if (cut != std::string::npos) program.erase(0, cut + 1);
   for (char& c : program) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (program.size() <= 4) program = "tune.pas";
-  const std::string pas = Joined(work.path(), program);
-  const std::string exe = Joined(work.path(), program.substr(0, program.size() - 4) + ".exe");
-  const std::string log = Joined(work.path(), "compiler.log");
+  const std::string pas = HostJoin(work.path(), program);
+  const std::string exe = HostJoin(work.path(), program.substr(0, program.size() - 4) + ".exe");
+  const std::string log = HostJoin(work.path(), "compiler.log");
   if (!WriteWhole(pas, PascalProgramText(shown))) {
     platform::TellUser(std::string("cannot write the program for the DOS build: ") +
                        std::strerror(errno));

@@ -72,7 +72,7 @@ bool Admitted(std::string_view name, const struct stat& st, uint8_t mask) {
 void FillRecord(int dir_fd, const std::string& dir_host, const std::string& name,
                 const struct stat& st, SearchRec* rec) {
   rec->name = name;
-  rec->host_path = Join(dir_host, name);
+  rec->host_path = HostJoin(dir_host, name);
   rec->attr = SpecialBits(name, st);
   if (S_ISREG(st.st_mode)) {
     rec->attr |= kAttrArchive;

@@ -100,13 +100,6 @@ std::optional<std::string> MatchFolder(int dir_fd, std::string_view name) {
   return MatchEntry(dir_fd, name, IsDir);
 }
 
-std::string Join(const std::string& dir, std::string_view name) {
-  std::string out = dir;
-  if (!out.empty() && out.back() != '/') out += '/';
-  out += name;
-  return out;
-}
-
 namespace {
 
 std::string& TypedSpelling() {

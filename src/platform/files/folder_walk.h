@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files/host_path.h"
+
 namespace platform {
 namespace files_internal {
 
@@ -26,7 +28,6 @@ inline bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 inline bool Nameable(std::string_view s) {
   return !s.empty() && s.find('\0') == std::string_view::npos;
 }
-std::string Join(const std::string& dir, std::string_view name);
 
 /// A DOS name as host components: the drive prefix dropped, "\\" and "/"
 /// both separators. `dirs` holds the folder components (empty ones dropped),
@@ -69,7 +70,7 @@ class FolderWalk {
   bool EnterAll(const std::vector<std::string_view>& dirs) {
     for (size_t i = 0; i < dirs.size(); ++i) {
       if (!Enter(dirs[i])) {
-        for (; i < dirs.size(); ++i) host_ = Join(host_, dirs[i]);
+        for (; i < dirs.size(); ++i) host_ = HostJoin(host_, dirs[i]);
         return false;
       }
     }
@@ -93,7 +94,7 @@ class FolderWalk {
     if (next < 0) return false;
     close(fd_);
     fd_ = next;
-    host_ = Join(host_, *match);
+    host_ = HostJoin(host_, *match);
     return true;
   }
 
@@ -114,7 +115,7 @@ std::string ResolveHostPath(std::string_view dos_path, NewLeaf new_leaf) {
   const std::string spelled = new_leaf(dos.leaf);
   std::optional<std::string> existing;
   if (found) existing = MatchLeaf(walk.fd(), spelled);
-  return Join(walk.host(), existing ? *existing : spelled);
+  return HostJoin(walk.host(), existing ? *existing : spelled);
 }
 
 /// The DOS error code for an open's errno.

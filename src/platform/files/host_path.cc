@@ -20,4 +20,11 @@ std::string HostFolder(std::string_view host_path) {
   return std::string(host_path.substr(0, slash));
 }
 
+std::string HostJoin(std::string_view folder, std::string_view name) {
+  std::string out(folder);
+  if (!out.empty() && out.back() != '/') out += '/';
+  out += name;
+  return out;
+}
+
 }  // namespace platform

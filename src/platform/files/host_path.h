@@ -19,4 +19,8 @@ std::string_view HostExtension(std::string_view host_path);
 /// "/", "/" when that is the root, "." when the path has no "/".
 std::string HostFolder(std::string_view host_path);
 
+/// A name inside a host folder: the two with one "/" between them (none
+/// added after a folder that ends with one, nor before an empty folder).
+std::string HostJoin(std::string_view folder, std::string_view name);
+
 }  // namespace platform

@@ -40,11 +40,11 @@ int TextFile::Open(std::string_view dos_path) {
   DosName dos = ParseDosName(dos_path);
   FolderWalk walk(dos.absolute);
   if (!walk.EnterAll(dos.dirs)) {
-    host_path_ = Join(walk.host(), dos.leaf);
+    host_path_ = HostJoin(walk.host(), dos.leaf);
     return kDosPathNotFound;
   }
   std::optional<std::string> leaf = MatchLeaf(walk.fd(), dos.leaf);
-  host_path_ = Join(walk.host(), leaf ? std::string_view(*leaf) : dos.leaf);
+  host_path_ = HostJoin(walk.host(), leaf ? std::string_view(*leaf) : dos.leaf);
   if (!leaf) return kDosFileNotFound;
   // O_NONBLOCK so that a FIFO without a writer cannot hold the open; it is
   // refused below and the flag cleared for the regular file.

@@ -36,8 +36,8 @@ void CloseSoundDevice();
 /// fork handler, gate not held): a driver that writes its samples through
 /// stdio (SDL's "disk") has its thread held between two writes, so that
 /// stdio can be emptied and the child's exit writes none of them again. It
-/// waits at most a callback's time and a little; with any other driver it
-/// does nothing. ReleaseSoundDeviceAfterFork, in the parent and the child
+/// waits at most four callbacks' time and a little; with any other driver
+/// it does nothing. ReleaseSoundDeviceAfterFork, in the parent and the child
 /// alike, lets the thread go on.
 void HoldSoundDeviceForFork();
 void ReleaseSoundDeviceAfterFork();
