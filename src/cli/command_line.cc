@@ -11,6 +11,7 @@
 #include "compiler/compile.h"
 #include "machine/play_range.h"
 #include "importers/source_import.h"
+#include "machine/tune_load.h"
 #include "platform/files/dos_path.h"
 #include "platform/files/standard_input.h"
 #include "platform/sound/audio_file.h"
@@ -293,10 +294,7 @@ ImportSettings ImportSettingsOf(const Options& o) {
   return s;
 }
 
-void SetImportOptions(const Options& options) {
-  SetImportSettings(ImportSettingsOf(options));
-  InstallTuneImport();
-}
+void SetImportOptions(const Options& options) { SetRunImportSettings(ImportSettingsOf(options)); }
 
 ConsoleRun ConsoleRunOf(const Options& o) {
   return {.source = o.source,

@@ -29,7 +29,10 @@ std::string Fixed(double value, int decimals) {
 std::optional<PlimaPhase> PhaseOfLineAlone(std::string_view line) {
   static PlimaPhase table[kPhaseTableSize];
   uint16_t count = 0;
-  if (!CompileText("HOVER", line, table, &count) || count != 1) return std::nullopt;
+  KeptLog log;
+  if (!CompileText("HOVER", line, {.table = table, .count = &count, .log = &log}) || count != 1) {
+    return std::nullopt;
+  }
   return table[1];
 }
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "compiler/source_lines.h"
+#include "machine/tune_load.h"
 #include "player/controls.h"
 #include "player/phase_table.h"
 #include "toolkit/screen.h"
@@ -47,7 +48,8 @@ bool ResolveRangeBound(const std::string& text, int64_t* phase, std::string* why
   if (text[0] == '@') {
     const int64_t line = Number(std::string_view(text).substr(1));
     const uint16_t first =
-        line > UINT32_MAX ? 0 : FirstPhaseAtLine(static_cast<uint32_t>(line), PhaseCount);
+        line > UINT32_MAX ? 0
+                          : FirstPhaseAtLine(static_cast<uint32_t>(line), PhaseCount, PhaseLine);
     if (first == 0) {
       *why = "no phase at or after line " + std::to_string(line);
       return false;

@@ -1,4 +1,4 @@
-#include "compiler/tune_source.h"
+#include "machine/tune_load.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include "testing/console_log.h"
 #include "testing/scratch_dir.h"
 #include "tune/phase.h"
+#include "tune/phase_file.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ TEST_F(TuneSourceTest, APlwFileLoadsAsSavedWithTheLogOfALoad) {
   EXPECT_EQ(LogLines(),
             (std::vector<std::string>{"- Opening DEMO.PLW", "- Loading Phase Table.", "- Ready."}));
   EXPECT_EQ(PhaseCount, 14);
-  EXPECT_EQ(MusicFileBytes(), ScratchDir::Get(kDemoPlw));
+  EXPECT_EQ(EncodeMusicFile(PhaseTable, PhaseCount), ScratchDir::Get(kDemoPlw));
   // Found as a DOS name is found: any case.
   fs::rename("DEMO.PLW", "demo.plw");
   PhaseCount = 0;
@@ -132,7 +133,7 @@ TEST_F(TuneSourceTest, ForeignPhasesLoadAsTheyAre) {
   ScratchDir::Put("F.PLW", kHeader + body);
   ASSERT_TRUE(LoadTune("F.PLW"));
   EXPECT_EQ(PhaseCount, 5);
-  EXPECT_EQ(MusicFileBytes(), kHeader + body);
+  EXPECT_EQ(EncodeMusicFile(PhaseTable, PhaseCount), kHeader + body);
   // Above the count nothing is left of an earlier, longer tune.
   EXPECT_EQ(PhaseTable[6].Octave | PhaseTable[6].Note | PhaseTable[6].Duration, 0);
 }
@@ -143,7 +144,7 @@ TEST_F(TuneSourceTest, StandardInputCompilesFromMemoryNamedStdin) {
   EXPECT_EQ(LogLines(),
             (std::vector<std::string>{"- Opening STDIN", "- Pass 1: Building Label Table.",
                                       "- Pass 2: Building Code.", "- Ready."}));
-  EXPECT_EQ(MusicFileBytes(), ScratchDir::Get(kDemoPlw));
+  EXPECT_EQ(EncodeMusicFile(PhaseTable, PhaseCount), ScratchDir::Get(kDemoPlw));
   EXPECT_TRUE(fs::is_empty(fs::current_path())) << "a tune piped in has no folder to save in";
 }
 
@@ -152,7 +153,7 @@ TEST_F(TuneSourceTest, StandardInputHoldingAPlwLoadsIt) {
   ASSERT_TRUE(LoadTune("-"));
   EXPECT_EQ(LogLines(),
             (std::vector<std::string>{"- Opening STDIN", "- Loading Phase Table.", "- Ready."}));
-  EXPECT_EQ(MusicFileBytes(), ScratchDir::Get(kDemoPlw));
+  EXPECT_EQ(EncodeMusicFile(PhaseTable, PhaseCount), ScratchDir::Get(kDemoPlw));
 }
 
 // A .PLW on standard input whose header is broken is said to be one, not
@@ -206,11 +207,11 @@ TEST_F(TuneSourceTest, StandardInputReadsLikeAFileAcrossBufferLoads) {
   source += "ENDPLW";
   ScratchDir::Put("BIG.MUS", source);
   ASSERT_TRUE(CompileSource("BIG.MUS"));
-  const std::string from_file = MusicFileBytes();
+  const std::string from_file = EncodeMusicFile(PhaseTable, PhaseCount);
   AllocatePhaseTable();
   platform::SetStandardInputForTest(source);
   ASSERT_TRUE(CompileSource("-"));
-  EXPECT_EQ(MusicFileBytes(), from_file);
+  EXPECT_EQ(EncodeMusicFile(PhaseTable, PhaseCount), from_file);
 }
 
 TEST(MusicFileNameRuleTest, PlwByExtension) {
