@@ -138,12 +138,16 @@ std::string FindDosToolchain(std::string* looked) {
   const ssize_t got = readlink("/proc/self/exe", self, sizeof self);
   const std::string here =
       got > 0 && static_cast<size_t>(got) < sizeof self ? HostFolder(std::string(self, got)) : ".";
-  const std::string places[] = {HostJoin(here, "dos"),
-                                HostJoin(HostFolder(here), "lib/dezazur/dos")};
+  // In the prefix: the multiarch library folder (the install's in /usr on
+  // Debian, lib/x86_64-linux-gnu), then lib.
+  std::vector<std::string> places = {HostJoin(here, "dos")};
+  const std::string arch = DEZAZUR_LIBRARY_ARCHITECTURE;
+  if (!arch.empty()) places.push_back(HostJoin(HostFolder(here), "lib/" + arch + "/dezazur/dos"));
+  places.push_back(HostJoin(HostFolder(here), "lib/dezazur/dos"));
   looked->clear();
   for (const std::string& dir : places) {
     if (WholeToolchain(dir)) return dir;
-    if (!looked->empty()) *looked += " and ";
+    if (!looked->empty()) *looked += &dir == &places.back() ? " and " : ", ";
     *looked += dir;
   }
   return "";
