@@ -1,4 +1,4 @@
-// The files room's test seams: what a test sets that the program never does
+// The files module's test seams: what a test sets that the program never does
 // (the state they set: files_state.h). They are defined in files_seams.cc,
 // which only the test programs link (through the platform's test kit): a
 // call from the program does not link.

@@ -1,4 +1,4 @@
-// The files room's module state that its test seams (files_seams.h) set, shared
+// The files module's module state that its test seams (files_seams.h) set, shared
 // by the modules that own it and the seams' definitions, and by nothing else.
 #pragma once
 
