@@ -128,8 +128,9 @@ test-tsan: deps
 	  setarch -R ctest --output-on-failure -j $(JOBS) -L $(call room_labels,$(TSAN_ROOMS))
 
 # Every build folder the targets make.
+# (The web build lies in $(BUILD)/web.)
 clean:
-	rm -rf $(BUILD) $(WEB_BUILD) build-asan build-tsan $(FUZZ_BUILD)
+	rm -rf $(BUILD) build-asan build-tsan $(FUZZ_BUILD)
 
 # The fuzz targets (the compiler, the .PLW loader, the language server's
 # input, the readers of MIDI, RTTTL and PLAY), built with clang under ASan and
