@@ -15,4 +15,9 @@ void SetStandardInputForTest(std::string bytes);
 /// system without unnamed files; true (at start) lets them be unnamed again.
 void SetUnnamedFilesAllowed(bool allowed);
 
+/// True makes the text reader map its line ends the portable way (every host
+/// other than x86-64 takes it), false (at start) with the vector instructions
+/// where the host has them.
+void SetPortableLineEndMap(bool portable);
+
 }  // namespace platform

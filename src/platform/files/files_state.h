@@ -20,5 +20,10 @@ extern StandardInputState standard_input;
 /// Whether a new atomic file may be unnamed (atomic_file.cc).
 extern std::atomic<bool> unnamed_files_allowed;
 
+/// Whether the text reader maps its line ends the portable way, as every
+/// host without SSE2 does, instead of with the processor's vector
+/// instructions (text_file.cc).
+extern std::atomic<bool> portable_stop_map;
+
 }  // namespace files_internal
 }  // namespace platform
