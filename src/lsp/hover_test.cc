@@ -30,7 +30,7 @@ lsp::Document& Tune() {
 
 std::string HoverText(uint32_t line, size_t byte) {
   const std::optional<lsp::Hover> h = lsp::HoverAt(Tune(), line, byte);
-  return h ? h->markdown : "(none)";
+  return h ? h->text : "(none)";
 }
 
 TEST(HoverTest, WhatEachWordMeans) {
