@@ -79,6 +79,29 @@ class Server {
       done += static_cast<size_t>(n);
     }
   }
+  // Sends without waiting longer than the time for the pipe to take a byte:
+  // false when it took none for that long (the server reads no more); what
+  // was not written then waits for Pump.
+  bool SendWithin(const std::string& bytes, int timeout_ms) {
+    pending_ += bytes;
+    for (;;) {
+      Pump();
+      if (pending_.empty()) return true;
+      pollfd p{to_, POLLOUT, 0};
+      if (poll(&p, 1, timeout_ms) <= 0) return false;
+    }
+  }
+  // Writes what waits, as much as the pipe takes now.
+  void Pump() {
+    const int flags = fcntl(to_, F_GETFL);
+    fcntl(to_, F_SETFL, flags | O_NONBLOCK);
+    while (!pending_.empty()) {
+      const ssize_t n = write(to_, pending_.data(), pending_.size());
+      if (n <= 0) break;
+      pending_.erase(0, static_cast<size_t>(n));
+    }
+    fcntl(to_, F_SETFL, flags);
+  }
   void SendBody(const std::string& body) {
     SendRaw("Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
   }
@@ -195,6 +218,7 @@ class Server {
   pid_t pid_ = -1;
   int to_ = -1, from_ = -1;
   std::string buffer_;
+  std::string pending_;  // bytes SendWithin could not write yet
   int next_id_ = 0;
   bool reaped_ = false;
 };
@@ -742,6 +766,81 @@ TEST(LanguageServer, DeepOutline) {
   const json& first = answer["result"][0];
   EXPECT_EQ(first["range"]["end"]["line"], 2 * kBlocks);
   EXPECT_TRUE(server.Request("shutdown", nullptr).contains("result"));
+}
+
+// A hover is in the first kind of text of the client's list that the server
+// writes: markdown when the client names no list, plain text when it names
+// neither (an editor that shows markdown as it stands).
+TEST(LanguageServer, HoverInTheClientsKindOfText) {
+  struct Case {
+    json formats;  // capabilities.textDocument.hover.contentFormat; null: none
+    std::string kind, value;
+  };
+  const std::string plain = "4C: 522.2 Hz, divisor 2285";
+  const std::string markdown = "**4C**: 522.2 Hz, divisor 2285";
+  const Case cases[] = {
+      {nullptr, "markdown", markdown},
+      {{"markdown", "plaintext"}, "markdown", markdown},
+      {{"plaintext", "markdown"}, "plaintext", plain},
+      {{"html", "plaintext"}, "plaintext", plain},
+      {{"html"}, "plaintext", plain},
+  };
+  for (const Case& c : cases) {
+    Server server;
+    json capabilities = json::object();
+    if (!c.formats.is_null()) capabilities["textDocument"]["hover"]["contentFormat"] = c.formats;
+    ASSERT_TRUE(
+        server.Request("initialize", {{"processId", nullptr}, {"capabilities", capabilities}})
+            .contains("result"));
+    Open(server, "file:///h.mus", "4C 1\n");
+    const json hover = server.Request("textDocument/hover", At("file:///h.mus", 0, 0));
+    EXPECT_EQ(hover["result"]["contents"]["kind"], c.kind) << c.formats;
+    EXPECT_TRUE(hover["result"]["contents"]["value"].get<std::string>().starts_with(c.value))
+        << c.formats << ": " << hover.dump();
+  }
+}
+
+// A client that sends requests and reads no answer: the server's answers
+// fill the pipe to the client, and the server stops reading too while what
+// it holds unhandled reaches the inbox's bound, so the pipe to it fills
+// (before, it took all the client sent: 360 MB held for 350 MB). When the
+// client reads again, every request is answered.
+TEST(LanguageServer, AClientThatDoesNotReadFillsThePipeNotTheServer) {
+  Server server;
+  server.Initialize();
+  const std::string uri = "file:///long.mus";
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += "4c 1\n";  // each formatting answer is as long
+  Open(server, uri, text);
+  ASSERT_TRUE(server.PublishFor(uri));
+  const std::string pad(1u << 20, 'x');
+  const size_t kGiveUp = 160u << 20;
+  size_t sent = 0;
+  int requests = 0;
+  while (sent < kGiveUp) {
+    const json request = {{"jsonrpc", "2.0"},
+                          {"id", ++requests},
+                          {"method", "textDocument/formatting"},
+                          {"params", {{"textDocument", TextDocument(uri)}, {"pad", pad}}}};
+    const std::string body = request.dump();
+    const std::string frame = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    if (!server.SendWithin(frame, 3000)) break;
+    sent += frame.size();
+  }
+  // The inbox (8 MiB), a message the reader holds and one the server
+  // handles, and the pipes'.
+  EXPECT_LT(sent, 24u << 20) << requests << " requests sent";
+  int answered = 0, idle = 0;
+  while (answered < requests && idle < 100) {
+    server.Pump();
+    const std::optional<json> m = server.Read(200);
+    idle = m ? 0 : idle + 1;
+    if (m && m->contains("id")) {
+      EXPECT_TRUE(m->contains("result")) << m->dump().substr(0, 200);
+      ++answered;
+    }
+  }
+  EXPECT_EQ(answered, requests);
 }
 
 TEST(LanguageServer, RequestsBeforeInitializeAreRefused) {
