@@ -219,15 +219,15 @@ void HandleMessage(const std::string& body) {
     RespondError(nullptr, kInvalidRequest, "a request's id is a number or a string");
     return;
   }
-  if (too_deep) {
-    Fail(request, id, kInvalidRequest,
-         "a message nested deeper than " + std::to_string(kMaxNesting) + " levels");
-    return;
-  }
   if (!message.contains("method") || !message["method"].is_string()) {
     // An answer to a request of the server's: it sends none that want one.
     if (request && (message.contains("result") || message.contains("error"))) return;
     RespondError(id, kInvalidRequest, "a message without a method");
+    return;
+  }
+  if (too_deep) {
+    Fail(request, id, kInvalidRequest,
+         "a message nested deeper than " + std::to_string(kMaxNesting) + " levels");
     return;
   }
   const std::string method = message["method"].get<std::string>();
