@@ -12,6 +12,7 @@
 #include "machine/start.h"
 #include "platform/pc/text_console.h"
 #include "player/controls.h"
+#include "player/phase_table.h"
 
 namespace {
 

@@ -7,11 +7,12 @@
 #include <string_view>
 
 #include "compiler/music_file.h"
-#include "export/music_lister.h"
 #include "platform/pc/text_console.h"
 #include "platform/pc/tick.h"
 #include "player/controls.h"
+#include "player/phase_table.h"
 #include "toolkit/toolkit.h"
+#include "writers/music_lister.h"
 
 namespace {
 

@@ -14,10 +14,11 @@
 #include <cstdlib>
 
 #include "compiler/compile.h"
-#include "formats/source_import.h"
+#include "importers/source_import.h"
 #include "machine/start.h"
 #include "platform/pc/text_console.h"
-#include "player/phase.h"
+#include "player/phase_table.h"
+#include "tune/phase.h"
 
 namespace reader_fuzz {
 

@@ -11,10 +11,8 @@
 #include "compiler/diagnostics.h"
 #include "compiler/log_lines.h"
 #include "compiler/music_file.h"
-#include "compiler/phase_lines.h"
 #include "compiler/source_checks.h"
 #include "compiler/source_lines.h"
-#include "compiler/statements.h"
 #include "platform/files/dos_path.h"
 #include "platform/files/output_file.h"
 #include "platform/files/standard_input.h"
@@ -22,8 +20,11 @@
 #include "platform/pc/cp437.h"
 #include "platform/pc/text_console.h"
 #include "platform/pc/video.h"
-#include "player/phase.h"
+#include "player/phase_table.h"
 #include "toolkit/text.h"
+#include "tune/phase.h"
+#include "tune/phase_lines.h"
+#include "tune/statements.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "compiler/log_window.h"
-#include "player/phase.h"
+#include "tune/phase.h"
 
 /// Compiles the source, a DOS name (".MUS" is added when the last part of the
 /// path has no dot), and saves the ".PLW" file beside it. True

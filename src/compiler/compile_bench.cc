@@ -13,8 +13,9 @@
 
 #include "compiler/compile.h"
 #include "platform/pc/text_console.h"
-#include "player/phase.h"
+#include "player/phase_table.h"
 #include "testing/scratch_dir.h"
+#include "tune/phase.h"
 
 namespace {
 

@@ -8,9 +8,10 @@
 
 #include "platform/pc/text_console.h"
 #include "platform/pc/video.h"
-#include "player/phase.h"
+#include "player/phase_table.h"
 #include "testing/console_log.h"
 #include "testing/scratch_dir.h"
+#include "tune/phase.h"
 
 namespace {
 

@@ -10,8 +10,9 @@
 #include "platform/files/output_file.h"
 #include "platform/files/standard_input.h"
 #include "platform/pc/text_console.h"
-#include "player/phase.h"
+#include "player/phase_table.h"
 #include "toolkit/text.h"
+#include "tune/phase.h"
 
 std::string MusicFileName(std::string_view source_name) {
   return platform::NameBeside(source_name, ".PLW");

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "player/phase.h"
-#include "player/phase_file.h"
+#include "tune/phase.h"
+#include "tune/phase_file.h"
 
 /// The name of the compiled file for a source name: directory part + base
 /// name (up to the first dot of the file name) + ".PLW"; SONG.TXT gives

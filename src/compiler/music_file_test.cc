@@ -5,8 +5,9 @@
 #include <filesystem>
 #include <string>
 
-#include "player/phase.h"
+#include "player/phase_table.h"
 #include "testing/scratch_dir.h"
+#include "tune/phase.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "compiler/diagnostics.h"
-#include "compiler/phase_lines.h"
+#include "tune/phase_lines.h"
 #include "compiler/source_lines.h"
-#include "compiler/statements.h"
+#include "tune/statements.h"
 #include "toolkit/text.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "player/phase.h"
+#include "tune/phase.h"
 
 /// A compile starts: forgets the last one's labels and blocks.
 void BeginChecks();

@@ -6,7 +6,7 @@
 #include "compiler/music_file.h"
 #include "platform/files/standard_input.h"
 #include "platform/pc/cp437.h"
-#include "player/phase_file.h"
+#include "tune/phase_file.h"
 
 namespace {
 

@@ -11,9 +11,10 @@
 #include "platform/files/files_seams.h"
 #include "platform/files/standard_input.h"
 #include "platform/pc/text_console.h"
-#include "player/phase.h"
+#include "player/phase_table.h"
 #include "testing/console_log.h"
 #include "testing/scratch_dir.h"
+#include "tune/phase.h"
 
 namespace {
 

@@ -6,17 +6,18 @@
 
 #include "compiler/compile.h"
 #include "compiler/tune_source.h"
-#include "console/command_line.h"
+#include "machine/source_name.h"
 #include "platform/files/dos_path.h"
 #include "platform/files/file_watch.h"
 #include "platform/files/standard_input.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/text_console.h"
 #include "platform/pc/video.h"
-#include "player/phase.h"
+#include "player/phase_table.h"
 #include "player/tune_swap.h"
 #include "toolkit/screen.h"
 #include "toolkit/text.h"
+#include "tune/phase.h"
 
 namespace {
 

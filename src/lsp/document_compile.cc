@@ -2,7 +2,7 @@
 
 #include "compiler/compile.h"
 #include "compiler/diagnostics.h"
-#include "compiler/phase_lines.h"
+#include "tune/phase_lines.h"
 
 namespace lsp {
 

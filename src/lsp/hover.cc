@@ -5,13 +5,14 @@
 
 #include "compiler/compile.h"
 #include "compiler/source_lines.h"
-#include "compiler/statements.h"
 #include "lsp/labels.h"
 #include "lsp/statement_help.h"
 #include "platform/pc/speaker.h"
 #include "platform/pc/tick.h"
-#include "player/phase.h"
 #include "player/player_tables.h"
+#include "tune/phase.h"
+#include "tune/pitch.h"
+#include "tune/statements.h"
 
 namespace lsp {
 
