@@ -139,6 +139,7 @@ enum Uses : unsigned {
   kInRender = 1u << static_cast<int>(RunMode::kRender),
   kInList = 1u << static_cast<int>(RunMode::kList),
   kInC = 1u << static_cast<int>(RunMode::kC),
+  kInVoices = 1u << static_cast<int>(RunMode::kVoices),
   kInExe = 1u << static_cast<int>(RunMode::kExe),
   kInBatch = kInCompile | kInPas | kInTrace | kInRender | kInList | kInC | kInExe,
   kAnywhere = kInConsole | kInBatch,
@@ -174,6 +175,7 @@ const OptionRow kOptions[] = {
        return !o->output.empty();
      }},
     {"--lsp", 0, RunMode::kLsp, 0, nullptr, nullptr},
+    {"--voices", 0, RunMode::kVoices, 0, nullptr, nullptr},
     {"--format", 0, RunMode::kConsole, kInRender, "wav, flac, ogg, mid, rtttl, bas, beep or grub",
      [](Options* o, const char* v) {
        o->format = v;
@@ -184,25 +186,35 @@ const OptionRow kOptions[] = {
      }},
     {"--seconds", 0, RunMode::kConsole, kAnywhere, "a finite number of seconds above 0",
      [](Options* o, const char* v) { return o->seconds_given = ParseSeconds(v, &o->seconds); }},
-    {"--channel", 0, RunMode::kConsole, kAnywhere, "a MIDI channel from 1 to 16",
+    {"--channel", 0, RunMode::kConsole, kAnywhere | kInVoices, "a MIDI channel from 1 to 16",
      [](Options* o, const char* v) {
        int64_t n;
        if (!ParseInt(v, 1, 16, &n)) return false;
        o->channel = static_cast<int>(n);
        return true;
      }},
-    {"--track", 0, RunMode::kConsole, kAnywhere, "a MIDI track from 1 to 65535",
+    {"--track", 0, RunMode::kConsole, kAnywhere | kInVoices, "a MIDI track from 1 to 65535",
      [](Options* o, const char* v) {
        int64_t n;
        if (!ParseInt(v, 1, 65535, &n)) return false;
        o->track = static_cast<int>(n);
        return true;
      }},
-    {"--voice", 0, RunMode::kConsole, kAnywhere, "highest or lowest",
+    {"--voice", 0, RunMode::kConsole, kAnywhere, "highest, lowest or an ABC voice's V: name",
      [](Options* o, const char* v) {
        o->voice_lowest = std::strcmp(v, "lowest") == 0;
-       return o->voice_lowest || std::strcmp(v, "highest") == 0;
+       o->voice = o->voice_lowest || std::strcmp(v, "highest") == 0 ? "" : v;
+       return *v != '\0';
      }},
+    {"--tune", 0, RunMode::kConsole, kAnywhere, "an ABC tune's X: number from 1",
+     [](Options* o, const char* v) {
+       int64_t n;
+       if (!ParseInt(v, 1, 1 << 30, &n)) return false;
+       o->tune = static_cast<int>(n);
+       return true;
+     }},
+    {"--legato", 0, RunMode::kConsole, kAnywhere, nullptr,
+     [](Options* o, const char*) { return o->legato = true; }},
     {"--transpose", 0, RunMode::kConsole, kAnywhere, "a number of semitones from -127 to 127",
      [](Options* o, const char* v) {
        int64_t n;
@@ -276,20 +288,32 @@ ImportSettings ImportSettingsOf(const Options& o) {
   s.midi.channel = o.channel;
   s.midi.track = o.track;
   s.lowest = o.voice_lowest;
+  s.legato = o.legato;
+  s.abc_voice = o.voice;
+  s.abc_tune = o.tune;
   s.transpose_given = o.transpose_given;
   s.transpose = o.transpose;
-  if (o.seconds_given) s.seconds = o.seconds;
+  // An import is cut at the render's longest time, given or not.
+  s.seconds = o.seconds;
+  s.seconds_given = o.seconds_given;
   if (o.channel != 0) {
     s.midi_option = "--channel";
   } else if (o.track != 0) {
     s.midi_option = "--track";
-  } else if (o.voice_lowest) {
-    s.midi_option = "--voice";
+  }
+  if (!o.voice.empty()) {
+    s.abc_option = "--voice";
+  } else if (o.tune != 0) {
+    s.abc_option = "--tune";
   }
   if (o.transpose_given) {
     s.import_option = "--transpose";
   } else if (o.seconds_given && o.mode != RunMode::kRender) {
     s.import_option = "--seconds";
+  } else if (o.legato) {
+    s.import_option = "--legato";
+  } else if (o.voice_lowest) {
+    s.import_option = "--voice";
   }
   return s;
 }

@@ -31,6 +31,7 @@ enum class RunMode {
   kVersion,
   kBadUsage,
   kC,
+  kVoices,
 };
 
 struct Options {
@@ -44,6 +45,9 @@ struct Options {
   int channel = 0;             // --channel N (1..16; 0: the one with the most notes)
   int track = 0;               // --track N (1..; 0: every track)
   bool voice_lowest = false;   // --voice lowest
+  std::string voice;           // --voice V as given (an ABC tune's voice by its V: name)
+  int tune = 0;                // --tune N: an ABC file's tune X:N (0: the first)
+  bool legato = false;         // --legato: a note repeated without a rest joins the one before
   bool transpose_given = false;
   int transpose = 0;           // --transpose N semitones
   int64_t rate_hz = 48000;     // --rate HZ

@@ -119,7 +119,9 @@ struct TempoStep {
 
 bool LooksLikeMidi(std::string_view bytes) { return bytes.starts_with("MThd"); }
 
-MelodyRead ReadMidi(std::string_view file, const MidiChoice& choice) {
+MelodyRead ReadMidi(std::string_view file, const MidiChoice& asked,
+                    std::vector<MidiVoice>* listed) {
+  MidiChoice choice = asked;
   MelodyRead out;
   if (file.size() < 14 || !LooksLikeMidi(file)) {
     out.error.text = "no MIDI header (MThd and 6 bytes)";
@@ -190,21 +192,34 @@ MelodyRead ReadMidi(std::string_view file, const MidiChoice& choice) {
     return out;
   }
 
-  // Pass 1: the notes of each channel, the tempo map, the end.
+  // Pass 1: the notes of each channel and each voice, the tempo map, the
+  // end. The voices' coverage counts windows of four quarters (SMPTE: of
+  // two seconds).
   std::array<uint64_t, 17> notes_of{};  // by channel 1..16, of the tracks looked at
   uint64_t all_notes = 0;
   std::vector<std::pair<int64_t, uint32_t>> tempi;
   int64_t end_tick = 0;
+  MidiVoiceCounter counter;
+  const int64_t window = smpte ? den * 2 / smpte_factor : static_cast<int64_t>(division) * 4;
   for (size_t t = 0; t < tracks.size(); ++t) {
     const bool looked_at = choice.track == 0 || static_cast<int>(t) + 1 == choice.track;
     int64_t track_end = 0;
     size_t broken_at = 0;
+    counter.StartTrack(static_cast<int>(t) + 1, window);
     const bool whole = WalkTrack(file, tracks[t], &track_end, &broken_at, [&](const Event& e) {
+      const int ch = (e.status & 0x0F) + 1;
       if (e.status == 0xFF) {
         if (e.a == 0x51 && e.data.size() >= 3) tempi.push_back({e.tick, Be(e.data, 0, 3)});
+        if (e.a == 0x03) counter.TrackName(e.data);
+        if (e.a == 0x04) counter.InstrumentName(e.data);
       } else if ((e.status & 0xF0) == 0x90 && e.b > 0) {
         ++all_notes;
-        if (looked_at) ++notes_of[(e.status & 0x0F) + 1];
+        if (looked_at) ++notes_of[ch];
+        counter.NoteOn(ch, e.a, e.tick);
+      } else if ((e.status & 0xF0) == 0x80 || (e.status & 0xF0) == 0x90) {
+        counter.NoteOff(ch, e.a);
+      } else if ((e.status & 0xF0) == 0xC0) {
+        counter.Program(ch, e.a + 1);
       }
     });
     if (!whole) {
@@ -216,28 +231,60 @@ MelodyRead ReadMidi(std::string_view file, const MidiChoice& choice) {
     }
     if (looked_at) end_tick = std::max(end_tick, track_end);
   }
+  std::vector<MidiVoice> voices = counter.Finish(end_tick);
+  // The voice: as asked for; else the tune, of the track asked for or of
+  // all (a file of one track: of that one).
   int channel = choice.channel;
+  std::string chosen_why;
   if (channel == 0) {
-    for (int c = 1; c <= 16; ++c) {
-      if (c != kDrumChannel && notes_of[c] > 0 &&
-          (channel == 0 || notes_of[c] > notes_of[channel])) {
-        channel = c;
-      }
+    std::vector<MidiVoice> among;
+    for (const MidiVoice& v : voices) {
+      if (choice.track == 0 || v.track == choice.track) among.push_back(v);
     }
-    if (channel == 0) {
-      out.error.text = notes_of[kDrumChannel] > 0
-                           ? "only the drums (channel 10) play: --channel 10 takes them"
-                           : std::string("the MIDI file holds no notes") +
-                                 (choice.track != 0 ? " in that track" : "");
+    const int best = ChooseMidiVoice(&among);
+    if (listed != nullptr) *listed = voices;
+    if (best < 0) {
+      out.error.text = std::string("the MIDI file holds no notes") +
+                       (choice.track != 0 ? " in that track" : "");
       return out;
     }
+    const MidiVoice& v = among[static_cast<size_t>(best)];
+    if (v.channel == kDrumChannel && choice.track == 0) {
+      if (listed != nullptr) {
+        for (MidiVoice& all : *listed) {
+          for (const MidiVoice& a : among) {
+            if (a.track == all.track && a.channel == all.channel) all.reason = a.reason;
+          }
+        }
+      }
+      out.error.text = "only the drums (channel 10) play: --channel 10 takes them";
+      return out;
+    }
+    for (MidiVoice& all : voices) all.chosen = all.track == v.track && all.channel == v.channel;
+    for (MidiVoice& all : voices) {
+      for (const MidiVoice& a : among) {
+        if (a.track == all.track && a.channel == all.channel) all.reason = a.reason, all.score = a.score;
+      }
+    }
+    channel = v.channel;
+    if (choice.track == 0 && tracks.size() > 1) choice.track = v.track;
+    chosen_why = v.reason;
+    notes_of = {};
+    notes_of[channel] = v.notes;
   } else if (notes_of[channel] == 0) {
     out.error.text =
         "no notes on channel " + std::to_string(channel) +
         (choice.track != 0 ? " of track " + std::to_string(choice.track) : std::string());
     return out;
+  } else {
+    for (MidiVoice& v : voices) {
+      v.chosen = v.channel == channel && (choice.track == 0 || v.track == choice.track);
+    }
   }
-
+  if (listed != nullptr) {
+    *listed = std::move(voices);
+    return out;
+  }
   // The tempo map (an SMPTE file has none: its time is the ticks').
   std::stable_sort(tempi.begin(), tempi.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -295,9 +342,19 @@ MelodyRead ReadMidi(std::string_view file, const MidiChoice& choice) {
 
   const uint64_t left_out = all_notes - notes_of[channel];
   if (left_out > 0) {
-    out.warnings.push_back(Plural(left_out, "note", "notes") + " of other channels" +
-                           (choice.track != 0 ? " and tracks" : "") + " left out: channel " +
-                           std::to_string(channel) + " plays (--channel, --track choose)");
+    // Asked for, the choice leaves them out by intent: a note, no warning.
+    const bool asked_for = asked.channel != 0 || asked.track != 0;
+    (asked_for ? out.notes : out.warnings)
+        .push_back(Plural(left_out, "note", "notes") + " of other channels" +
+                   (choice.track != 0 ? " and tracks" : "") + " left out: channel " +
+                   std::to_string(channel) +
+                   (choice.track != 0 ? " of track " + std::to_string(choice.track) : "") +
+                   " plays (--voices lists them; --channel, --track choose)");
+  }
+  if (!chosen_why.empty()) {
+    out.notes.push_back("the tune is channel " + std::to_string(channel) +
+                        (choice.track != 0 ? " of track " + std::to_string(choice.track) : "") +
+                        ": " + chosen_why);
   }
   out.header.push_back("a MIDI file of format " + std::to_string(format) + ", " +
                        Plural(tracks.size(), "track", "tracks") + ", " + timing +
@@ -310,4 +367,11 @@ MelodyRead ReadMidi(std::string_view file, const MidiChoice& choice) {
                                           : std::string(" of every track")) +
                        ": " + Plural(notes_of[channel], "note", "notes"));
   return out;
+}
+
+std::vector<MidiVoice> ListMidiVoices(std::string_view bytes, std::string* error) {
+  std::vector<MidiVoice> voices;
+  const MelodyRead read = ReadMidi(bytes, {}, &voices);
+  if (error != nullptr) *error = read.error.text;
+  return voices;
 }

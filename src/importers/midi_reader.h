@@ -6,8 +6,9 @@
 // SMPTE (frames a second and ticks a frame) divisions, running status, a
 // note-on of velocity 0 as a note-off, notes of one pitch that overlap (each
 // off ends the oldest), and passes over sysex and meta events. The voice is
-// a channel (1..16) of all tracks or of one: the one asked for, else the
-// channel with the most notes, the drums (channel 10) never.
+// a channel (1..16) of all tracks or of one, as asked for; else the voice
+// that is the tune (midi_voices.h: one channel of one track, by its names,
+// its program and its notes).
 //
 // The file is outside bytes: every length is checked against the data, a
 // broken track is read up to the break (with a warning) and the reading
@@ -20,13 +21,21 @@
 #include <vector>
 
 #include "importers/melody.h"
+#include "importers/midi_voices.h"
 
 struct MidiChoice {
-  int channel = 0;  // 1..16; 0: the channel with the most notes, not the drums
-  int track = 0;    // 1..; 0: every track
+  int channel = 0;  // 1..16; 0: the voice that is the tune (midi_voices.h)
+  int track = 0;    // 1..; 0: every track (with a channel), the tune's track (without)
 };
 
 /// True for bytes that begin as a MIDI file does ("MThd").
 bool LooksLikeMidi(std::string_view bytes);
 
-MelodyRead ReadMidi(std::string_view bytes, const MidiChoice& choice);
+/// The notes of the voice chosen. With `voices`, only the voices are
+/// counted (into it) and the choice made: no notes are read.
+MelodyRead ReadMidi(std::string_view bytes, const MidiChoice& choice,
+                    std::vector<MidiVoice>* voices = nullptr);
+
+/// Every voice of the file (a channel of a track), the one the import would
+/// play marked; empty, with the reason in *error, for a broken file.
+std::vector<MidiVoice> ListMidiVoices(std::string_view bytes, std::string* error = nullptr);

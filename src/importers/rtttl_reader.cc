@@ -218,10 +218,13 @@ bool LooksLikeRtttl(std::string_view text) {
   }
   const size_t second = text.find(':', colon + 1);
   if (second == std::string_view::npos) return false;
-  // The defaults: keys, '=', digits, commas and blanks only, at least one key.
+  // The defaults: keys, '=', digits, commas and blanks only, at least one
+  // key, all on the name's line (a text's "by: Bob" and a label further on
+  // are no ringtone).
   bool key = false;
   for (size_t i = colon + 1; i < second; ++i) {
     const char c = AsciiLower(text[i]);
+    if (c == '\n' || c == '\r') return false;
     if (c == 'd' || c == 'o' || c == 'b' || c == 'l' || c == 's') {
       key = true;
     } else if (!(IsDigit(c) || c == '=' || c == ',' || IsBlank(c))) {

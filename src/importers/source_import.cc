@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "compiler/diagnostics.h"
+#include "importers/abc_reader.h"
 #include "importers/melody.h"
 #include "importers/play_reader.h"
 #include "importers/rtttl_reader.h"
@@ -55,6 +56,8 @@ MelodyRead ReadKind(SourceKind kind, std::string_view bytes, const ImportSetting
       return ReadRtttl(bytes);
     case SourceKind::kBasic:
       return ReadBasicPlay(bytes);
+    case SourceKind::kAbc:
+      return ReadAbc(bytes, {settings.abc_tune, settings.abc_voice});
     default:
       return ReadPlayString(bytes);
   }
@@ -77,31 +80,42 @@ ImportedTune ImportTune(std::string_view bytes, SourceKind kind, std::string_vie
                         const ImportSettings& settings) {
   ImportedTune made;
   if (kind == SourceKind::kUnknown) kind = SourceKindOfBytes(bytes);
+  if (kind == SourceKind::kNoTune) {
+    return Refuse(std::move(made),
+                  "this is no tune: not a .MUS source, a MIDI file, an ABC tune, an RTTTL "
+                  "ringtone or BASIC PLAY music (a beep or GRUB script, an audio file, a "
+                  "compressed file are what a render writes, not what it reads)");
+  }
+  if (kind != SourceKind::kMidi && !settings.midi_option.empty()) {
+    return Refuse(std::move(made), settings.midi_option + " is for a MIDI file");
+  }
+  if (kind != SourceKind::kAbc && !settings.abc_option.empty()) {
+    return Refuse(std::move(made), settings.abc_option + " " +
+                                       (settings.abc_option == "--voice" ? settings.abc_voice
+                                                                         : "N") +
+                                       " is for an ABC tune");
+  }
   if (kind == SourceKind::kMus) {
-    if (!settings.midi_option.empty()) {
-      return Refuse(std::move(made), settings.midi_option + " is for a MIDI file");
-    }
     if (!settings.import_option.empty()) {
-      return Refuse(std::move(made),
-                    settings.import_option + " is for a tune from elsewhere (MIDI, RTTTL, PLAY)");
+      return Refuse(std::move(made), settings.import_option +
+                                         " is for a tune from elsewhere (MIDI, ABC, RTTTL, PLAY)");
     }
     return made;
   }
   if (bytes.size() > kMaxImportBytes)
     return Refuse(std::move(made), "the file is larger than 8 MB");
-  if (kind != SourceKind::kMidi && !settings.midi_option.empty()) {
-    return Refuse(std::move(made), settings.midi_option + " is for a MIDI file");
-  }
   made.log.push_back("- Reading " + std::string(SourceKindName(kind)) + ".");
   MelodyRead read = ReadKind(kind, bytes, settings);
   if (!read.ok()) return Refuse(std::move(made), read.error);
   TuneSettings tune;
   tune.lowest = settings.lowest;
+  tune.legato = settings.legato;
   tune.transpose_given = settings.transpose_given;
   tune.transpose = settings.transpose;
   if (settings.seconds > 0) tune.cut_tick = FirstTickFrom(settings.seconds);
   const TuneText text = MakeTuneText(std::move(read.melody), tune);
   for (const std::string& w : read.warnings) Find(&made, DiagnosticKind::kWarning, w);
+  for (const std::string& n : read.notes) Find(&made, DiagnosticKind::kNote, n);
   for (const std::string& w : text.warnings) Find(&made, DiagnosticKind::kWarning, w);
   for (const std::string& n : text.notes) Find(&made, DiagnosticKind::kNote, n);
   if (!text.error.empty()) return Refuse(std::move(made), text.error);
@@ -112,12 +126,13 @@ ImportedTune ImportTune(std::string_view bytes, SourceKind kind, std::string_vie
   out += Comment(std::string(shown) + ", made into a .MUS source by DEZAZUR");
   for (const std::string& h : read.header) out += Comment(h);
   for (const std::string& h : text.header) out += Comment(h);
-  if (settings.seconds > 0) {
+  if (settings.seconds > 0 && (settings.seconds_given || !text.notes.empty())) {
     char cut[64];
     std::snprintf(cut, sizeof cut, "cut at %g s (--seconds)", settings.seconds);
     out += Comment(cut);
   }
   for (const std::string& w : read.warnings) out += Comment("warning: " + w);
+  for (const std::string& n : read.notes) out += Comment(n);
   for (const std::string& w : text.warnings) out += Comment("warning: " + w);
   out += text.statements;
   made.made = true;

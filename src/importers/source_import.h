@@ -19,13 +19,20 @@
 struct ImportSettings {
   MidiChoice midi;               // --channel, --track
   bool lowest = false;           // --voice lowest
+  bool legato = false;           // --legato
+  std::string abc_voice;         // --voice V: an ABC tune's voice (empty: the first)
+  int abc_tune = 0;              // --tune N: an ABC file's tune X:N (0: the first)
+  bool seconds_given = false;    // --seconds was given (else seconds is the default)
   bool transpose_given = false;  // --transpose N
   int transpose = 0;
   double seconds = 0;  // --seconds S: the import ends there; 0: no end
   // The first option given that a kind of source has no use for: one of
-  // --channel, --track, --voice (only a MIDI file has voices) and one of
-  // --transpose and --seconds (outside --render, a .MUS source has none).
+  // --channel and --track (only a MIDI file has channels and tracks), one of
+  // --voice NAME and --tune (only an ABC file has named voices and numbered
+  // tunes), and one of --transpose, --seconds, --legato and --voice lowest
+  // (outside --render, a .MUS source has none).
   std::string midi_option;
+  std::string abc_option;
   std::string import_option;
 };
 

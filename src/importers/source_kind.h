@@ -12,6 +12,8 @@ enum class SourceKind : uint8_t {
   kRtttl,    // a ringtone: .rtttl, .rtx, or a text name:d=4,o=5,b=100:notes
   kBasic,    // a BASIC program's PLAY statements: .bas, or a text with PLAY "..."
   kPlay,     // one bare PLAY string: .play
+  kAbc,      // ABC notation: .abc, or a text with an X: line and a K: line after it
+  kNoTune,   // bytes no reader takes: a compressed or binary file, a script a writer made
 };
 
 /// The kind that the extension of the name's last part names (any case).

@@ -113,19 +113,19 @@ std::vector<MelodyNote> PickVoice(const std::vector<MelodyNote>& notes, bool low
     for (size_t k = i; k < j; ++k) struck[changes[k].pitch] = false;
     i = j;
   }
-  // A note is heard when a piece of the voice of its pitch overlaps it.
+  // A note is heard when a piece of the voice of its pitch overlaps it. The
+  // pieces of one pitch never overlap, so one search in that pitch's pieces
+  // finds the only one that can: the first that ends after the note starts.
+  std::array<std::vector<std::pair<int64_t, int64_t>>, 128> of_pitch;
+  for (const MelodyNote& v : voice) of_pitch[v.pitch].push_back({v.start, v.end});
   *hidden = 0;
   for (const MelodyNote& n : notes) {
-    auto it = std::upper_bound(voice.begin(), voice.end(), n.start,
-                               [](int64_t t, const MelodyNote& v) { return t < v.end; });
-    bool heard = false;
-    for (; it != voice.end() && it->start < n.end; ++it) {
-      if (it->pitch == n.pitch) {
-        heard = true;
-        break;
-      }
-    }
-    if (!heard) ++*hidden;
+    const auto& pieces = of_pitch[n.pitch];
+    auto it = std::upper_bound(pieces.begin(), pieces.end(), n.start,
+                               [](int64_t t, const std::pair<int64_t, int64_t>& v) {
+                                 return t < v.second;
+                               });
+    if (it == pieces.end() || it->first >= n.end) ++*hidden;
   }
   return voice;
 }
@@ -200,6 +200,28 @@ TuneText Make(Melody melody, const TuneSettings& settings, bool find_part) {
   }
   out.header.push_back(std::string("voice: the ") + (settings.lowest ? "lowest" : "highest") +
                        " note at each moment, " + Plural(voice.size(), "note", "notes"));
+  // A tone that follows one of its pitch with no rest between would go on
+  // as one tone: the phases say a pitch and a length, never a new stroke. So
+  // the earlier note gives its last tick to a rest, where it has two.
+  uint32_t struck_again = 0, joined = 0;
+  for (size_t i = 1; i < voice.size(); ++i) {
+    MelodyNote& before = voice[i - 1];
+    if (before.end != voice[i].start || before.pitch != voice[i].pitch) continue;
+    if (settings.legato || before.end - before.start < 2) {
+      ++joined;
+    } else {
+      --before.end;
+      ++struck_again;
+    }
+  }
+  if (struck_again > 0) {
+    out.header.push_back("repeated notes: " + Plural(struck_again, "note", "notes") +
+                         " struck again, the one before a tick shorter (--legato joins them)");
+  }
+  if (joined > 0) {
+    out.header.push_back("repeated notes: " + Plural(joined, "note", "notes") + " joined to the one before" +
+                         (settings.legato ? " (--legato)" : " (one tick long: no tick to spare)"));
+  }
 
   // 3. The pitch.
   int shift = settings.transpose;

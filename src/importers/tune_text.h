@@ -6,7 +6,9 @@
 //    out and a note that sounds over it is cut there.
 // 2. The voice: of the notes sounding at each tick the highest (or the
 //    lowest) plays; a lower note goes on when a higher one ends, and a note
-//    struck again while it sounds is struck again.
+//    struck again while it sounds is struck again. A note that follows one
+//    of its pitch without a rest is heard as a new note: the one before
+//    ends a tick early (when it lasts two or more), unless legato.
 // 3. The pitch: each MIDI note is the player's tone that the MIDI export
 //    writes as that note (A 440 Hz = 69: octave 1 C = 36 ... octave 6 H =
 //    107). A transposition in semitones comes first; without one, the whole
@@ -25,6 +27,7 @@
 
 struct TuneSettings {
   bool lowest = false;           // the lowest note at each moment, not the highest
+  bool legato = false;           // a note repeated without a rest joins the one before
   bool transpose_given = false;  // a transposition was asked for: no octave shift
   int transpose = 0;             // semitones
   int64_t cut_tick = -1;         // the first tick left out; -1: none
