@@ -9,6 +9,9 @@
 #include "compiler/compile.h"
 #include "compiler/diagnostics.h"
 #include "console/program.h"
+#include "importers/midi_reader.h"
+#include "importers/source_import.h"
+#include "platform/files/dos_path.h"
 #include "machine/source_name.h"
 #include "machine/start.h"
 #include "platform/files/standard_input.h"
@@ -133,6 +136,41 @@ int RunList(const std::string& source) {
   return 0;
 }
 
+int RunVoices(const std::string& source) {
+  std::string file_bytes, why;
+  std::string_view bytes;
+  const std::string shown = platform::ShownSourceName(source);
+  if (platform::IsStandardInput(source)) {
+    if (!platform::LoadStandardInput(&why)) {
+      platform::TellUser(shown + ": cannot read the file: " + why);
+      return 1;
+    }
+    bytes = platform::StandardInputBytes();
+  } else {
+    if (!ReadImportFile(platform::HostPath(source), &file_bytes, &why)) {
+      platform::TellUser(shown + ": cannot read the file: " + why);
+      return 1;
+    }
+    bytes = file_bytes;
+  }
+  if (!LooksLikeMidi(bytes)) {
+    platform::TellUser(shown + ": no MIDI file (--voices lists the voices of a MIDI file)");
+    return 1;
+  }
+  std::string error;
+  const std::vector<MidiVoice> voices = ListMidiVoices(bytes, &error);
+  if (voices.empty()) {
+    platform::TellUser(shown + ": " + (error.empty() ? "the MIDI file holds no notes" : error));
+    return 1;
+  }
+  if (!error.empty()) platform::TellUser(shown + ": " + error);
+  if (!platform::WriteStandardOutput(MidiVoicesText(voices))) {
+    platform::TellUser("cannot write the voices to standard output");
+    return 1;
+  }
+  return 0;
+}
+
 int RunBatch(const Options& options) {
   SetImportOptions(options);
   SetBatchQuiet(options.quiet);
@@ -144,6 +182,8 @@ int RunBatch(const Options& options) {
       return RunPas(options.source, options.output);
     case RunMode::kList:
       return RunList(options.source);
+    case RunMode::kVoices:
+      return RunVoices(options.source);
     case RunMode::kC:
       return RunC(options.source, options.output);
     case RunMode::kExe:

@@ -31,6 +31,9 @@ int RunC(const std::string& source, const std::string& output = "");
 /// as a ".MUS" source to standard output; a warning on standard error for
 /// each phase no statement gives.
 int RunList(const std::string& source);
+/// --voices: the voices of the MIDI file on standard output, one a line,
+/// the one an import plays marked; 1 when the file is no MIDI file.
+int RunVoices(const std::string& source);
 /// The batch mode the options name; returns the exit code.
 int RunBatch(const Options& options);
 /// The whole batch run: the host without a screen, the modules, the mode;

@@ -12,38 +12,40 @@ constexpr int kShortestLength = 64;
 constexpr size_t kLineText = 56;  // the PLAY string's characters a line
 
 struct Length {
+  int tempo;  // T
+  int n;      // 1/n of a whole note
+  int dots;   // 0..2
   double ms;
-  int n;  // 1/n of a whole note
-  bool dotted;
 };
 
-// Every length at the tempo, shortest first (a dotted one only where no
-// plain one is as long).
-std::vector<Length> LengthsAt(int tempo) {
-  std::vector<Length> out;
-  for (int n = 1; n <= kShortestLength; ++n) {
-    const double ms = 240000.0 / (n * tempo);
-    out.push_back({ms, n, false});
-    out.push_back({ms * 1.5, n, true});
-  }
-  // Of two as long, the plain one first: a strict order (a length never
-  // goes before itself), or the sort may leave the lengths out of order.
-  std::sort(out.begin(), out.end(), [](const Length& a, const Length& b) {
-    return a.ms != b.ms ? a.ms < b.ms : !a.dotted && b.dotted;
-  });
-  out.erase(
-      std::unique(out.begin(), out.end(),
-                  [](const Length& a, const Length& b) { return std::abs(a.ms - b.ms) < 1e-9; }),
-      out.end());
-  return out;
+double LengthMs(int tempo, int n, int dots) {
+  const double plain = 240000.0 / (n * tempo);
+  return plain * (dots == 0 ? 1 : dots == 1 ? 1.5 : 1.75);
 }
 
-const Length& Nearest(const std::vector<Length>& lengths, double ms) {
-  auto it = std::lower_bound(lengths.begin(), lengths.end(), ms,
-                             [](const Length& l, double v) { return l.ms < v; });
-  if (it == lengths.end()) return lengths.back();
-  if (it != lengths.begin() && ms - std::prev(it)->ms < it->ms - ms) return *std::prev(it);
-  return *it;
+// A tone's end is exact when it lies within this much of its true time: the
+// reader rounds every start and end to the nearest tick, so it reads the
+// tick back (with a margin for the sums of fractions of a millisecond).
+constexpr double kExactMs = 0.45 * kTickMs;
+
+// The length at the tempo for ms: of those exact, the one a score would
+// write (a power of two, fewer dots), else the nearest.
+Length NearestAt(int tempo, double ms) {
+  Length best{tempo, 1, 0, LengthMs(tempo, 1, 0)};
+  int best_cost = 1 << 20;
+  for (int n = 1; n <= kShortestLength; ++n) {
+    for (int dots = 0; dots <= 2; ++dots) {
+      const double l = LengthMs(tempo, n, dots);
+      const bool exact = std::abs(l - ms) <= kExactMs;
+      const int cost = exact ? ((n & (n - 1)) == 0 ? 0 : 4) + dots : 1 << 10;
+      if (cost < best_cost ||
+          (cost == best_cost && std::abs(l - ms) < std::abs(best.ms - ms) - 1e-9)) {
+        best = {tempo, n, dots, l};
+        best_cost = cost;
+      }
+    }
+  }
+  return best;
 }
 
 struct Piece {
@@ -51,40 +53,50 @@ struct Piece {
   uint16_t hz;
 };
 
-// The tones in lengths at the tempo: each tone's end as near its true time
-// as one or two lengths (after whole dotted ones for a long tone) put it.
-std::vector<Piece> Place(const Performance& p, int tempo, double* max_error) {
-  const std::vector<Length> lengths = LengthsAt(tempo);
-  const Length longest = lengths.back();
-  const double shortest = lengths.front().ms;
+// The tones as notes: each one note (a tone longer than the longest note is
+// several) of the length that puts its end within kExactMs of its true time,
+// at the tempo in use when one there does, else at the tempo nearest it
+// that does (the nearest of all where none does), the rounding carried on.
+std::vector<Piece> Place(const Performance& p, double* max_error) {
+  const double longest = LengthMs(kMinTempo, 1, 2);
   std::vector<Piece> out;
   double at = 0;
+  int tempo = 120;
   *max_error = 0;
   for (const PerformedTone& t : p.tones) {
     const double end = static_cast<double>(t.start + t.ticks) * kTickMs;
-    bool written = false;
-    while (end - at > longest.ms + shortest) {
-      out.push_back({longest, t.hz});
-      at += longest.ms;
-      written = true;
+    while (end - at > longest + kExactMs) {
+      out.push_back({{kMinTempo, 1, 2, longest}, t.hz});
+      tempo = kMinTempo;
+      at += longest;
     }
-    // Up to three lengths: the longest that fits while the nearest one
-    // leaves more than half the shortest length off, then the nearest.
-    for (int k = 0; k < 3; ++k) {
-      const double rest = end - at;
-      const Length* l = &Nearest(lengths, rest);
-      if (k < 2 && std::abs(rest - l->ms) > shortest / 2 && l->ms > rest) {
-        const Length* below = l == &lengths.front() ? l : l - 1;
-        if (below->ms <= rest) l = below;
+    const double want = end - at;
+    if (t.hz == 0 && want < kExactMs) continue;  // a rest the rounding has used up
+    Length l = NearestAt(tempo, want);
+    if (std::abs(l.ms - want) > kExactMs) {
+      Length nearest = l;
+      // The nearest tempo with an exact length a score would write, else
+      // with any exact length, else the nearest length of all.
+      auto cost = [&](const Length& c) {
+        return std::abs(c.ms - want) > kExactMs ? 2 : ((c.n & (c.n - 1)) == 0 && c.dots == 0) ? 0 : 1;
+      };
+      for (int d = 1; d <= kMaxTempo - kMinTempo; ++d) {
+        for (int tt : {tempo - d, tempo + d}) {
+          if (tt < kMinTempo || tt > kMaxTempo) continue;
+          const Length c = NearestAt(tt, want);
+          if (cost(c) < cost(nearest) ||
+              (cost(c) == cost(nearest) && cost(c) == 2 &&
+               std::abs(c.ms - want) < std::abs(nearest.ms - want))) {
+            nearest = c;
+          }
+        }
+        if (cost(nearest) == 0) break;
       }
-      // A length that brings the end no nearer is left out, unless the
-      // tone has none yet.
-      if (std::abs(rest - l->ms) >= std::abs(rest) && (written || t.hz == 0)) break;
-      out.push_back({*l, t.hz});
-      at += l->ms;
-      written = true;
-      if (std::abs(end - at) <= shortest / 2) break;
+      l = nearest;
     }
+    tempo = l.tempo;
+    out.push_back({l, t.hz});
+    at += l.ms;
     *max_error = std::max(*max_error, std::abs(at - end));
   }
   return out;
@@ -95,19 +107,11 @@ const char* const kLetters[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#
 }  // namespace
 
 WrittenTune PlayProgramText(const Performance& performance) {
-  int tempo = kMinTempo;
-  double best = INFINITY;
-  for (int t = kMinTempo; t <= kMaxTempo; ++t) {
-    double error;
-    Place(performance, t, &error);
-    if (error < best - 1e-9) {
-      best = error;
-      tempo = t;
-    }
-  }
   double error;
-  const std::vector<Piece> pieces = Place(performance, tempo, &error);
+  const std::vector<Piece> pieces = Place(performance, &error);
 
+  // The first tempo, and the commonest length of the notes as L.
+  const int first_tempo = pieces.empty() ? 120 : pieces.front().length.tempo;
   std::map<int, int> counts;
   for (const Piece& p : pieces) {
     if (p.hz != 0) ++counts[p.length.n];
@@ -119,11 +123,18 @@ WrittenTune PlayProgramText(const Performance& performance) {
 
   std::vector<std::string> words;
   int octave = -1;
+  int tempo = first_tempo;
+  std::map<int, int> tempi;
   for (const Piece& p : pieces) {
+    if (p.length.tempo != tempo) {
+      tempo = p.length.tempo;
+      words.push_back("T" + std::to_string(tempo));
+    }
+    ++tempi[tempo];
     std::string w;
-    const std::string length = std::to_string(p.length.n) + (p.length.dotted ? "." : "");
+    const std::string dots(static_cast<size_t>(p.length.dots), '.');
     if (p.hz == 0) {
-      w = "P" + length;
+      w = "P" + std::to_string(p.length.n) + dots;
     } else {
       const int midi = MidiNoteOfHz(p.hz);
       const int o = std::clamp(midi / 12 - 2, 0, 6);
@@ -132,11 +143,8 @@ WrittenTune PlayProgramText(const Performance& performance) {
         octave = o;
       }
       w = kLetters[midi % 12];
-      if (p.length.n != l) {
-        w += length;
-      } else if (p.length.dotted) {
-        w += '.';
-      }
+      if (p.length.n != l) w += std::to_string(p.length.n);
+      w += dots;
     }
     words.push_back(w);
   }
@@ -148,7 +156,7 @@ WrittenTune PlayProgramText(const Performance& performance) {
     line += 10;
   };
   add_line("REM " + PlainName(performance.name, "\"") + ", from DEZAZUR");
-  add_line("PLAY \"T" + std::to_string(tempo) + " ML L" + std::to_string(l) + "\"");
+  add_line("PLAY \"T" + std::to_string(first_tempo) + " ML L" + std::to_string(l) + "\"");
   std::string play;
   for (const std::string& w : words) {
     if (!play.empty() && play.size() + w.size() > kLineText) {
@@ -159,6 +167,7 @@ WrittenTune PlayProgramText(const Performance& performance) {
   }
   if (!play.empty()) add_line("PLAY \"" + play + "\"");
   out.max_error_ms = error;
-  out.timing = "T" + std::to_string(tempo);
+  out.timing = "T" + std::to_string(first_tempo) +
+               (tempi.size() > 1 ? " (" + std::to_string(tempi.size()) + " tempi)" : "");
   return out;
 }

@@ -8,11 +8,12 @@
 // length (1 a whole note to 64, a dot making a note half as long again),
 // O the octave (middle C begins octave 3: the player's octaves are 1 to 6),
 // ML legato, since the speaker sounds each tone its whole length; the
-// notes are the nearest equal-tempered ones, P n a rest. A tone's length
-// is written as one length or, when none is near enough, up to three notes
-// of its pitch (more for a tone longer than a dotted whole). The tempo is the
-// one that keeps the largest timing error smallest. Lines stay under 72
-// characters.
+// notes are the nearest equal-tempered ones, P n a rest. Every tone is one
+// note (a tone longer than a doubly dotted whole note at T32 is several), of
+// the length (1/n, with up to two dots) that ends it within 0.45 of a timer
+// tick of its true time, so BASIC's reading puts every start and end on the
+// tick it had: where the tempo in use has no such length, T changes to the
+// nearest tempo that has one. Lines stay under 72 characters.
 #pragma once
 
 #include "writers/performance.h"

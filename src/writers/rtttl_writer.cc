@@ -29,62 +29,49 @@ constexpr std::array<Value, 12> kValues = {{{96, 1, true},
                                             {3, 32, true},
                                             {2, 32, false}}};
 constexpr int kShortest = 2;
-constexpr int kTableTo = 256;
-
-// The fewest values that make each length up to kTableTo (every length from
-// 2 on can be made, of 2s and 3s at worst).
-const std::vector<std::vector<int>>& FewestValues() {
-  static const std::vector<std::vector<int>> table = [] {
-    std::vector<std::vector<int>> best(kTableTo + 1);
-    std::vector<int> count(kTableTo + 1, 1 << 20);
-    count[0] = 0;
-    for (int n = 1; n <= kTableTo; ++n) {
-      for (size_t v = 0; v < kValues.size(); ++v) {
-        const int s = kValues[v].sixty_fourths;
-        if (s <= n && count[n - s] + 1 < count[n]) {
-          count[n] = count[n - s] + 1;
-          best[n] = best[n - s];
-          best[n].push_back(static_cast<int>(v));
-        }
-      }
-    }
-    return best;
-  }();
-  return table;
-}
-
-// The values of a length in 64ths: dotted wholes while the rest is long.
-std::vector<int> ValuesOf(int64_t n) {
-  std::vector<int> out;
-  while (n > kTableTo) {
-    out.push_back(0);
-    n -= kValues[0].sixty_fourths;
-  }
-  const auto& tail = FewestValues()[static_cast<size_t>(n)];
-  out.insert(out.end(), tail.begin(), tail.end());
-  return out;
-}
 
 struct Written {
   int64_t sixty_fourths;  // the length written
   uint16_t hz;
 };
 
-// The tones on the grid of 64ths at the bpm: each end at the grid point
-// nearest its true time; a note gets at least a 32nd, a rest may vanish.
-std::vector<Written> Place(const Performance& p, int bpm, double* max_error) {
+// The value nearest to n 64ths (a note: at least a 32nd; a rest may be none).
+int64_t NearestValue(double n, bool rest) {
+  int64_t best = rest ? 0 : kShortest;
+  for (const Value& v : kValues) {
+    if (std::abs(v.sixty_fourths - n) < std::abs(static_cast<double>(best) - n)) {
+      best = v.sixty_fourths;
+    }
+  }
+  return best;
+}
+
+// The tones on the grid of 64ths at the bpm, each tone one note of one value
+// (a tone longer than a dotted whole note is several, of one pitch): each
+// end at the value that brings it nearest its true time, so the rounding is
+// carried on, never added up. *shortest: the shortest length written, in
+// milliseconds.
+std::vector<Written> Place(const Performance& p, int bpm, double* max_error, double* shortest) {
   const double unit = 60000.0 / bpm / 16;
   std::vector<Written> out;
   int64_t at = 0;
   *max_error = 0;
+  *shortest = INFINITY;
   for (const PerformedTone& t : p.tones) {
     const double end = static_cast<double>(t.start + t.ticks) * kTickMs;
-    const double exact = end / unit - static_cast<double>(at);
-    int64_t n = std::llround(exact);
-    if (n < kShortest) n = t.hz != 0 || exact > 1.0 ? kShortest : 0;
+    double exact = end / unit - static_cast<double>(at);
+    while (exact > kValues[0].sixty_fourths + kShortest) {
+      out.push_back({kValues[0].sixty_fourths, t.hz});
+      at += kValues[0].sixty_fourths;
+      exact -= kValues[0].sixty_fourths;
+    }
+    const int64_t n = NearestValue(exact, t.hz == 0);
     at += n;
     *max_error = std::max(*max_error, std::abs(static_cast<double>(at) * unit - end));
-    if (n > 0) out.push_back({n, t.hz});
+    if (n > 0) {
+      out.push_back({n, t.hz});
+      *shortest = std::min(*shortest, static_cast<double>(n) * unit);
+    }
   }
   return out;
 }
@@ -94,18 +81,50 @@ const char* const kLetters[12] = {"c", "c#", "d", "d#", "e", "f", "f#", "g", "g#
 }  // namespace
 
 WrittenTune RtttlText(const Performance& performance) {
+  // The tempo: one whose error stays within half the shortest length it
+  // writes (a larger one could blur two notes into one) and whose commonest
+  // note is a quarter or an eighth, as music is written; of those the
+  // smallest error, and of errors within a millisecond of it, a quarter
+  // before an eighth, then the tempo nearest 120 beats a minute.
   int bpm = kMinBpm;
   double best = INFINITY;
+  int best_rank = 3;
+  bool best_held = false;
   for (int b = kMinBpm; b <= kMaxBpm; ++b) {
-    double error;
-    Place(performance, b, &error);
-    if (error < best - 1e-9) {
+    double error, shortest;
+    const std::vector<Written> placed = Place(performance, b, &error, &shortest);
+    const bool held = error <= shortest / 2;
+    std::map<int64_t, int> counts;
+    for (const Written& w : placed) {
+      if (w.hz != 0) ++counts[w.sixty_fourths];
+    }
+    int64_t commonest = 0;
+    int most = 0;
+    for (const auto& [n, c] : counts) {
+      if (c > most) commonest = n, most = c;
+    }
+    const int rank = commonest == 16 ? 0 : commonest == 8 ? 1 : 2;
+    bool better;
+    if (held != best_held) {
+      better = held;
+    } else if ((rank <= 1) != (best_rank <= 1)) {
+      better = rank <= 1;
+    } else if (std::abs(error - best) > 1.0) {
+      better = error < best;
+    } else if (rank != best_rank) {
+      better = rank < best_rank;
+    } else {
+      better = std::abs(b - 120) < std::abs(bpm - 120);
+    }
+    if (better) {
       best = error;
       bpm = b;
+      best_rank = rank;
+      best_held = held;
     }
   }
-  double error;
-  const std::vector<Written> placed = Place(performance, bpm, &error);
+  double error, shortest;
+  const std::vector<Written> placed = Place(performance, bpm, &error, &shortest);
 
   // The notes, then the commonest duration and octave as the defaults.
   struct Note {
@@ -118,13 +137,13 @@ WrittenTune RtttlText(const Performance& performance) {
   std::map<int, int> durations, octaves;
   for (const Written& w : placed) {
     const int midi = w.hz == 0 ? -1 : MidiNoteOfHz(w.hz);
-    for (int v : ValuesOf(w.sixty_fourths)) {
-      const Note n{kValues[v].duration, kValues[v].dotted, midi < 0 ? -1 : midi % 12,
-                   midi < 0 ? 0 : midi / 12 - 1};
-      notes.push_back(n);
-      ++durations[n.duration];
-      if (midi >= 0) ++octaves[n.octave];
-    }
+    size_t v = 0;
+    while (kValues[v].sixty_fourths != w.sixty_fourths) ++v;
+    const Note n{kValues[v].duration, kValues[v].dotted, midi < 0 ? -1 : midi % 12,
+                 midi < 0 ? 0 : midi / 12 - 1};
+    notes.push_back(n);
+    ++durations[n.duration];
+    if (midi >= 0) ++octaves[n.octave];
   }
   auto commonest = [](const std::map<int, int>& counts, int otherwise) {
     int best_key = otherwise, best_count = 0;

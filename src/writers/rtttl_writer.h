@@ -3,12 +3,15 @@
 // A note is [duration]letter[#][octave][.]: the durations 1 (whole) to 32,
 // a dot making one half as long again, the octaves those of A4 = 440 Hz (the
 // player's six octaves are 2 to 7), "p" a rest. Every tone is the nearest
-// equal-tempered note. On the grid of 64th notes at the tempo, a tone's
-// length is written as the fewest notes that make it (a length no single
-// value gives is split into notes of its pitch); the bpm, a whole number
-// from 25 to 900, is the one that keeps the largest timing error smallest,
-// and the defaults d and o are the commonest duration and octave, so that
-// most notes are written without them.
+// equal-tempered note. Every tone is one note (a phone strikes each note
+// anew, so a tone split in two would be heard as two): the value that puts
+// its end nearest its true time, the rounding carried on to the next, and
+// only a tone longer than a dotted whole note is several. The bpm, a whole
+// number from 25 to 900, makes the commonest note a quarter or an eighth and
+// keeps the largest timing error below half the shortest note written, and
+// of such tempi the error smallest; the defaults d and
+// o are the commonest duration and octave, so that most notes are written
+// without them.
 #pragma once
 
 #include "writers/performance.h"
