@@ -139,7 +139,6 @@ enum Uses : unsigned {
   kInRender = 1u << static_cast<int>(RunMode::kRender),
   kInList = 1u << static_cast<int>(RunMode::kList),
   kInC = 1u << static_cast<int>(RunMode::kC),
-  kInVoices = 1u << static_cast<int>(RunMode::kVoices),
   kInExe = 1u << static_cast<int>(RunMode::kExe),
   kInBatch = kInCompile | kInPas | kInTrace | kInRender | kInList | kInC | kInExe,
   kAnywhere = kInConsole | kInBatch,
@@ -186,14 +185,14 @@ const OptionRow kOptions[] = {
      }},
     {"--seconds", 0, RunMode::kConsole, kAnywhere, "a finite number of seconds above 0",
      [](Options* o, const char* v) { return o->seconds_given = ParseSeconds(v, &o->seconds); }},
-    {"--channel", 0, RunMode::kConsole, kAnywhere | kInVoices, "a MIDI channel from 1 to 16",
+    {"--channel", 0, RunMode::kConsole, kAnywhere, "a MIDI channel from 1 to 16",
      [](Options* o, const char* v) {
        int64_t n;
        if (!ParseInt(v, 1, 16, &n)) return false;
        o->channel = static_cast<int>(n);
        return true;
      }},
-    {"--track", 0, RunMode::kConsole, kAnywhere | kInVoices, "a MIDI track from 1 to 65535",
+    {"--track", 0, RunMode::kConsole, kAnywhere, "a MIDI track from 1 to 65535",
      [](Options* o, const char* v) {
        int64_t n;
        if (!ParseInt(v, 1, 65535, &n)) return false;

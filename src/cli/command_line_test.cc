@@ -79,7 +79,12 @@ TEST(CommandLineTest, Options) {
       {{"--list", "--channel", "0", "s.mid"}, RunMode::kBadUsage, ""},
       {{"--list", "--channel", "17", "s.mid"}, RunMode::kBadUsage, ""},
       {{"--list", "--track", "0", "s.mid"}, RunMode::kBadUsage, ""},
-      {{"--list", "--voice", "middle", "s.mid"}, RunMode::kBadUsage, ""},
+      {{"--list", "--voice", "", "s.mid"}, RunMode::kBadUsage, ""},
+      {{"--list", "--voice", "Tenor", "--tune", "2", "--legato", "s.abc"}, RunMode::kList, "s.abc"},
+      {{"--list", "--tune", "0", "s.abc"}, RunMode::kBadUsage, ""},
+      {{"--voices", "s.mid"}, RunMode::kVoices, "s.mid"},
+      {{"--voices", "--track", "2", "s.mid"}, RunMode::kBadUsage, ""},
+      {{"--voices", "--legato", "s.mid"}, RunMode::kBadUsage, ""},
       {{"--list", "--transpose", "128", "s.mid"}, RunMode::kBadUsage, ""},
       {{"--bogus", "tune"}, RunMode::kBadUsage, ""},
       {{"-x", "tune"}, RunMode::kBadUsage, ""},  // an unknown short option too

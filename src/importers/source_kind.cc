@@ -19,8 +19,7 @@ constexpr Extension kExtensions[] = {
     {"MUS", SourceKind::kMus},     {"MID", SourceKind::kMidi},  {"MIDI", SourceKind::kMidi},
     {"RTTTL", SourceKind::kRtttl}, {"RTX", SourceKind::kRtttl}, {"BAS", SourceKind::kBasic},
     {"PLAY", SourceKind::kPlay},   {"ABC", SourceKind::kAbc},   {"BEEP", SourceKind::kNoTune},
-    {"GRUB", SourceKind::kNoTune}, {"WAV", SourceKind::kNoTune}, {"FLAC", SourceKind::kNoTune},
-    {"OGG", SourceKind::kNoTune},  {"GZ", SourceKind::kNoTune},
+    {"GRUB", SourceKind::kNoTune},
 };
 
 // Calls f on each line of the text (its line end cut off).

@@ -51,14 +51,65 @@ TEST(MidiNoteTest, EveryDivisorAsTheFormulaGivesIt) {
   }
 }
 
-// The timer tick is 65536 / 1193182 s; a MIDI tick is tempo / division us.
-TEST(MidiWriterTest, ATickIsTheTimerTickToWithinAPartInABillion) {
-  const double timer_tick_us = 65536e6 / 1193182;
-  const double midi_tick_us =
-      static_cast<double>(kMidiMicrosecondsPerQuarter) / kMidiTicksPerQuarter;
-  EXPECT_NEAR(midi_tick_us / timer_tick_us, 1.0, 1e-9);
-  EXPECT_LE(kMidiMicrosecondsPerQuarter, 0xFFFFFFu);
-  EXPECT_LE(kMidiTicksPerQuarter, 0x7FFF);
+// The quarter note is the commonest span from a note's start to the next,
+// or twice it, whichever is nearer 120 a minute (a quarter of 9 ticks is
+// 121 a minute).
+TEST(MidiWriterTest, TheQuarterNoteOfTheCommonestSpan) {
+  struct Case {
+    int64_t commonest;
+    int quarter;
+  } cases[] = {{1, 2}, {4, 8}, {5, 10}, {6, 12}, {8, 8}, {9, 9}, {16, 16}, {300, 300}, {400, 305}};
+  for (const Case& c : cases) EXPECT_EQ(MidiQuarterTicks(c.commonest), c.quarter) << c.commonest;
+}
+
+// However long the tune, the file's time stays within a millisecond of the
+// timer's: tempo events of the other rounding bring it back.
+TEST(MidiWriterTest, TheTimeNeverDrifts) {
+  MidiTrackWriter w("T");
+  const uint32_t a = platform::DivisorForHz(440);
+  constexpr int64_t kTicks = 18'206'500;  // about 11 days at 4 ticks a note
+  for (int64_t t = 0; t < kTicks; t += 4) {
+    w.Tone(t, a);
+    w.Tone(t + 3, 0);
+  }
+  const std::string bytes = w.Finish(kTicks);
+  ASSERT_EQ(w.quarter_ticks(), 8);
+  // Walk the track: each tempo event, and the time of the last event.
+  size_t p = 22;
+  int64_t tick = 0, from_tick = 0;
+  long double us = 0;
+  uint32_t tempo = 0;
+  int tempo_events = 0;
+  long double worst = 0;
+  while (p < bytes.size()) {
+    uint32_t delta = 0;
+    uint8_t c;
+    do {
+      c = static_cast<uint8_t>(bytes[p++]);
+      delta = delta << 7 | (c & 0x7F);
+    } while (c & 0x80);
+    tick += delta;
+    const auto status = static_cast<uint8_t>(bytes[p]);
+    if (status == 0xFF) {
+      const auto type = static_cast<uint8_t>(bytes[p + 1]);
+      const auto length = static_cast<uint8_t>(bytes[p + 2]);
+      if (type == 0x51) {
+        us += static_cast<long double>(tick - from_tick) * tempo / 8;
+        from_tick = tick;
+        tempo = static_cast<uint8_t>(bytes[p + 3]) << 16 | static_cast<uint8_t>(bytes[p + 4]) << 8 |
+                static_cast<uint8_t>(bytes[p + 5]);
+        ++tempo_events;
+      }
+      p += 3 + length;
+    } else {
+      p += status == 0xC0 ? 2 : 3;
+    }
+    const long double file_us = us + static_cast<long double>(tick - from_tick) * tempo / 8;
+    worst = std::max(worst, std::abs(file_us - tick * (65536e6L / 1193182)));
+  }
+  EXPECT_EQ(tick, kTicks);
+  EXPECT_GT(tempo_events, 1);
+  EXPECT_LT(worst, 1001);
 }
 
 TEST(MidiWriterTest, FileBytes) {
@@ -75,12 +126,12 @@ TEST(MidiWriterTest, FileBytes) {
           "\x00\xFF\x03\x02"
           "AB",
           6) +
-      std::string("\x00\xFF\x51\x03\x90\x27\x01", 7) + std::string("\x00\xC0\x50", 3) +
+      std::string("\x00\xFF\x51\x03\x05\x07\x50", 7) + std::string("\x00\xC0\x50", 3) +
       std::string("\x00\x90\x45\x64", 4) + std::string("\x03\x80\x45\x40", 4) +
       std::string("\x81\x45\x90\x45\x64", 5) + std::string("\x03\x80\x45\x40", 4) +
       std::string("\x00\x90\x45\x64", 4) + std::string("\x07\x80\x45\x40", 4) +
       std::string("\x00\xFF\x2F\x00", 4);
-  const std::string expected = std::string("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x00\xAC", 14) +
+  const std::string expected = std::string("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x00\x06", 14) +
                                "MTrk" + std::string("\x00\x00\x00", 3) +
                                static_cast<char>(track.size()) + track;
   EXPECT_EQ(bytes, expected);

@@ -78,50 +78,58 @@ std::vector<Written> Place(const Performance& p, int bpm, double* max_error, dou
 
 const char* const kLetters[12] = {"c", "c#", "d", "d#", "e", "f", "f#", "g", "g#", "a", "a#", "b"};
 
+// The commonest span in ticks from a tone's start to the next tone's (its
+// own rest counted with it); 0 for none.
+int64_t CommonestSpan(const Performance& p) {
+  std::map<int64_t, int> counts;
+  int64_t last = -1;
+  for (const PerformedTone& t : p.tones) {
+    if (t.hz == 0) continue;
+    if (last >= 0) ++counts[t.start - last];
+    last = t.start;
+  }
+  int64_t best = 0;
+  int most = 0;
+  for (const auto& [span, c] : counts) {
+    if (c > most) best = span, most = c;
+  }
+  return best;
+}
+
 }  // namespace
 
 WrittenTune RtttlText(const Performance& performance) {
-  // The tempo: one whose error stays within half the shortest length it
-  // writes (a larger one could blur two notes into one) and whose commonest
-  // note is a quarter or an eighth, as music is written; of those the
-  // smallest error, and of errors within a millisecond of it, a quarter
-  // before an eighth, then the tempo nearest 120 beats a minute.
-  int bpm = kMinBpm;
+  // The tempo at which the commonest span is a quarter note, else an eighth,
+  // give or take a few beats a minute for the smallest error; a tempo whose
+  // error passes half the shortest note it writes could blur two notes into
+  // one, so where neither has one that keeps within it, every tempo is
+  // tried for the smallest error that does (or the smallest of all).
+  int bpm = 120;
   double best = INFINITY;
-  int best_rank = 3;
   bool best_held = false;
-  for (int b = kMinBpm; b <= kMaxBpm; ++b) {
+  auto consider = [&](int b) {
+    if (b < kMinBpm || b > kMaxBpm) return;
     double error, shortest;
-    const std::vector<Written> placed = Place(performance, b, &error, &shortest);
+    Place(performance, b, &error, &shortest);
     const bool held = error <= shortest / 2;
-    std::map<int64_t, int> counts;
-    for (const Written& w : placed) {
-      if (w.hz != 0) ++counts[w.sixty_fourths];
-    }
-    int64_t commonest = 0;
-    int most = 0;
-    for (const auto& [n, c] : counts) {
-      if (c > most) commonest = n, most = c;
-    }
-    const int rank = commonest == 16 ? 0 : commonest == 8 ? 1 : 2;
-    bool better;
-    if (held != best_held) {
-      better = held;
-    } else if ((rank <= 1) != (best_rank <= 1)) {
-      better = rank <= 1;
-    } else if (std::abs(error - best) > 1.0) {
-      better = error < best;
-    } else if (rank != best_rank) {
-      better = rank < best_rank;
-    } else {
-      better = std::abs(b - 120) < std::abs(bpm - 120);
-    }
-    if (better) {
+    if ((held && !best_held) || (held == best_held && error < best - 1e-9)) {
       best = error;
       bpm = b;
-      best_rank = rank;
       best_held = held;
     }
+  };
+  const int64_t span = CommonestSpan(performance);
+  if (span > 0) {
+    for (int note : {1, 2}) {  // the span a quarter, then an eighth
+      const double musical = 60000.0 * note / (static_cast<double>(span) * kTickMs);
+      const int centre = static_cast<int>(std::lround(musical));
+      const int give = std::max(1, centre / 33);  // three in a hundred
+      for (int b = centre - give; b <= centre + give; ++b) consider(b);
+      if (best_held) break;
+    }
+  }
+  if (!best_held && span > 0) {
+    for (int b = kMinBpm; b <= kMaxBpm; ++b) consider(b);
   }
   double error, shortest;
   const std::vector<Written> placed = Place(performance, bpm, &error, &shortest);

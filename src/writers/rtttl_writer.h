@@ -7,9 +7,11 @@
 // anew, so a tone split in two would be heard as two): the value that puts
 // its end nearest its true time, the rounding carried on to the next, and
 // only a tone longer than a dotted whole note is several. The bpm, a whole
-// number from 25 to 900, makes the commonest note a quarter or an eighth and
-// keeps the largest timing error below half the shortest note written, and
-// of such tempi the error smallest; the defaults d and
+// number from 25 to 900, makes the commonest span from one note's start to
+// the next a quarter note (else an eighth), give or take three in a hundred
+// for the smallest error, which must stay within half the shortest note
+// written; where neither does, the tempo of the smallest error that does (of
+// all, where none does). The defaults d and
 // o are the commonest duration and octave, so that most notes are written
 // without them.
 #pragma once

@@ -51,6 +51,19 @@ TEST(TextFormats, AreChosenByExtensionOrName) {
   EXPECT_FALSE(TextFormatNamed("BEEP", &f));
 }
 
+// The notes a ringtone or PLAY program writes: a comma-separated note each
+// (RTTTL), a letter or P each (PLAY, whose other words are letters too:
+// O, T, L, ML).
+size_t RtttlNotes(const std::string& text) {
+  const std::string notes = text.substr(text.rfind(':') + 1);
+  size_t n = notes.size() > 1 ? 1 : 0;
+  for (char c : notes) n += c == ',';
+  return n;
+}
+
+// The bpm of a ringtone's timing ("bpm 140").
+double RtttlBpm(const WrittenTune& t) { return std::stod(t.timing.substr(4)); }
+
 // The lowest and the highest note of the player, a rest, a long and a
 // one-tick note, in each format.
 TEST(TextFormats, WriteEveryOctaveRestsAndLengths) {
@@ -60,8 +73,10 @@ TEST(TextFormats, WriteEveryOctaveRestsAndLengths) {
     std::vector<std::string> holds;
     double most_error_ms;
   } cases[] = {
-      {TextFormat::kRtttl, {"a_b_\"c\"_:d=", ",o=4,", "c2", "b7", ",a."}, 2.5},
-      {TextFormat::kBas, {"REM a:b,_c__, from DEZAZUR", "O1C", "O6B", "O3A"}, 2.5},
+      // A tone of 110 s is many notes in a ringtone (a dotted whole at most).
+      {TextFormat::kRtttl, {"a_b_\"c\"_:d=", ",o=4,", "c", "b7", ",a."}, 60},
+      // PLAY: every end on its tick (within 0.45 of one).
+      {TextFormat::kBas, {"REM a:b,_c__, from DEZAZUR", "O1C", "O6B", "O3A"}, 0.45 * kTickMs},
       {TextFormat::kBeep,
        {"#!/bin/sh\n# a:b,\"c\"_,", "-f 65 -l 165 -D 110", "-f 3942 -l 55", "-f 439 -l 109850\n"},
        0.5},
@@ -82,25 +97,45 @@ TEST(TextFormats, WriteEveryOctaveRestsAndLengths) {
 
 // Rounding carried from note to note: a tick is 54.925 ms, so whole
 // milliseconds drift by 0.075 ms a tick unless the ends are rounded from
-// where the tune stands.
+// where the tune stands. Every tone is one note: a ringtone's error stays
+// within a 64th at its tempo (one value a tone cannot take back a drift
+// smaller than the step between two values), PLAY's within half a tick.
 TEST(TextFormats, CarryTheRoundingSoTheErrorNeverGrows) {
   std::vector<std::pair<uint16_t, int64_t>> many;
   for (int i = 0; i < 3000; ++i) many.push_back({i % 2 ? 522 : 586, 1 + i % 3});
   const Performance p = Tones("LONG", many);
   EXPECT_LE(BeepScriptText(p).max_error_ms, 0.5);
   EXPECT_LE(GrubTuneText(p).max_error_ms, 0.5);
-  // RTTTL's grid is a 64th note, PLAY's its shortest length at the tempo.
   const WrittenTune r = RtttlText(p);
-  EXPECT_LE(r.max_error_ms, 60000.0 / 900 / 16 / 2 + 1e-9) << r.timing;
-  EXPECT_LE(PlayProgramText(p).max_error_ms, 240000.0 / (64 * 255) / 2 + 1e-9);
+  EXPECT_EQ(RtttlNotes(r.text), many.size()) << r.timing;
+  EXPECT_LE(r.max_error_ms, 60000.0 / RtttlBpm(r) / 16 + 1e-9) << r.timing;
+  EXPECT_LE(PlayProgramText(p).max_error_ms, 0.45 * kTickMs);
+}
+
+// A ringtone is at a tempo a musician would write: the commonest note a
+// quarter or an eighth, so Frere Jacques' quarters of 8 ticks (439 ms) and
+// eighths of 4 are 137 beats a minute, not a tempo of the finest grid. Its
+// cost: 437.96 ms a quarter for 439.41, an error that grows until a note's
+// value can take it back, within half the shortest note (an eighth).
+TEST(TextFormats, ARingtoneAtAMusicalTempo) {
+  std::vector<std::pair<uint16_t, int64_t>> tones;
+  for (int bar = 0; bar < 8; ++bar) {
+    for (uint16_t hz : {523, 587, 659, 523}) tones.push_back({hz, 8});
+    for (uint16_t hz : {784, 880, 784, 698}) tones.push_back({hz, 4});
+  }
+  const WrittenTune r = RtttlText(Tones("FRERE", tones));
+  EXPECT_NE(r.text.find(":d=4,"), std::string::npos) << r.text;
+  EXPECT_NEAR(RtttlBpm(r), 137, 1) << r.timing;
+  EXPECT_EQ(RtttlNotes(r.text), tones.size());
+  EXPECT_LE(r.max_error_ms, 60000.0 / RtttlBpm(r) / 2 / 2);
 }
 
 TEST(TextFormats, WriteAnEmptyPerformance) {
   const Performance p = Tones("E", {});
-  EXPECT_EQ("E:d=4,o=5,b=25:\n", RtttlText(p).text);
+  EXPECT_EQ("E:d=4,o=5,b=120:\n", RtttlText(p).text);
   EXPECT_EQ("# E, from DEZAZUR\nGRUB_INIT_TUNE=\"60000\"\n", GrubTuneText(p).text);
   EXPECT_NE(std::string::npos, BeepScriptText(p).text.find("exec beep -l 0\n"));
-  EXPECT_EQ("10 REM E, from DEZAZUR\r\n20 PLAY \"T32 ML L4\"\r\n", PlayProgramText(p).text);
+  EXPECT_EQ("10 REM E, from DEZAZUR\r\n20 PLAY \"T120 ML L4\"\r\n", PlayProgramText(p).text);
 }
 
 }  // namespace
