@@ -38,7 +38,8 @@ const char kHelpText[] =
     "                     (.wav 16-bit PCM, .flac or .ogg), faster than real time, or\n"
     "                     to the Standard MIDI File OUT (.mid), or played out as an RTTTL\n"
     "                     ringtone (.rtttl), a BASIC PLAY program (.bas), a beep script\n"
-    "                     (.beep) or a GRUB_INIT_TUNE line (.grub); OUT - is standard output;\n"
+    "                     (.beep), a GRUB_INIT_TUNE line (.grub) or an ABC score (.abc);\n"
+    "                     OUT - is standard output;\n"
     "                     no .PLW is written\n"
     "  --list             write the tune as a .MUS source on standard output\n"
     "  --exe OUT          compile, then build the example Pascal program (the .PAS of\n"
@@ -56,7 +57,7 @@ const char kHelpText[] =
     "                     --c the .H file\n"
     "                     (default: beside the source)\n"
     "  --format F         the format of --render -: wav, flac, ogg, mid, rtttl, bas,\n"
-    "                     beep or grub\n"
+    "                     beep, grub or abc\n"
     "  --watch            (console) recompile on every save of SOURCE and play the new\n"
     "                     tune on; a failed compile keeps the old one playing\n"
     "  --map              (--compile) print the phase table: phase line statement\n"
@@ -175,10 +176,10 @@ const OptionRow kOptions[] = {
      }},
     {"--lsp", 0, RunMode::kLsp, 0, nullptr, nullptr},
     {"--voices", 0, RunMode::kVoices, 0, nullptr, nullptr},
-    {"--format", 0, RunMode::kConsole, kInRender, "wav, flac, ogg, mid, rtttl, bas, beep or grub",
+    {"--format", 0, RunMode::kConsole, kInRender, "wav, flac, ogg, mid, rtttl, bas, beep, grub or abc",
      [](Options* o, const char* v) {
        o->format = v;
-       for (const char* f : {"wav", "flac", "ogg", "mid", "rtttl", "bas", "beep", "grub"}) {
+       for (const char* f : {"wav", "flac", "ogg", "mid", "rtttl", "bas", "beep", "grub", "abc"}) {
          if (o->format == f) return true;
        }
        return false;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "writers/abc_writer.h"
 #include "writers/beep_writer.h"
 #include "writers/grub_writer.h"
 #include "writers/play_writer.h"
@@ -18,7 +19,8 @@ struct Row {
 constexpr Row kRows[] = {{"rtttl", TextFormat::kRtttl},
                          {"bas", TextFormat::kBas},
                          {"beep", TextFormat::kBeep},
-                         {"grub", TextFormat::kGrub}};
+                         {"grub", TextFormat::kGrub},
+                         {"abc", TextFormat::kAbc}};
 
 }  // namespace
 
@@ -46,6 +48,8 @@ WrittenTune WriteTextFormat(TextFormat format, const Performance& performance) {
       return PlayProgramText(performance);
     case TextFormat::kBeep:
       return BeepScriptText(performance);
+    case TextFormat::kAbc:
+      return AbcText(performance);
     case TextFormat::kGrub:
     default:
       return GrubTuneText(performance);

@@ -11,11 +11,12 @@ enum class TextFormat {
   kBas,    // ".bas": a BASIC program of PLAY statements
   kBeep,   // ".beep": a shell script of one beep command
   kGrub,   // ".grub": a GRUB_INIT_TUNE line
+  kAbc,    // ".abc": ABC notation
 };
 
 /// The format a file name asks for by its extension (any case).
 bool TextFormatForName(std::string_view path, TextFormat* format);
-/// The format of a --format name ("rtttl", "bas", "beep", "grub").
+/// The format of a --format name ("rtttl", "bas", "beep", "grub", "abc").
 bool TextFormatNamed(std::string_view name, TextFormat* format);
 /// The format's text of the performance.
 WrittenTune WriteTextFormat(TextFormat format, const Performance& performance);
