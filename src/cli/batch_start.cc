@@ -26,10 +26,6 @@
 
 namespace {
 
-// How far a seek to the begin point plays at most: a day of the tune's time
-// (18.2065 ticks a second).
-constexpr uint64_t kSeekTicks = 24ull * 3600 * platform::kPitHz / platform::kPitClocksPerTick;
-
 FILE* log_stream = nullptr;
 std::string log_line;
 bool quiet = false;
@@ -145,9 +141,8 @@ bool StartBatchPlayer(const std::string& begin, const std::string& end, bool onc
   if (ok && !begin.empty()) {
     // From a begin point the tune plays as it sounds there: with the speed,
     // registers and repeat blocks it has when it first gets there.
-    platform::InterruptsOff gate;
-    const uint16_t target = BeginPos;
-    if (!SeekPlima(target, kSeekTicks)) {
+    uint16_t target = 0;
+    if (!SeekToBegin(&target)) {
       ok = false;
       why = "--begin " + begin + ": the tune played from its start never reaches phase " +
             std::to_string(target);

@@ -151,7 +151,11 @@ class MidiOutput : public platform::ToneOutput {
 // the first tick that begins at or after the limit of seconds, the sounding
 // note stopped there.
 int RenderMidi(const Options& options) {
-  const std::string name = platform::ShownSourceName(SourceName);
+  // The track is named as the tune: its source's name without the folder
+  // and the extension, which notation shows as the title.
+  std::string name = platform::ShownSourceName(SourceName);
+  name = name.substr(name.find_last_of("\\/:") + 1);
+  if (const size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.resize(dot);
   MidiTrackWriter writer(name);
   MidiOutput output(&writer, static_cast<int64_t>(platform::TicksFired()) * kPitClocksPerTick);
   platform::SetToneOutput(&output);

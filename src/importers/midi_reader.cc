@@ -351,7 +351,7 @@ MelodyRead ReadMidi(std::string_view file, const MidiChoice& asked,
                    (choice.track != 0 ? " of track " + std::to_string(choice.track) : "") +
                    " plays (--voices lists them; --channel, --track choose)");
   }
-  if (!chosen_why.empty()) {
+  if (!chosen_why.empty() && voices.size() > 1) {
     out.notes.push_back("the tune is channel " + std::to_string(channel) +
                         (choice.track != 0 ? " of track " + std::to_string(choice.track) : "") +
                         ": " + chosen_why);

@@ -111,6 +111,13 @@ bool PlayDocument(const Document& doc, uint32_t line, std::string* why) {
   }
   ResetPlima();
   if (!ApplyPlayRange(std::to_string(phase), "", why)) return false;
+  // The tune starts as it sounds at that line: its speed, registers and
+  // repeats as playing from the start leaves them (as --begin @LINE does).
+  uint16_t target = 0;
+  if (phase > 1 && !SeekToBegin(&target)) {
+    *why = "the tune played from its start never reaches line " + std::to_string(line1);
+    return false;
+  }
   playing_uri = doc.uri;
   SetPlima(ON);
   return true;

@@ -4,7 +4,11 @@
 
 #include "compiler/source_lines.h"
 #include "machine/tune_load.h"
+#include "platform/pc/gate.h"
+#include "platform/pc/tick.h"
 #include "player/controls.h"
+#include "player/player_state.h"
+#include "player/tick_handler.h"
 #include "player/phase_table.h"
 #include "toolkit/screen.h"
 #include "toolkit/text.h"
@@ -85,4 +89,16 @@ bool ApplyPlayRange(const std::string& begin_text, const std::string& end_text, 
   // Playing from a chosen point: a begin given starts there, as "R" would.
   if (!begin_text.empty()) RestartPlima();
   return true;
+}
+
+namespace {
+// How far a seek to the begin point plays at most: a day of the tune's time
+// (18.2065 ticks a second).
+constexpr uint64_t kSeekTicks = 24ull * 3600 * platform::kPitHz / platform::kPitClocksPerTick;
+}  // namespace
+
+bool SeekToBegin(uint16_t* target) {
+  platform::InterruptsOff gate;
+  *target = BeginPos;
+  return SeekPlima(*target, kSeekTicks);
 }

@@ -24,3 +24,10 @@ bool ResolveRangeBound(const std::string& text, int64_t* phase, std::string* why
 /// the range untouched, when a bound names no phase or the range would not
 /// keep 1 <= begin < end <= PhaseCount.
 bool ApplyPlayRange(const std::string& begin, const std::string& end, std::string* why);
+
+/// Plays the tune from its start, silently and at once, up to the begin
+/// point (BeginPos), so that it sounds there as it would playing from the
+/// start: its speed, registers and repeat blocks. At most a day of the
+/// tune's time; false (*target: the phase) when it never gets there. Takes
+/// the gate itself, with the player not linked.
+bool SeekToBegin(uint16_t* target);

@@ -150,6 +150,9 @@ std::string MidiTrackWriter::Finish(int64_t end_tick) {
   track_ += name_;
   track_ += '\0';
   PutTempo(&track_, tempo_);
+  // 4/4 (a quarter note the beat, 24 clocks a click, 8 32nds a quarter): the
+  // speaker's tones know no metre, and notation reads this one by default.
+  track_ += std::string("\0\xFF\x58\x04\x04\x02\x18\x08", 8);
   track_ += '\0';
   track_ += static_cast<char>(kProgram);
   track_ += static_cast<char>(kMidiSquareLead);

@@ -126,7 +126,8 @@ TEST(MidiWriterTest, FileBytes) {
           "\x00\xFF\x03\x02"
           "AB",
           6) +
-      std::string("\x00\xFF\x51\x03\x05\x07\x50", 7) + std::string("\x00\xC0\x50", 3) +
+      std::string("\x00\xFF\x51\x03\x05\x07\x50", 7) +
+      std::string("\x00\xFF\x58\x04\x04\x02\x18\x08", 8) + std::string("\x00\xC0\x50", 3) +
       std::string("\x00\x90\x45\x64", 4) + std::string("\x03\x80\x45\x40", 4) +
       std::string("\x81\x45\x90\x45\x64", 5) + std::string("\x03\x80\x45\x40", 4) +
       std::string("\x00\x90\x45\x64", 4) + std::string("\x07\x80\x45\x40", 4) +

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <tuple>
 
 namespace {
 
@@ -51,16 +52,19 @@ int64_t NearestValue(double n, bool rest) {
 // end at the value that brings it nearest its true time, so the rounding is
 // carried on, never added up. *shortest: the shortest length written, in
 // milliseconds.
-std::vector<Written> Place(const Performance& p, int bpm, double* max_error, double* shortest) {
+std::vector<Written> Place(const Performance& p, int bpm, double* max_error, double* shortest,
+                           int* splits) {
   const double unit = 60000.0 / bpm / 16;
   std::vector<Written> out;
   int64_t at = 0;
   *max_error = 0;
   *shortest = INFINITY;
+  *splits = 0;
   for (const PerformedTone& t : p.tones) {
     const double end = static_cast<double>(t.start + t.ticks) * kTickMs;
     double exact = end / unit - static_cast<double>(at);
     while (exact > kValues[0].sixty_fourths + kShortest) {
+      if (t.hz != 0) ++*splits;
       out.push_back({kValues[0].sixty_fourths, t.hz});
       at += kValues[0].sixty_fourths;
       exact -= kValues[0].sixty_fourths;
@@ -99,40 +103,47 @@ int64_t CommonestSpan(const Performance& p) {
 }  // namespace
 
 WrittenTune RtttlText(const Performance& performance) {
-  // The tempo at which the commonest span is a quarter note, else an eighth,
-  // give or take a few beats a minute for the smallest error; a tempo whose
-  // error passes half the shortest note it writes could blur two notes into
-  // one, so where neither has one that keeps within it, every tempo is
-  // tried for the smallest error that does (or the smallest of all).
+  // The tempo, by what matters most: an error within half the shortest
+  // note written (a larger one could blur two notes into one), then the
+  // fewest tones split into several notes (one longer than a dotted whole
+  // note), then a musical tempo, at which the commonest span from one note's
+  // start to the next is a quarter note (else an eighth), give or take
+  // three in a hundred; of those the smallest error.
+  const int64_t span = CommonestSpan(performance);
+  std::vector<std::pair<int, int>> musical;  // the range of bpm of each reading
+  if (span > 0) {
+    for (int note : {1, 2}) {
+      const int centre = static_cast<int>(
+          std::lround(60000.0 * note / (static_cast<double>(span) * kTickMs)));
+      const int give = std::max(1, centre / 33);
+      musical.push_back({centre - give, centre + give});
+    }
+  }
+  auto musical_rank = [&](int b) {
+    for (size_t i = 0; i < musical.size(); ++i) {
+      if (b >= musical[i].first && b <= musical[i].second) return static_cast<int>(i);
+    }
+    return 2;
+  };
   int bpm = 120;
   double best = INFINITY;
-  bool best_held = false;
-  auto consider = [&](int b) {
-    if (b < kMinBpm || b > kMaxBpm) return;
-    double error, shortest;
-    Place(performance, b, &error, &shortest);
-    const bool held = error <= shortest / 2;
-    if ((held && !best_held) || (held == best_held && error < best - 1e-9)) {
-      best = error;
-      bpm = b;
-      best_held = held;
-    }
-  };
-  const int64_t span = CommonestSpan(performance);
+  std::tuple<bool, int, int> best_key{true, INT32_MAX, 3};
   if (span > 0) {
-    for (int note : {1, 2}) {  // the span a quarter, then an eighth
-      const double musical = 60000.0 * note / (static_cast<double>(span) * kTickMs);
-      const int centre = static_cast<int>(std::lround(musical));
-      const int give = std::max(1, centre / 33);  // three in a hundred
-      for (int b = centre - give; b <= centre + give; ++b) consider(b);
-      if (best_held) break;
+    for (int b = kMinBpm; b <= kMaxBpm; ++b) {
+      double error, shortest;
+      int splits;
+      Place(performance, b, &error, &shortest, &splits);
+      const std::tuple<bool, int, int> key{error > shortest / 2, splits, musical_rank(b)};
+      if (key < best_key || (key == best_key && error < best - 1e-9)) {
+        best_key = key;
+        best = error;
+        bpm = b;
+      }
     }
-  }
-  if (!best_held && span > 0) {
-    for (int b = kMinBpm; b <= kMaxBpm; ++b) consider(b);
   }
   double error, shortest;
-  const std::vector<Written> placed = Place(performance, bpm, &error, &shortest);
+  int splits;
+  const std::vector<Written> placed = Place(performance, bpm, &error, &shortest, &splits);
 
   // The notes, then the commonest duration and octave as the defaults.
   struct Note {

@@ -7,13 +7,13 @@
 // anew, so a tone split in two would be heard as two): the value that puts
 // its end nearest its true time, the rounding carried on to the next, and
 // only a tone longer than a dotted whole note is several. The bpm, a whole
-// number from 25 to 900, makes the commonest span from one note's start to
-// the next a quarter note (else an eighth), give or take three in a hundred
-// for the smallest error, which must stay within half the shortest note
-// written; where neither does, the tempo of the smallest error that does (of
-// all, where none does). The defaults d and
-// o are the commonest duration and octave, so that most notes are written
-// without them.
+// number from 25 to 900, keeps the largest timing error within half the
+// shortest note written, then splits the fewest tones so, then is a musical
+// tempo (the commonest span from one note's start to the next a quarter
+// note, else an eighth, give or take three in a hundred), and of those has
+// the smallest error. A rest the rounding has used up is left out (a phone
+// strikes every note anew). The defaults d and o are the commonest duration and
+// octave, so that most notes are written without them.
 #pragma once
 
 #include "writers/performance.h"

@@ -73,8 +73,9 @@ TEST(TextFormats, WriteEveryOctaveRestsAndLengths) {
     std::vector<std::string> holds;
     double most_error_ms;
   } cases[] = {
-      // A tone of 110 s is many notes in a ringtone (a dotted whole at most).
-      {TextFormat::kRtttl, {"a_b_\"c\"_:d=", ",o=4,", "c", "b7", ",a."}, 60},
+      // A tone of 110 s is many notes in a ringtone (a dotted whole at most);
+      // its error within half the shortest note, a 32nd (-1: at its tempo).
+      {TextFormat::kRtttl, {"a_b_\"c\"_:d=", ",o=4,", "c", "b7", ",a."}, -1},
       // PLAY: every end on its tick (within 0.45 of one).
       {TextFormat::kBas, {"REM a:b,_c__, from DEZAZUR", "O1C", "O6B", "O3A"}, 0.45 * kTickMs},
       {TextFormat::kBeep,
@@ -89,7 +90,8 @@ TEST(TextFormats, WriteEveryOctaveRestsAndLengths) {
     for (const std::string& h : c.holds) {
       EXPECT_NE(std::string::npos, t.text.find(h)) << h << " in\n" << t.text;
     }
-    EXPECT_LE(t.max_error_ms, c.most_error_ms) << t.text;
+    const double most = c.most_error_ms >= 0 ? c.most_error_ms : 60000.0 / RtttlBpm(t) / 8 / 2;
+    EXPECT_LE(t.max_error_ms, most) << t.text;
   }
   // The last tone lasts 109850 ms: GRUB's durations are 16 bits, so there
   // it is split in two.

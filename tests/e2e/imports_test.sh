@@ -75,7 +75,7 @@ add smpte "" "0, 0, Header, 0, 1, 59176
 1, 2000, Note_on_c, 0, 60, 100
 1, 3000, Note_off_c, 0, 60, 0
 1, 3000, End_track
-$tail0" "SPEED HYPERFAST/3C 18/3C 18/3C 19/ENDPLW" ""
+$tail0" "SPEED HYPERFAST/3C 17/P 1/3C 17/P 1/3C 19/ENDPLW" ""
 add velocity0_offs "" "$head0
 1, 0, Note_on_c, 0, 60, 100
 1, 3, Note_on_c, 0, 60, 0
@@ -91,7 +91,7 @@ add overlapping_same "" "$head0
 1, 6, Note_off_c, 0, 60, 0
 1, 10, Note_off_c, 0, 60, 0
 1, 10, End_track
-$tail0" "SPEED FAST/3C 2/3C 3/ENDPLW" ""
+$tail0" "SPEED HYPERFAST/3C 3/P 1/3C 6/ENDPLW" ""
 add drums_never "" "$head0
 1, 0, Note_on_c, 9, 36, 100
 1, 2, Note_off_c, 9, 36, 0
@@ -101,9 +101,10 @@ add drums_never "" "$head0
 1, 8, Note_off_c, 1, 67, 0
 1, 8, End_track
 $tail0" "SPEED SLOW/P 1/3G 1/ENDPLW" \
-  "warning: 2 notes of other channels left out: channel 2 plays (--channel, --track choose)"
+  "warning: 2 notes of other channels left out: channel 2 plays (--voices lists them; --channel, --track choose)
+note: the tune is channel 2: mean pitch 67.0, 1.00 notes at once, 100% of the time"
 add drums_asked "--channel 10" "${csvs[7]}" "SPEED FAST/1C 1/1D 1/P 2/ENDPLW" \
-  "warning: 1 note of other channels left out: channel 10 plays (--channel, --track choose)"
+  "note: 1 note of other channels left out: channel 10 plays (--voices lists them; --channel, --track choose)"
 add most_notes "" "$head0
 1, 0, Note_on_c, 2, 60, 100
 1, 6, Note_off_c, 2, 60, 0
@@ -113,7 +114,8 @@ add most_notes "" "$head0
 1, 12, Note_off_c, 4, 64, 0
 1, 12, End_track
 $tail0" "SPEED NORMAL/P 2/3D 1/3E 1/ENDPLW" \
-  "warning: 1 note of other channels left out: channel 5 plays (--channel, --track choose)"
+  "warning: 1 note of other channels left out: channel 5 plays (--voices lists them; --channel, --track choose)
+note: the tune is channel 5: mean pitch 63.0, 1.00 notes at once, 100% of the time"
 # Notes above the six octaves: the tune goes down an octave, and the one
 # note still out of range is moved by octaves.
 add out_of_range "" "$head0
@@ -229,7 +231,9 @@ unrolled=0 folded=0
 for tune in *.mus; do
   t=${tune%.mus}
   check "$tune: the MIDI render" "$DEZAZUR" -q --render "$t.mid" "$tune"
-  trace=$("$DEZAZUR" --trace 12000 "$t.mid" 2>/dev/null | heard)
+  # --legato: a note struck again without a rest (an off and an on at one
+  # tick) joins the one before, as the .MUS source plays it.
+  trace=$("$DEZAZUR" --trace 12000 --legato "$t.mid" 2>/dev/null | heard)
   # As long as the import plays (a tune for ever is rendered for 600 s).
   ticks=$(awk '$2 == 1' <<<"$trace" | wc -l)
   expect_eq "round trip $t: the same tone on every tick" \
@@ -295,10 +299,10 @@ expect_eq "--channel on a .MUS source: exit code" 1 "$?"
 expect_eq "--channel on a .MUS source: the error" "demo.mus: error: --channel is for a MIDI file" "$(grep error <<<"$err")"
 err=$("$DEZAZUR" --list --seconds 3 demo.mus 2>&1 >/dev/null)
 expect_eq "--seconds on a .MUS source outside --render" \
-  "demo.mus: error: --seconds is for a tune from elsewhere (MIDI, RTTTL, PLAY)" "$(grep error <<<"$err")"
+  "demo.mus: error: --seconds is for a tune from elsewhere (MIDI, ABC, RTTTL, PLAY)" "$(grep error <<<"$err")"
 "$DEZAZUR" -q --render x.wav --seconds 1 demo.mus
 expect_eq "--seconds on a .MUS source in --render" 0 "$?"
-for bad in "--channel 0" "--channel 17" "--track 0" "--voice middle" "--transpose 200"; do
+for bad in "--channel 0" "--channel 17" "--track 0" "--tune 0" "--transpose 200"; do
   # shellcheck disable=SC2086
   "$DEZAZUR" --list $bad song.mid >/dev/null 2>&1
   expect_eq "$bad: a command-line error" 2 "$?"

@@ -1,7 +1,9 @@
 # The played-out performance as text: "--render OUT" to .rtttl, .bas, .beep
 # and .grub (and --format to standard output). Each file is read back by a
 # reader of this test's own and must give the notes of --trace, in order,
-# each starting within the largest timing error the render reported.
+# each starting within the largest timing error the render reported: in a
+# ringtone and a PLAY program one note a tone, each note struck again as the
+# trace strikes it; in a beep script and a GRUB line the runs of a pitch.
 source "$(dirname "$0")/lib.sh"
 
 cd "$WORK" || exit 1
@@ -54,7 +56,7 @@ read_bas() {
       len = num == "" ? l : num
       dot = 0; while (substr(s, 1, 1) == ".") { dot++; s = substr(s, 2) }
       printf "%.4f %d\n", t, note
-      t += 240000 / (len * tempo) * (dot ? 1.5 : 1)
+      t += 240000 / (len * tempo) * (2 - 0.5 ^ dot)
     }
     printf "END %.4f\n", t
   }' "$1"
@@ -78,28 +80,37 @@ read_grub() {
     printf "END %.4f\n", t
   }'
 }
-# The trace as the same lines: a note changes where the tone changes.
+# The trace as the same lines, and whether a note is struck at the tick (the
+# phase before it ran out, ticks_left 0).
 read_trace() {
-  awk "$midi_of_hz"'{ printf "%.4f %d\n", ($1 - 1) * 65536000 / 1193182, $6 == "off" ? -1 : midi($6) }'
+  awk "$midi_of_hz"'{ note = $6 == "off" ? -1 : midi($6)
+    printf "%.4f %d %d\n", ($1 - 1) * 65536000 / 1193182, note, note != -1 && (NR == 1 || last == 0)
+    last = $3 }'
 }
 
-# compare NAME FORMAT ERROR_MS: the runs of notes of the file against the
-# trace's, up to where the file ends.
+# compare NAME FORMAT ERROR_MS NOTES: the runs of notes of the file against
+# the trace's, up to where the file ends; with NOTES 1, every note of the
+# file a note of the trace (a pitch struck again is a new one), the rests
+# left out (a ringtone may leave out one that its rounding used up: each
+# note is struck anew).
 compare() {
   checks=$((checks + 1))
   local out
-  out=$(awk -v err="$3" '
-    function runs(src, starts, notes,    n, line, f, last) {
+  out=$(awk -v err="$3" -v each="$4" '
+    function runs(src, starts, notes, trace,    n, line, f, last) {
       n = 0; last = "x"
       while ((getline line < src) > 0) {
         split(line, f, " ")
         if (f[1] == "END") { total = f[2]; continue }
-        if (f[2] != last) { n++; starts[n] = f[1]; notes[n] = f[2]; last = f[2] }
+        if (each && f[2] == -1) { last = -1; continue }
+        if (f[2] != last || (each && (!trace || f[3] == 1))) {
+          n++; starts[n] = f[1]; notes[n] = f[2]; last = f[2]
+        }
       }
       return n
     }
     BEGIN {
-      nw = runs("'"$1.read"'", ws, wn); nt = runs("'"$1.trace"'", ts, tn)
+      nw = runs("'"$1.read"'", ws, wn, 0); nt = runs("'"$1.trace"'", ts, tn, 1)
       for (i = 1; i <= nw; i++) {
         if (i > nt) { print "run " i ": the trace has no more"; exit 1 }
         if (wn[i] != tn[i]) { print "run " i ": note " wn[i] " at " ws[i] " ms, the trace " tn[i] " at " ts[i] " ms"; exit 1 }
@@ -125,7 +136,9 @@ for f in "$SRC"/examples/*.mus; do
     [ -n "$err" ] || { fail "$name.$fmt: no timing error said"; continue; }
     echo "$name.$fmt: largest timing error $err ms ($(sed -n 's/^largest timing error .* (\(.*\))$/\1/p' "$name.$fmt.err"))"
     "read_$fmt" "$name.$fmt" >"$name.read"
-    compare "$name" "$fmt" "$err"
+    each=0
+    case $fmt in rtttl | bas) each=1 ;; esac
+    compare "$name" "$fmt" "$err" "$each"
   done
 done
 

@@ -101,10 +101,21 @@ midi_vs_trace() {
   "$DEZAZUR" -q --render "$tune.mid" "$tune.mus" || { fail "$tune: no MIDI file"; return; }
   check "$tune: midicsv cannot read the file" midicsv "$tune.mid" >"$tune.csv" 2>"$WORK/err.txt"
   expect_eq "$tune: midicsv has nothing to say" "" "$(cat "$WORK/err.txt")"
-  expect_eq "$tune: the header (format 0, one track, 172 ticks a quarter)" \
-    "0, 0, Header, 0, 1, 172" "$(head -n 1 "$tune.csv")"
-  expect_eq "$tune: the track name" "1, 0, Title_t, \"${tune^^}.MUS\"" "$(grep Title_t "$tune.csv")"
-  expect_eq "$tune: the tempo" "1, 0, Tempo, 9447169" "$(grep Tempo "$tune.csv")"
+  # One MIDI tick a timer tick; the quarter note the tune's commonest span
+  # (or twice it), its tempo the quarter's ticks in microseconds, rounded.
+  local division
+  division=$(head -n 1 "$tune.csv" | awk -F', ' '{print $6}')
+  expect_eq "$tune: the header (format 0, one track)" "0, 0, Header, 0, 1, $division" \
+    "$(head -n 1 "$tune.csv")"
+  expect_eq "$tune: the track name" "1, 0, Title_t, \"${tune^^}\"" "$(grep Title_t "$tune.csv")"
+  expect_eq "$tune: the tempo" \
+    "1, 0, Tempo, $(awk -v d="$division" 'BEGIN { printf "%d", d * 65536e6 / 1193182 + 0.5 }')" \
+    "$(grep -m1 Tempo "$tune.csv")"
+  # The commonest span from a note's start to the next: a quarter or an eighth.
+  check "$tune: the commonest span a quarter or an eighth" awk -F', ' -v d="$division" '
+    $3 == "Note_on_c" { if (last != "") n[$2 - last]++; last = $2 }
+    END { for (s in n) if (n[s] > most) { most = n[s]; c = s } exit !(d == c || d == 2 * c) }' \
+    "$tune.csv"
   expect_eq "$tune: square lead" "1, 0, Program_c, 0, 80" "$(grep Program_c "$tune.csv")"
   local end
   end=$(awk -F', ' '$3 == "End_track" {print $2}' "$tune.csv")
@@ -137,6 +148,17 @@ same_lines() {
 for tune in demo frere_jacques ode_to_joy mountain_king twinkle_six_octaves minuet_in_g; do
   midi_vs_trace "$tune"
 done
+# Notation reads it: midi2abc (abcmidi) finds the tempo and the quarter
+# notes of Frere Jacques, each of its 8 ticks (C D E C: "c2 d2 e2 c2" at
+# its L:1/8, the last shortened by a tick for the rest that strikes the
+# next C anew).
+if command -v midi2abc >/dev/null; then
+  abc=$(midi2abc frere_jacques.mid 2>/dev/null)
+  expect_eq "midi2abc: the tempo" "Q:1/4=137" "$(grep '^Q:' <<<"$abc")"
+  check "midi2abc: the first bar's notes" grep -q '^c2 d2 e2' <<<"$abc"
+else
+  fail "midi2abc is missing: run tools/install-deps.sh (Debian package abcmidi)"
+fi
 # A tune that plays for ever stops at the limit of seconds: 10 s are the
 # ticks 0..182 (tick 183 begins at 10.05 s).
 "$DEZAZUR" -q --render forever.mid --seconds 10 greensleeves_forever.mus
