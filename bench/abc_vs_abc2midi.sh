@@ -10,7 +10,8 @@
 # notes it plays and the import passes over (-NGRA), its chord
 # notes' stagger (%%MIDI chordattack 0), and the one MIDI unit it starts
 # every note late (about 1 ms, which moves a note by a tick where its time
-# falls within that of half a tick), taken back before the MIDI import.
+# falls within that of half a tick), taken back before the MIDI import, and
+# the silence it leaves after the last note (a rest before ENDPLW).
 # Prints one line a tune: the statements each way and how many differ.
 set -uo pipefail
 prog=$(realpath "${1:?path to dezazur}")
@@ -42,8 +43,11 @@ for f in "${files[@]}"; do
     csvmidi >"$work/$b.mid" 2>/dev/null
   track=()
   [ "$(midicsv "$work/$b.mid" | awk -F', ' 'NR==1{print $4}')" = 1 ] && track=(--track 2)
-  "$prog" --list --legato "$work/$b.abc" 2>"$work/$b.err" | grep -v '^;' >"$work/$b.a"
-  "$prog" --list --legato "${track[@]}" "$work/$b.mid" 2>/dev/null | grep -v '^;' >"$work/$b.m"
+  # The statements, a rest just before ENDPLW left out.
+  body() { grep -v '^;' | awk '{ if (held != "") print held; held = $0 }
+    END { if (held != "") print held }' | sed '$!N; /^ *P [0-9]*\nENDPLW$/s/.*\n//; P; D'; }
+  "$prog" --list --legato "$work/$b.abc" 2>"$work/$b.err" | body >"$work/$b.a"
+  "$prog" --list --legato "${track[@]}" "$work/$b.mid" 2>/dev/null | body >"$work/$b.m"
   d=$(diff "$work/$b.a" "$work/$b.m" | grep -c '^[<>]')
   total=$((total + 1))
   [ "$d" -eq 0 ] || differ=$((differ + 1))

@@ -363,7 +363,15 @@ bool SourceCompile::Open(std::string source_name) {
   to_stdout = music_output.path == "-" ||
               (from_stdin && music_output.path.empty() && settings.stdin_plw_to_output);
   source_dos_name = from_stdin ? std::string(platform::kStandardInputShown)
-                               : WithDefaultExtension(std::move(source_name));
+                               : WithDefaultExtension(source_name);
+  // A name of no extension is NAME.MUS, unless there is none and a file of
+  // that very name is there: a tune from elsewhere (a MIDI file saved
+  // without its extension) known by its bytes.
+  if (!from_stdin && source_dos_name != source_name &&
+      platform::FileSizeAt(platform::HostPath(source_dos_name)) < 0 &&
+      platform::FileSizeAt(platform::HostPath(source_name)) >= 0) {
+    source_dos_name = source_name;
+  }
   const std::string& name = source_dos_name;
   Say("- Opening " + platform::ShownName(name));
   if (from_stdin) {

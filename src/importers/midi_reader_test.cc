@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "writers/midi_writer.h"
 #include "importers/melody.h"
@@ -102,6 +103,133 @@ TEST(MidiReaderTest, Refused) {
   for (const Case& c : cases) {
     EXPECT_EQ(ReadMidi(c.bytes, c.choice).error.text, c.error) << c.error;
   }
+}
+
+// A format 1 file of tracks built note by note: each track a name (or
+// none), a channel, a program (0: none) and notes of (pitch, ticks at 96 a
+// quarter), chords where a note of 0 ticks stands before another.
+struct TrackSpec {
+  std::string name;
+  int channel;  // 1..16
+  int program;  // 1..128, 0: none
+  std::vector<std::pair<int, int>> notes;
+};
+std::string Format1(const std::vector<TrackSpec>& specs) {
+  auto varlen = [](uint32_t v) {
+    std::string out(1, static_cast<char>(v & 0x7F));
+    while ((v >>= 7) != 0) out.insert(out.begin(), static_cast<char>(0x80 | (v & 0x7F)));
+    return out;
+  };
+  auto chunk = [](std::string_view type, const std::string& data) {
+    std::string c(type);
+    for (int shift = 24; shift >= 0; shift -= 8) c += static_cast<char>(data.size() >> shift);
+    return c + data;
+  };
+  std::string file = chunk("MThd", std::string("\0\1\0", 3) + static_cast<char>(specs.size()) +
+                                       std::string("\0\x60", 2));
+  for (const TrackSpec& t : specs) {
+    std::string d;
+    if (!t.name.empty()) d += std::string("\0\xFF\x03", 3) + varlen(t.name.size()) + t.name;
+    const char ch = static_cast<char>(t.channel - 1);
+    if (t.program > 0) d += std::string("\0", 1) + static_cast<char>(0xC0 | ch) + static_cast<char>(t.program - 1);
+    // A chord: notes of 0 ticks sound with the next; every note ends at once.
+    std::vector<int> chord;
+    for (const auto& [pitch, ticks] : t.notes) {
+      chord.push_back(pitch);
+      if (ticks == 0) continue;
+      for (int p : chord) d += std::string("\0", 1) + static_cast<char>(0x90 | ch) + static_cast<char>(p) + '\x50';
+      bool first = true;
+      for (int p : chord) {
+        d += varlen(first ? static_cast<uint32_t>(ticks) : 0) + static_cast<char>(0x80 | ch) +
+             static_cast<char>(p) + '\0';
+        first = false;
+      }
+      chord.clear();
+    }
+    d += std::string("\0\xFF\x2F\0", 4);
+    file += chunk("MTrk", d);
+  }
+  return file;
+}
+
+// The tune: a voice named so, else the melodic voice by its notes (higher,
+// fewer at once, all through), never the drums, bass or pads by choice.
+TEST(MidiVoicesTest, TheTuneIsChosen) {
+  const std::vector<std::pair<int, int>> tune = {{72, 48}, {74, 48}, {76, 96}, {72, 96}};
+  std::vector<std::pair<int, int>> arpeggio;  // many notes, higher still
+  for (int i = 0; i < 24; ++i) arpeggio.push_back({76 + (i % 3) * 4, 12});
+  std::vector<std::pair<int, int>> strums;  // chords of three above the tune
+  for (int i = 0; i < 4; ++i) strums.insert(strums.end(), {{79, 0}, {83, 0}, {86, 72}});
+  const std::vector<std::pair<int, int>> bass = {{36, 24}, {43, 24}, {36, 24}, {43, 24}, {36, 24},
+                                                 {43, 24}, {36, 24}, {43, 24}, {36, 96}};
+  struct Case {
+    std::vector<TrackSpec> tracks;
+    int track, channel;
+    const char* why;  // the start of its reason
+  } cases[] = {
+      // Named: a right hand beats an arpeggio above it.
+      {{{"Left Hand", 1, 1, arpeggio}, {"Right Hand", 1, 1, tune}}, 2, 1, "named 'Right Hand'"},
+      // Unnamed: a strummed guitar above the tune loses by its chords.
+      {{{"", 1, 26, strums}, {"", 2, 74, tune}}, 2, 2, "mean pitch 73.5"},
+      // The bass has the most notes; a pad is higher: neither by choice.
+      {{{"", 1, 34, bass}, {"", 2, 90, {{96, 384}}}, {"", 3, 57, tune}}, 3, 3, "mean pitch"},
+      // The drums only when nothing else plays.
+      {{{"", 10, 0, arpeggio}, {"", 4, 0, {{60, 384}}}}, 2, 4, "mean pitch 60.0"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    const std::vector<MidiVoice> voices = ListMidiVoices(Format1(c.tracks), &error);
+    EXPECT_EQ(error, "");
+    int chosen = 0;
+    for (const MidiVoice& v : voices) {
+      if (!v.chosen) continue;
+      ++chosen;
+      EXPECT_EQ(v.track, c.track) << v.reason;
+      EXPECT_EQ(v.channel, c.channel) << v.reason;
+      EXPECT_TRUE(v.reason.starts_with(c.why)) << v.reason;
+    }
+    EXPECT_EQ(chosen, 1);
+    // The import plays that voice alone and says why.
+    const MelodyRead r = ReadMidi(Format1(c.tracks), {});
+    ASSERT_TRUE(r.ok()) << r.error.text;
+    ASSERT_FALSE(r.notes.empty());
+    EXPECT_NE(r.notes.back().find("the tune is channel " + std::to_string(c.channel) + " of track " +
+                                  std::to_string(c.track)),
+              std::string::npos)
+        << r.notes.back();
+  }
+}
+
+TEST(MidiVoicesTest, TheListing) {
+  std::vector<std::pair<int, int>> chords = {{60, 0}, {64, 0}, {67, 96}, {62, 96}};
+  const std::vector<MidiVoice> voices = ListMidiVoices(
+      Format1({{"Piano", 1, 1, chords}, {"Flute \x01", 2, 74, {{72, 96}, {79, 96}}}}));
+  ASSERT_EQ(voices.size(), 2u);
+  EXPECT_EQ(voices[0].most_at_once, 3);
+  EXPECT_EQ(voices[0].notes, 4u);
+  EXPECT_EQ(voices[0].lowest, 60);
+  EXPECT_EQ(voices[0].highest, 67);
+  EXPECT_EQ(voices[1].name, "Flute ?");  // a control byte shown as "?"
+  EXPECT_TRUE(voices[1].chosen);
+  EXPECT_EQ(MidiVoicesText(voices),
+            "track channel  notes  range     at-once  program                   name\n"
+            "    1       1      4  C4-G4           3  1 Acoustic Grand Piano    Piano\n"
+            "    2       2      2  C5-G5           1  74 Flute                  Flute ?  <- the tune\n");
+}
+
+// Asked for, the voice leaves the others out by intent: a note, so that
+// -Werror passes.
+TEST(MidiVoicesTest, AVoiceAskedForLeavesTheOthersOutWithANote) {
+  const std::string f = Format1({{"", 1, 1, {{60, 96}}}, {"", 2, 1, {{72, 96}}}});
+  const MelodyRead r = ReadMidi(f, {.channel = 1});
+  ASSERT_TRUE(r.ok());
+  EXPECT_TRUE(r.warnings.empty());
+  ASSERT_EQ(r.notes.size(), 1u);
+  EXPECT_EQ(r.notes[0],
+            "1 note of other channels left out: channel 1 plays (--voices lists them; --channel, "
+            "--track choose)");
+  const MelodyRead by_default = ReadMidi(f, {});
+  ASSERT_EQ(by_default.warnings.size(), 1u);
 }
 
 }  // namespace

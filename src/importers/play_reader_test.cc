@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
+#include <vector>
 
+#include "importers/rtttl_reader.h"
+#include "writers/play_writer.h"
+#include "writers/rtttl_writer.h"
 #include "importers/melody.h"
 #include "importers/melody_shown_test.h"
 
@@ -104,6 +110,66 @@ TEST(PlayReaderTest, KnownByItsPlayStatements) {
   EXPECT_FALSE(LooksLikeBasicPlay("10 REM PLAY \"CDE\"\n"));
   EXPECT_FALSE(LooksLikeBasicPlay("PAUSE 4\n4C 4\n"));
   EXPECT_FALSE(LooksLikeBasicPlay("DISPLAY \"x\"\n"));
+}
+
+}  // namespace
+
+namespace {
+
+// The writers' texts read back: a PLAY program gives every tone as one
+// note on its ticks (BASIC's own rounding finds them again), a ringtone
+// every tone as one note of its pitch within its reported error.
+Performance TonesOf(const std::vector<std::pair<uint16_t, int64_t>>& tones) {
+  Performance p{"T", {}};
+  int64_t at = 0;
+  for (const auto& [hz, ticks] : tones) {
+    p.tones.push_back({at, ticks, hz});
+    at += ticks;
+  }
+  return p;
+}
+
+TEST(WrittenTunesReadBackTest, NotesNotOnlyOnsets) {
+  std::vector<std::pair<uint16_t, int64_t>> long_tune;
+  for (int i = 0; i < 400; ++i) long_tune.push_back({i % 3 ? uint16_t{523} : uint16_t{0}, 1 + i % 7});
+  const std::vector<std::vector<std::pair<uint16_t, int64_t>>> tunes = {
+      // Frere Jacques' C D E C, each struck again, and a held G.
+      {{523, 7}, {0, 1}, {587, 8}, {659, 8}, {523, 7}, {0, 1}, {523, 8}, {784, 16}},
+      // Lengths of 1 to 9 ticks, a long rest, the player's lowest and highest.
+      {{65, 1}, {65, 2}, {3951, 3}, {440, 5}, {0, 40}, {440, 9}},
+      long_tune,
+  };
+  for (size_t k = 0; k < tunes.size(); ++k) {
+    const Performance p = TonesOf(tunes[k]);
+    std::vector<MelodyNote> tones;
+    for (const PerformedTone& t : p.tones) {
+      if (t.hz != 0) tones.push_back({t.start, t.start + t.ticks, MidiNoteOfHz(t.hz)});
+    }
+    const MelodyRead bas = ReadBasicPlay(PlayProgramText(p).text);
+    ASSERT_TRUE(bas.ok()) << bas.error.text;
+    ASSERT_EQ(bas.melody.notes.size(), tones.size()) << k;
+    for (size_t i = 0; i < tones.size(); ++i) {
+      EXPECT_EQ(bas.melody.notes[i].start, tones[i].start) << k << " note " << i;
+      EXPECT_EQ(bas.melody.notes[i].end, tones[i].end) << k << " note " << i;
+      EXPECT_EQ(bas.melody.notes[i].pitch, tones[i].pitch) << k << " note " << i;
+    }
+    // The ringtone reader takes the standard's octaves 4 to 7 only (MIDI 60
+    // and up), the writer the player's 2 to 7.
+    if (std::any_of(tones.begin(), tones.end(), [](const MelodyNote& n) { return n.pitch < 60; })) {
+      continue;
+    }
+    const WrittenTune ring = RtttlText(p);
+    const MelodyRead r = ReadRtttl(ring.text);
+    ASSERT_TRUE(r.ok()) << r.error.text;
+    ASSERT_EQ(r.melody.notes.size(), tones.size()) << k << " " << ring.text;
+    const double slack_ticks = ring.max_error_ms / kTickMs + 0.5;
+    for (size_t i = 0; i < tones.size(); ++i) {
+      EXPECT_EQ(r.melody.notes[i].pitch, tones[i].pitch) << k << " note " << i;
+      EXPECT_LE(std::abs(static_cast<double>(r.melody.notes[i].start - tones[i].start)),
+                slack_ticks)
+          << k << " note " << i << " " << ring.timing;
+    }
+  }
 }
 
 }  // namespace

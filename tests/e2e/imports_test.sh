@@ -334,4 +334,41 @@ expect_eq "--seconds takes the part that fits" 0 "$?"
 "$DEZAZUR" -q --compile --seconds 201 long.mid 2>/dev/null
 expect_eq "--seconds: one more second does not fit" 1 "$?"
 
+# ---- the edges: the default limit, no extension, no tune, a voice asked for ----
+# An import is cut at 600 s by default, as a render is: a note at 700 s is
+# left out with a note on it.
+{
+  echo '0, 0, Header, 0, 1, 172'; echo '1, 0, Start_track'; echo '1, 0, Tempo, 9447169'
+  echo '1, 0, Note_on_c, 0, 60, 100'; echo '1, 10, Note_off_c, 0, 60, 0'
+  echo '1, 12745, Note_on_c, 0, 62, 100'; echo '1, 12755, Note_off_c, 0, 62, 0'
+  echo '1, 12755, End_track'; echo '0, 0, End_of_file'
+} | csvmidi - late.mid
+err=$("$DEZAZUR" --compile late.mid 2>&1 >/dev/null)
+expect_eq "an import cut at 600 s" \
+  "late.mid: note: the tune is cut at 10924 ticks (--seconds): 1 note after it left out" \
+  "$(grep 'note:' <<<"$err")"
+# A MIDI file of no extension is known by its bytes.
+cp song.mid songfile
+expect_eq "a MIDI file of no extension" "$("$DEZAZUR" -q --list song.mid | statements)" \
+  "$("$DEZAZUR" -q --list songfile | statements)"
+# What is no tune is refused: exit code 1, one error, no 0-second render.
+gzip -c song.mid >song.gz
+"$DEZAZUR" -q --render demo.beep demo.mus
+"$DEZAZUR" -q --render demo.grub demo.mus
+for notune in song.gz demo.beep demo.grub; do
+  err=$("$DEZAZUR" --render notune.wav "$notune" 2>&1 >/dev/null)
+  expect_eq "$notune: no tune: exit code" 1 "$?"
+  check "$notune: no tune: the reason" grep -q "error: this is no tune" <<<"$err"
+  check "$notune: no tune: nothing written" [ ! -e notune.wav ]
+done
+# A voice asked for leaves the others out by intent: -Werror passes.
+"$DEZAZUR" -q -Werror --compile --channel 2 drums_never.mid
+expect_eq "--channel: the others left out is no warning" 0 "$?"
+# --voices lists every voice, the one played marked.
+expect_eq "--voices" "track channel  notes  range     at-once  program                   name
+    1       2      1  G4-G4           1  -                           <- the tune
+    1      10      2  C2-D2           1  -                         " "$("$DEZAZUR" --voices drums_never.mid)"
+"$DEZAZUR" --voices demo.mus 2>/dev/null
+expect_eq "--voices of no MIDI file: exit code" 1 "$?"
+
 finish
