@@ -8,6 +8,9 @@
 #                                      package in build/web/package/)
 #   make test                          set up, build (the web build too) and
 #                                      run every test
+#   make abc-svg [TUNE=...]            build the program, render the tune as ABC
+#                                      notation and typeset it with abcm2ps:
+#                                      build/score.abc and build/score.svg
 # make -jN (or JOBS=N) sets the parallel jobs of every inner build and test
 # run; the targets themselves run one after another.
 BUILD ?= build
@@ -23,7 +26,7 @@ PREFIX ?= /usr/local
 TUNE_WORD = '$(subst ','\'',$(TUNE))'
 
 .PHONY: all deps deps-build deps-dos deps-web dos web build program run install test test-asan \
-  test-tsan fuzz clean
+  test-tsan fuzz clean abc-svg
 .NOTPARALLEL:
 
 all: build
@@ -48,6 +51,14 @@ program: deps-build $(BUILD)/CMakeCache.txt
 
 run: program
 	./$(BUILD)/dezazur -- $(TUNE_WORD)
+
+# The score README shows: the tune (Frere Jacques unless TUNE says) as ABC,
+# typeset by abcm2ps (Debian's abcm2ps) into one SVG page.
+abc-svg: TUNE = examples/frere_jacques.mus
+abc-svg: program
+	./$(BUILD)/dezazur --render $(BUILD)/score.abc -- $(TUNE_WORD)
+	abcm2ps -q -g -O $(BUILD)/score.svg $(BUILD)/score.abc
+	mv $(BUILD)/score001.svg $(BUILD)/score.svg
 
 # The program and the DOS toolchain beside it (build/dos/: the i8086-msdos
 # cross-compiler, its units and the unit PLW for DOS), so that

@@ -19,7 +19,8 @@ dos_packages=(fp-compiler fpc-source-3.2.2 nasm)
 # node.
 web_packages=(emscripten nodejs)
 # The tests on top: GoogleTest, Google Benchmark, tmux and midicsv for the
-# end-to-end tests, clang for the fuzzers and the header's compile matrix,
+# end-to-end tests, abcmidi (abc2midi, midi2abc) and abcm2ps for the ABC
+# notation's checks and the typeset tune of make abc-svg, clang for the fuzzers and the header's compile matrix,
 # Free Pascal for the exported programs, Ninja for the layering check of what
 # each test program compiles, the tools the end-to-end tests call that a
 # minimal Debian lacks: GNU time (a run's peak memory) and procps (pgrep),
@@ -31,7 +32,7 @@ web_packages=(emscripten nodejs)
 # (elpa-eglot, built into Emacs 29) for the editor support's checks (node and
 # npm for its TextMate grammar's, below); the Debian tooling for the package
 # test, bash-completion and zsh for the completions.
-test_packages=(libgtest-dev libgmock-dev libbenchmark-dev ninja-build tmux midicsv
+test_packages=(libgtest-dev libgmock-dev libbenchmark-dev ninja-build tmux midicsv abcmidi abcm2ps
                clang-14 clang libclang-rt-14-dev fp-compiler time procps gcc-avr avr-libc
                flac vorbis-tools fpc-source-3.2.2 nasm dosbox xvfb xdotool vim vim-ale neovim
                emacs-nox elpa-eglot dpkg-dev debhelper lintian fakeroot bash-completion zsh)

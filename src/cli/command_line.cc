@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "compiler/compile.h"
-#include "machine/play_range.h"
 #include "importers/source_import.h"
+#include "machine/play_range.h"
 #include "machine/tune_load.h"
 #include "platform/files/dos_path.h"
 #include "platform/files/standard_input.h"
@@ -176,7 +176,8 @@ const OptionRow kOptions[] = {
      }},
     {"--lsp", 0, RunMode::kLsp, 0, nullptr, nullptr},
     {"--voices", 0, RunMode::kVoices, 0, nullptr, nullptr},
-    {"--format", 0, RunMode::kConsole, kInRender, "wav, flac, ogg, mid, rtttl, bas, beep, grub or abc",
+    {"--format", 0, RunMode::kConsole, kInRender,
+     "wav, flac, ogg, mid, rtttl, bas, beep, grub or abc",
      [](Options* o, const char* v) {
        o->format = v;
        for (const char* f : {"wav", "flac", "ogg", "mid", "rtttl", "bas", "beep", "grub", "abc"}) {

@@ -362,8 +362,8 @@ bool SourceCompile::Open(std::string source_name) {
   // The .PLW to standard output: "-o -", or standard input without -o.
   to_stdout = music_output.path == "-" ||
               (from_stdin && music_output.path.empty() && settings.stdin_plw_to_output);
-  source_dos_name = from_stdin ? std::string(platform::kStandardInputShown)
-                               : WithDefaultExtension(source_name);
+  source_dos_name =
+      from_stdin ? std::string(platform::kStandardInputShown) : WithDefaultExtension(source_name);
   // A name of no extension is NAME.MUS, unless there is none and a file of
   // that very name is there: a tune from elsewhere (a MIDI file saved
   // without its extension) known by its bytes.

@@ -81,11 +81,11 @@ bool IsField(std::string_view line) {
 // made when a repeat plays it again.
 struct Item {
   enum Kind : uint8_t { kSound, kRepeatStart, kRepeatEnd, kEnding } kind = kSound;
-  int pitch = -1;   // -1: a rest
-  Frac length;      // seconds it sounds
-  Frac advance;     // seconds to the next item's start (0 inside a chord)
-  bool tie = false; // tied to the next note of its pitch
-  int ending = 0;   // kEnding: its number
+  int pitch = -1;    // -1: a rest
+  Frac length;       // seconds it sounds
+  Frac advance;      // seconds to the next item's start (0 inside a chord)
+  bool tie = false;  // tied to the next note of its pitch
+  int ending = 0;    // kEnding: its number
 };
 
 Item Mark(Item::Kind kind, int ending) {
@@ -134,8 +134,7 @@ class Reader {
       if (!line.starts_with("X:")) continue;
       const std::string number(Trim(line.substr(2)));
       numbers.push_back(number);
-      if (first == lines.size() &&
-          (choice_.tune == 0 || number == std::to_string(choice_.tune))) {
+      if (first == lines.size() && (choice_.tune == 0 || number == std::to_string(choice_.tune))) {
         first = i;
       }
     }
@@ -143,8 +142,7 @@ class Reader {
       if (choice_.tune == 0) return Fail(0, "no tune: an ABC tune begins with an X: line");
       std::string all;
       for (const std::string& n : numbers) all += (all.empty() ? "" : ", ") + n;
-      return Fail(0, "--tune " + std::to_string(choice_.tune) + ": the file's tunes are X: " +
-                         all);
+      return Fail(0, "--tune " + std::to_string(choice_.tune) + ": the file's tunes are X: " + all);
     }
     number_ = numbers.empty() ? "" : std::string(Trim(Trim(lines[first].second).substr(2)));
     bool in_body = false;
@@ -163,8 +161,8 @@ class Reader {
       line = Trim(Uncommented(line));
       if (line.empty()) continue;
       if (IsField(line)) {
-        if (!Field(line[0], Trim(line.substr(2)), at + static_cast<size_t>(line.data() - raw.data()),
-                   &in_body)) {
+        if (!Field(line[0], Trim(line.substr(2)),
+                   at + static_cast<size_t>(line.data() - raw.data()), &in_body)) {
           return std::move(out_);
         }
         continue;
@@ -369,12 +367,15 @@ class Reader {
     } else if (!v.empty() && v[0] >= 'A' && v[0] <= 'G') {
       int fifths = kTonicFifths[static_cast<size_t>(LetterIndex(static_cast<char>(v[0] + 32)))];
       p = 1;
-      if (p < v.size() && v[p] == '#') fifths += 7, ++p;
-      else if (p < v.size() && v[p] == 'b') fifths -= 7, ++p;
+      if (p < v.size() && v[p] == '#')
+        fifths += 7, ++p;
+      else if (p < v.size() && v[p] == 'b')
+        fifths -= 7, ++p;
       while (p < v.size() && IsBlank(v[p])) ++p;
       // The mode: "m" alone is minor; a word by its first three letters.
       size_t end = p;
-      while (end < v.size() && ((v[end] >= 'a' && v[end] <= 'z') || (v[end] >= 'A' && v[end] <= 'Z')))
+      while (end < v.size() &&
+             ((v[end] >= 'a' && v[end] <= 'z') || (v[end] >= 'A' && v[end] <= 'Z')))
         ++end;
       std::string word;
       for (size_t i = p; i < end; ++i) word += static_cast<char>(v[i] | 0x20);
@@ -402,8 +403,7 @@ class Reader {
     } else if (!v.empty() && v[0] != '^' && v[0] != '_' && v[0] != '=' &&
                v.find('=') == std::string_view::npos) {
       return FailAt(at, "K: needs a key such as G, Am, D dorian or none");
-    } else if (v.find('=') != std::string_view::npos && v[0] != '^' && v[0] != '_' &&
-               v[0] != '=') {
+    } else if (v.find('=') != std::string_view::npos && v[0] != '^' && v[0] != '_' && v[0] != '=') {
       return true;  // K:clef=bass and the like: the key stays
     }
     // Accidentals added: K:D =c ^g, K:C^f^c (none but those after "exp").
@@ -506,8 +506,8 @@ class Reader {
     *p = q;
     if (explicit_accidental) voice.bar_accidentals[natural] = shift;
     const auto it = voice.bar_accidentals.find(natural);
-    const int alter = it != voice.bar_accidentals.end() ? it->second
-                                                        : voice.key[static_cast<size_t>(letter)];
+    const int alter =
+        it != voice.bar_accidentals.end() ? it->second : voice.key[static_cast<size_t>(letter)];
     return natural + alter;
   }
 
@@ -552,8 +552,7 @@ class Reader {
     };
     while (p < line.size()) {
       const char c = line[p];
-      if (IsBlank(c) || c == '`' || c == 'y' || c == '$' || c == '\\' || c == ')' ||
-          c == '\r') {
+      if (IsBlank(c) || c == '`' || c == 'y' || c == '$' || c == '\\' || c == ')' || c == '\r') {
         ++p;
       } else if (c == '"') {
         skip_to('"', kGuitarChords);
@@ -561,8 +560,9 @@ class Reader {
         skip_to(c, kDecorations);
       } else if (c == '{') {
         skip_to('}', kGrace);
-      } else if (c == '.' || c == '~' || (c >= 'H' && c <= 'W' && c != 'K' && c != 'Q' &&
-                                           c != 'N' && c != 'R' && c != 'V') ||
+      } else if (c == '.' || c == '~' ||
+                 (c >= 'H' && c <= 'W' && c != 'K' && c != 'Q' && c != 'N' && c != 'R' &&
+                  c != 'V') ||
                  c == 'u' || c == 'v') {
         passed_ |= kDecorations;
         ++p;
@@ -732,7 +732,8 @@ class Reader {
       }
     }
     if (voice == nullptr) {
-      if (choice_.voice.empty() || names.empty()) return Fail(text_.size(), "the tune has no notes");
+      if (choice_.voice.empty() || names.empty())
+        return Fail(text_.size(), "the tune has no notes");
       std::string all;
       for (const std::string& n : names) all += (all.empty() ? "" : ", ") + n;
       return Fail(text_.size(), "--voice " + choice_.voice + ": the tune's voices are " + all);
@@ -759,8 +760,7 @@ class Reader {
     }
     for (size_t i = 0; i < times.size(); ++i) {
       out_.melody.notes.push_back({TickNearest(times[i].first.n, times[i].first.d),
-                                   TickNearest(times[i].second.n, times[i].second.d),
-                                   pitches[i]});
+                                   TickNearest(times[i].second.n, times[i].second.d), pitches[i]});
       out_.melody.end = std::max(out_.melody.end, out_.melody.notes.back().end);
     }
     out_.melody.end = std::max(out_.melody.end, TickNearest(now.n, now.d));

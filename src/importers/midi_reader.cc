@@ -244,8 +244,8 @@ MelodyRead ReadMidi(std::string_view file, const MidiChoice& asked,
     const int best = ChooseMidiVoice(&among);
     if (listed != nullptr) *listed = voices;
     if (best < 0) {
-      out.error.text = std::string("the MIDI file holds no notes") +
-                       (choice.track != 0 ? " in that track" : "");
+      out.error.text =
+          std::string("the MIDI file holds no notes") + (choice.track != 0 ? " in that track" : "");
       return out;
     }
     const MidiVoice& v = among[static_cast<size_t>(best)];
@@ -263,7 +263,8 @@ MelodyRead ReadMidi(std::string_view file, const MidiChoice& asked,
     for (MidiVoice& all : voices) all.chosen = all.track == v.track && all.channel == v.channel;
     for (MidiVoice& all : voices) {
       for (const MidiVoice& a : among) {
-        if (a.track == all.track && a.channel == all.channel) all.reason = a.reason, all.score = a.score;
+        if (a.track == all.track && a.channel == all.channel)
+          all.reason = a.reason, all.score = a.score;
       }
     }
     channel = v.channel;

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "writers/midi_writer.h"
 #include "importers/melody.h"
 #include "importers/melody_shown_test.h"
 #include "platform/pc/speaker.h"
+#include "writers/midi_writer.h"
 
 namespace {
 
@@ -131,13 +131,15 @@ std::string Format1(const std::vector<TrackSpec>& specs) {
     std::string d;
     if (!t.name.empty()) d += std::string("\0\xFF\x03", 3) + varlen(t.name.size()) + t.name;
     const char ch = static_cast<char>(t.channel - 1);
-    if (t.program > 0) d += std::string("\0", 1) + static_cast<char>(0xC0 | ch) + static_cast<char>(t.program - 1);
+    if (t.program > 0)
+      d += std::string("\0", 1) + static_cast<char>(0xC0 | ch) + static_cast<char>(t.program - 1);
     // A chord: notes of 0 ticks sound with the next; every note ends at once.
     std::vector<int> chord;
     for (const auto& [pitch, ticks] : t.notes) {
       chord.push_back(pitch);
       if (ticks == 0) continue;
-      for (int p : chord) d += std::string("\0", 1) + static_cast<char>(0x90 | ch) + static_cast<char>(p) + '\x50';
+      for (int p : chord)
+        d += std::string("\0", 1) + static_cast<char>(0x90 | ch) + static_cast<char>(p) + '\x50';
       bool first = true;
       for (int p : chord) {
         d += varlen(first ? static_cast<uint32_t>(ticks) : 0) + static_cast<char>(0x80 | ch) +
@@ -193,8 +195,8 @@ TEST(MidiVoicesTest, TheTuneIsChosen) {
     const MelodyRead r = ReadMidi(Format1(c.tracks), {});
     ASSERT_TRUE(r.ok()) << r.error.text;
     ASSERT_FALSE(r.notes.empty());
-    EXPECT_NE(r.notes.back().find("the tune is channel " + std::to_string(c.channel) + " of track " +
-                                  std::to_string(c.track)),
+    EXPECT_NE(r.notes.back().find("the tune is channel " + std::to_string(c.channel) +
+                                  " of track " + std::to_string(c.track)),
               std::string::npos)
         << r.notes.back();
   }
@@ -211,10 +213,11 @@ TEST(MidiVoicesTest, TheListing) {
   EXPECT_EQ(voices[0].highest, 67);
   EXPECT_EQ(voices[1].name, "Flute ?");  // a control byte shown as "?"
   EXPECT_TRUE(voices[1].chosen);
-  EXPECT_EQ(MidiVoicesText(voices),
-            "track channel  notes  range     at-once  program                   name\n"
-            "    1       1      4  C4-G4           3  1 Acoustic Grand Piano    Piano\n"
-            "    2       2      2  C5-G5           1  74 Flute                  Flute ?  <- the tune\n");
+  EXPECT_EQ(
+      MidiVoicesText(voices),
+      "track channel  notes  range     at-once  program                   name\n"
+      "    1       1      4  C4-G4           3  1 Acoustic Grand Piano    Piano\n"
+      "    2       2      2  C5-G5           1  74 Flute                  Flute ?  <- the tune\n");
 }
 
 // Asked for, the voice leaves the others out by intent: a note, so that

@@ -1,8 +1,8 @@
 #include "importers/midi_voices.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 
 #include "platform/pc/cp437.h"
@@ -12,38 +12,139 @@ namespace {
 constexpr int kDrumChannel = 10;  // as MIDI counts channels, 1..16
 
 // The General MIDI level 1 programs, 1..128.
-constexpr std::string_view kGeneralMidi[128] = {
-    "Acoustic Grand Piano", "Bright Acoustic Piano", "Electric Grand Piano", "Honky-tonk Piano",
-    "Electric Piano 1", "Electric Piano 2", "Harpsichord", "Clavi", "Celesta", "Glockenspiel",
-    "Music Box", "Vibraphone", "Marimba", "Xylophone", "Tubular Bells", "Dulcimer",
-    "Drawbar Organ", "Percussive Organ", "Rock Organ", "Church Organ", "Reed Organ",
-    "Accordion", "Harmonica", "Tango Accordion", "Acoustic Guitar (nylon)",
-    "Acoustic Guitar (steel)", "Electric Guitar (jazz)", "Electric Guitar (clean)",
-    "Electric Guitar (muted)", "Overdriven Guitar", "Distortion Guitar", "Guitar Harmonics",
-    "Acoustic Bass", "Electric Bass (finger)", "Electric Bass (pick)", "Fretless Bass",
-    "Slap Bass 1", "Slap Bass 2", "Synth Bass 1", "Synth Bass 2", "Violin", "Viola", "Cello",
-    "Contrabass", "Tremolo Strings", "Pizzicato Strings", "Orchestral Harp", "Timpani",
-    "String Ensemble 1", "String Ensemble 2", "Synth Strings 1", "Synth Strings 2",
-    "Choir Aahs", "Voice Oohs", "Synth Voice", "Orchestra Hit", "Trumpet", "Trombone", "Tuba",
-    "Muted Trumpet", "French Horn", "Brass Section", "Synth Brass 1", "Synth Brass 2",
-    "Soprano Sax", "Alto Sax", "Tenor Sax", "Baritone Sax", "Oboe", "English Horn", "Bassoon",
-    "Clarinet", "Piccolo", "Flute", "Recorder", "Pan Flute", "Blown Bottle", "Shakuhachi",
-    "Whistle", "Ocarina", "Lead 1 (square)", "Lead 2 (sawtooth)", "Lead 3 (calliope)",
-    "Lead 4 (chiff)", "Lead 5 (charang)", "Lead 6 (voice)", "Lead 7 (fifths)",
-    "Lead 8 (bass + lead)", "Pad 1 (new age)", "Pad 2 (warm)", "Pad 3 (polysynth)",
-    "Pad 4 (choir)", "Pad 5 (bowed)", "Pad 6 (metallic)", "Pad 7 (halo)", "Pad 8 (sweep)",
-    "FX 1 (rain)", "FX 2 (soundtrack)", "FX 3 (crystal)", "FX 4 (atmosphere)",
-    "FX 5 (brightness)", "FX 6 (goblins)", "FX 7 (echoes)", "FX 8 (sci-fi)", "Sitar", "Banjo",
-    "Shamisen", "Koto", "Kalimba", "Bag pipe", "Fiddle", "Shanai", "Tinkle Bell", "Agogo",
-    "Steel Drums", "Woodblock", "Taiko Drum", "Melodic Tom", "Synth Drum", "Reverse Cymbal",
-    "Guitar Fret Noise", "Breath Noise", "Seashore", "Bird Tweet", "Telephone Ring",
-    "Helicopter", "Applause", "Gunshot"};
+constexpr std::string_view kGeneralMidi[128] = {"Acoustic Grand Piano",
+                                                "Bright Acoustic Piano",
+                                                "Electric Grand Piano",
+                                                "Honky-tonk Piano",
+                                                "Electric Piano 1",
+                                                "Electric Piano 2",
+                                                "Harpsichord",
+                                                "Clavi",
+                                                "Celesta",
+                                                "Glockenspiel",
+                                                "Music Box",
+                                                "Vibraphone",
+                                                "Marimba",
+                                                "Xylophone",
+                                                "Tubular Bells",
+                                                "Dulcimer",
+                                                "Drawbar Organ",
+                                                "Percussive Organ",
+                                                "Rock Organ",
+                                                "Church Organ",
+                                                "Reed Organ",
+                                                "Accordion",
+                                                "Harmonica",
+                                                "Tango Accordion",
+                                                "Acoustic Guitar (nylon)",
+                                                "Acoustic Guitar (steel)",
+                                                "Electric Guitar (jazz)",
+                                                "Electric Guitar (clean)",
+                                                "Electric Guitar (muted)",
+                                                "Overdriven Guitar",
+                                                "Distortion Guitar",
+                                                "Guitar Harmonics",
+                                                "Acoustic Bass",
+                                                "Electric Bass (finger)",
+                                                "Electric Bass (pick)",
+                                                "Fretless Bass",
+                                                "Slap Bass 1",
+                                                "Slap Bass 2",
+                                                "Synth Bass 1",
+                                                "Synth Bass 2",
+                                                "Violin",
+                                                "Viola",
+                                                "Cello",
+                                                "Contrabass",
+                                                "Tremolo Strings",
+                                                "Pizzicato Strings",
+                                                "Orchestral Harp",
+                                                "Timpani",
+                                                "String Ensemble 1",
+                                                "String Ensemble 2",
+                                                "Synth Strings 1",
+                                                "Synth Strings 2",
+                                                "Choir Aahs",
+                                                "Voice Oohs",
+                                                "Synth Voice",
+                                                "Orchestra Hit",
+                                                "Trumpet",
+                                                "Trombone",
+                                                "Tuba",
+                                                "Muted Trumpet",
+                                                "French Horn",
+                                                "Brass Section",
+                                                "Synth Brass 1",
+                                                "Synth Brass 2",
+                                                "Soprano Sax",
+                                                "Alto Sax",
+                                                "Tenor Sax",
+                                                "Baritone Sax",
+                                                "Oboe",
+                                                "English Horn",
+                                                "Bassoon",
+                                                "Clarinet",
+                                                "Piccolo",
+                                                "Flute",
+                                                "Recorder",
+                                                "Pan Flute",
+                                                "Blown Bottle",
+                                                "Shakuhachi",
+                                                "Whistle",
+                                                "Ocarina",
+                                                "Lead 1 (square)",
+                                                "Lead 2 (sawtooth)",
+                                                "Lead 3 (calliope)",
+                                                "Lead 4 (chiff)",
+                                                "Lead 5 (charang)",
+                                                "Lead 6 (voice)",
+                                                "Lead 7 (fifths)",
+                                                "Lead 8 (bass + lead)",
+                                                "Pad 1 (new age)",
+                                                "Pad 2 (warm)",
+                                                "Pad 3 (polysynth)",
+                                                "Pad 4 (choir)",
+                                                "Pad 5 (bowed)",
+                                                "Pad 6 (metallic)",
+                                                "Pad 7 (halo)",
+                                                "Pad 8 (sweep)",
+                                                "FX 1 (rain)",
+                                                "FX 2 (soundtrack)",
+                                                "FX 3 (crystal)",
+                                                "FX 4 (atmosphere)",
+                                                "FX 5 (brightness)",
+                                                "FX 6 (goblins)",
+                                                "FX 7 (echoes)",
+                                                "FX 8 (sci-fi)",
+                                                "Sitar",
+                                                "Banjo",
+                                                "Shamisen",
+                                                "Koto",
+                                                "Kalimba",
+                                                "Bag pipe",
+                                                "Fiddle",
+                                                "Shanai",
+                                                "Tinkle Bell",
+                                                "Agogo",
+                                                "Steel Drums",
+                                                "Woodblock",
+                                                "Taiko Drum",
+                                                "Melodic Tom",
+                                                "Synth Drum",
+                                                "Reverse Cymbal",
+                                                "Guitar Fret Noise",
+                                                "Breath Noise",
+                                                "Seashore",
+                                                "Bird Tweet",
+                                                "Telephone Ring",
+                                                "Helicopter",
+                                                "Applause",
+                                                "Gunshot"};
 
 // What never carries the tune by choice: the bass (33..40), the pads and
 // effects (89..104) and the percussion and sound effects (113..128).
 bool AccompanimentProgram(int program) {
-  return (program >= 33 && program <= 40) || (program >= 89 && program <= 104) ||
-         program >= 113;
+  return (program >= 33 && program <= 40) || (program >= 89 && program <= 104) || program >= 113;
 }
 
 std::string Lower(std::string_view s) {
@@ -54,12 +155,12 @@ std::string Lower(std::string_view s) {
 
 // The words of a name that say it is the tune, and those that say it is
 // not.
-constexpr std::string_view kMelodyWords[] = {"melod", "solo",   "lead",  "vocal", "voice",
-                                             "right", "theme",  "sing",  "tune",  "main",
+constexpr std::string_view kMelodyWords[] = {"melod", "solo",   "lead",  "vocal",  "voice",
+                                             "right", "theme",  "sing",  "tune",   "main",
                                              "rh",    "treble", "upper", "soprano"};
 constexpr std::string_view kAccompanimentWords[] = {
-    "bass", "drum", "perc", "accomp", "chord", "pad", "left", "rhythm", "harmon",
-    "strum", "arp", "lh", "comp", "backing", "lower", "alto", "tenor", "string"};
+    "bass",  "drum", "perc", "accomp", "chord",   "pad",   "left", "rhythm", "harmon",
+    "strum", "arp",  "lh",   "comp",   "backing", "lower", "alto", "tenor",  "string"};
 
 // A word of the name: "rh" must stand alone (not "rhythm"), others may
 // begin a word.
@@ -67,15 +168,16 @@ bool NameHas(const std::string& name, std::string_view word) {
   for (size_t at = name.find(word); at != std::string::npos; at = name.find(word, at + 1)) {
     const bool starts = at == 0 || !std::isalpha(static_cast<unsigned char>(name[at - 1]));
     const size_t after = at + word.size();
-    const bool ends = after >= name.size() || !std::isalpha(static_cast<unsigned char>(name[after]));
+    const bool ends =
+        after >= name.size() || !std::isalpha(static_cast<unsigned char>(name[after]));
     if (starts && (word.size() > 2 || ends)) return true;
   }
   return false;
 }
 
 std::string NoteName(int midi) {
-  static constexpr const char* kNames[12] = {"C", "C#", "D", "D#", "E", "F",
-                                             "F#", "G", "G#", "A", "A#", "B"};
+  static constexpr const char* kNames[12] = {"C",  "C#", "D",  "D#", "E",  "F",
+                                             "F#", "G",  "G#", "A",  "A#", "B"};
   return kNames[midi % 12] + std::to_string(midi / 12 - 1);
 }
 

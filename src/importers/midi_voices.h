@@ -20,10 +20,10 @@
 #include <vector>
 
 struct MidiVoice {
-  int track = 0;      // 1..
-  int channel = 0;    // 1..16
-  std::string name;   // the track's name, else its instrument's; may be empty
-  int program = -1;   // the General MIDI program 1..128 of its first program change; -1: none
+  int track = 0;     // 1..
+  int channel = 0;   // 1..16
+  std::string name;  // the track's name, else its instrument's; may be empty
+  int program = -1;  // the General MIDI program 1..128 of its first program change; -1: none
   uint64_t notes = 0;
   int lowest = 127, highest = 0;  // MIDI note numbers
   double mean_pitch = 0;

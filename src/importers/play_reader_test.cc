@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "importers/melody.h"
+#include "importers/melody_shown_test.h"
 #include "importers/rtttl_reader.h"
 #include "writers/play_writer.h"
 #include "writers/rtttl_writer.h"
-#include "importers/melody.h"
-#include "importers/melody_shown_test.h"
 
 namespace {
 
@@ -131,7 +131,8 @@ Performance TonesOf(const std::vector<std::pair<uint16_t, int64_t>>& tones) {
 
 TEST(WrittenTunesReadBackTest, NotesNotOnlyOnsets) {
   std::vector<std::pair<uint16_t, int64_t>> long_tune;
-  for (int i = 0; i < 400; ++i) long_tune.push_back({i % 3 ? uint16_t{523} : uint16_t{0}, 1 + i % 7});
+  for (int i = 0; i < 400; ++i)
+    long_tune.push_back({i % 3 ? uint16_t{523} : uint16_t{0}, 1 + i % 7});
   const std::vector<std::vector<std::pair<uint16_t, int64_t>>> tunes = {
       // Frere Jacques' C D E C, each struck again, and a held G.
       {{523, 7}, {0, 1}, {587, 8}, {659, 8}, {523, 7}, {0, 1}, {523, 8}, {784, 16}},

@@ -90,10 +90,10 @@ ImportedTune ImportTune(std::string_view bytes, SourceKind kind, std::string_vie
     return Refuse(std::move(made), settings.midi_option + " is for a MIDI file");
   }
   if (kind != SourceKind::kAbc && !settings.abc_option.empty()) {
-    return Refuse(std::move(made), settings.abc_option + " " +
-                                       (settings.abc_option == "--voice" ? settings.abc_voice
-                                                                         : "N") +
-                                       " is for an ABC tune");
+    return Refuse(std::move(made),
+                  settings.abc_option + " " +
+                      (settings.abc_option == "--voice" ? settings.abc_voice : "N") +
+                      " is for an ABC tune");
   }
   if (kind == SourceKind::kMus) {
     if (!settings.import_option.empty()) {

@@ -68,7 +68,8 @@ bool MusLine(std::string_view word, bool* telling) {
 // that only such a source holds.
 bool ReadsAsMus(std::string_view text) {
   bool all = true, telling = false;
-  ForEachLine(text, [&](std::string_view line) { all = all && MusLine(FirstWord(line), &telling); });
+  ForEachLine(text,
+              [&](std::string_view line) { all = all && MusLine(FirstWord(line), &telling); });
   return all && telling;
 }
 
@@ -76,8 +77,10 @@ bool ReadsAsMus(std::string_view text) {
 // text never holds (a zero byte, the most telling).
 bool LooksBinary(std::string_view bytes) {
   if (bytes.starts_with("\x1F\x8B") || bytes.starts_with("PK\x03\x04") ||
-      bytes.starts_with("BZh") || bytes.starts_with("\xFD" "7zXZ") || bytes.starts_with("RIFF") ||
-      bytes.starts_with("fLaC") || bytes.starts_with("OggS")) {
+      bytes.starts_with("BZh") ||
+      bytes.starts_with("\xFD"
+                        "7zXZ") ||
+      bytes.starts_with("RIFF") || bytes.starts_with("fLaC") || bytes.starts_with("OggS")) {
     return true;
   }
   const std::string_view head = bytes.substr(0, 4096);

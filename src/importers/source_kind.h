@@ -13,7 +13,8 @@ enum class SourceKind : uint8_t {
   kBasic,    // a BASIC program's PLAY statements: .bas, or a text with PLAY "..."
   kPlay,     // one bare PLAY string: .play
   kAbc,      // ABC notation: .abc, or a text with an X: line and a K: line after it
-  kNoTune,   // no tune: binary bytes (a compressed or audio file), .beep, .grub (scripts a render writes)
+  kNoTune,   // no tune: binary bytes (a compressed or audio file), .beep, .grub (scripts a render
+             // writes)
 };
 
 /// The kind that the extension of the name's last part names (any case).

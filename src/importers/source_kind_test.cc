@@ -13,12 +13,12 @@ TEST(SourceKindTest, ByName) {
     const char* name;
     SourceKind kind;
   } cases[] = {
-      {"TUNE.MUS", SourceKind::kMus},        {"a/song.Mid", SourceKind::kMidi},
-      {"x.midi", SourceKind::kMidi},         {"ring.rtttl", SourceKind::kRtttl},
-      {"old.BAS", SourceKind::kBasic},       {"s.play", SourceKind::kPlay},
-      {"folk.abc", SourceKind::kAbc},        {"out.beep", SourceKind::kNoTune},
-      {"out.grub", SourceKind::kNoTune},     {"song", SourceKind::kUnknown},
-      {"song.wav", SourceKind::kUnknown},    {"dir.abc/song", SourceKind::kUnknown},
+      {"TUNE.MUS", SourceKind::kMus},     {"a/song.Mid", SourceKind::kMidi},
+      {"x.midi", SourceKind::kMidi},      {"ring.rtttl", SourceKind::kRtttl},
+      {"old.BAS", SourceKind::kBasic},    {"s.play", SourceKind::kPlay},
+      {"folk.abc", SourceKind::kAbc},     {"out.beep", SourceKind::kNoTune},
+      {"out.grub", SourceKind::kNoTune},  {"song", SourceKind::kUnknown},
+      {"song.wav", SourceKind::kUnknown}, {"dir.abc/song", SourceKind::kUnknown},
   };
   for (const Case& c : cases) EXPECT_EQ(SourceKindOfName(c.name), c.kind) << c.name;
 }
@@ -52,11 +52,13 @@ TEST(SourceKindTest, ByBytes) {
 // A file that is no tune is refused with one clear error, never a tune of
 // no notes.
 TEST(SourceKindTest, NoTuneIsRefused) {
-  const ImportedTune t = ImportTune("#!/bin/sh\nexec beep -f 440\n", SourceKind::kNoTune, "x.beep", {});
+  const ImportedTune t =
+      ImportTune("#!/bin/sh\nexec beep -f 440\n", SourceKind::kNoTune, "x.beep", {});
   EXPECT_FALSE(t.ok);
   ASSERT_EQ(t.log.size(), 1u);
   EXPECT_TRUE(t.log[0].starts_with("! ERROR: this is no tune: not a .MUS source")) << t.log[0];
-  const ImportedTune gz = ImportTune(std::string("\x1F\x8B\x08\0", 4), SourceKind::kUnknown, "-", {});
+  const ImportedTune gz =
+      ImportTune(std::string("\x1F\x8B\x08\0", 4), SourceKind::kUnknown, "-", {});
   EXPECT_FALSE(gz.ok);
 }
 

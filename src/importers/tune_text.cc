@@ -121,10 +121,9 @@ std::vector<MelodyNote> PickVoice(const std::vector<MelodyNote>& notes, bool low
   *hidden = 0;
   for (const MelodyNote& n : notes) {
     const auto& pieces = of_pitch[n.pitch];
-    auto it = std::upper_bound(pieces.begin(), pieces.end(), n.start,
-                               [](int64_t t, const std::pair<int64_t, int64_t>& v) {
-                                 return t < v.second;
-                               });
+    auto it = std::upper_bound(
+        pieces.begin(), pieces.end(), n.start,
+        [](int64_t t, const std::pair<int64_t, int64_t>& v) { return t < v.second; });
     if (it == pieces.end() || it->first >= n.end) ++*hidden;
   }
   return voice;
@@ -219,7 +218,8 @@ TuneText Make(Melody melody, const TuneSettings& settings, bool find_part) {
                          " struck again, the one before a tick shorter (--legato joins them)");
   }
   if (joined > 0) {
-    out.header.push_back("repeated notes: " + Plural(joined, "note", "notes") + " joined to the one before" +
+    out.header.push_back("repeated notes: " + Plural(joined, "note", "notes") +
+                         " joined to the one before" +
                          (settings.legato ? " (--legato)" : " (one tick long: no tick to spare)"));
   }
 

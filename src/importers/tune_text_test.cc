@@ -71,7 +71,10 @@ TEST(TuneTextTest, NotesStruckAgain) {
        "SPEED HYPERFAST/3E 3/P 1/3E 3/P 1/3E 8/ENDPLW/",
        "repeated notes: 2 notes struck again, the one before a tick shorter (--legato joins them)"},
       // A rest between, another pitch: nothing to do.
-      {{{{0, 4, 64}, {5, 8, 64}, {8, 12, 65}}, 12}, false, "SPEED HYPERFAST/3E 4/P 1/3E 3/3F 4/ENDPLW/", ""},
+      {{{{0, 4, 64}, {5, 8, 64}, {8, 12, 65}}, 12},
+       false,
+       "SPEED HYPERFAST/3E 4/P 1/3E 3/3F 4/ENDPLW/",
+       ""},
       // A chord's lower note of the pitch that sounds on: the top is struck
       // again where the file strikes it.
       {{{{0, 8, 72}, {0, 16, 60}, {8, 16, 72}}, 16},

@@ -46,8 +46,8 @@ std::vector<int64_t> Values(int64_t steps, int64_t den) {
     }
     if (v == 0) v = 1;
     int64_t with = v;
-    for (int64_t dot = v / 2; dot >= 1 && dot * 4 >= v && with + dot <= steps &&
-                              (den % dot == 0 || dot % den == 0);
+    for (int64_t dot = v / 2;
+         dot >= 1 && dot * 4 >= v && with + dot <= steps && (den % dot == 0 || dot % den == 0);
          dot /= 2) {
       with += dot;
     }
@@ -73,8 +73,8 @@ std::string LengthText(int64_t steps, int64_t den) {
 
 // The letters of the 12 semitones: a sharp, or none.
 constexpr const char* kLetter[12] = {"C", "C", "D", "D", "E", "F", "F", "G", "G", "A", "A", "B"};
-constexpr bool kSharp[12] = {false, true, false, true, false, false,
-                             true,  false, true, false, true, false};
+constexpr bool kSharp[12] = {false, true,  false, true,  false, false,
+                             true,  false, true,  false, true,  false};
 
 std::string PitchText(int midi) {
   const int octave = midi / 12;  // 5: C (middle C, 60) to B; 6: c to b
@@ -101,8 +101,8 @@ WrittenTune AbcText(const Performance& performance) {
   const int64_t unit_ticks = std::max<int64_t>(1, CommonestSpan(performance));
   const double quarter_bpm = 60000.0 / (static_cast<double>(unit_ticks) * kTickMs);
   const bool unit_is_quarter = quarter_bpm <= 200 || unit_ticks == 1;
-  const int bpm = static_cast<int>(std::max(1L, std::lround(unit_is_quarter ? quarter_bpm
-                                                                             : quarter_bpm / 2)));
+  const int bpm =
+      static_cast<int>(std::max(1L, std::lround(unit_is_quarter ? quarter_bpm : quarter_bpm / 2)));
   int64_t den = 1;
   while (den < unit_ticks && den < 16) den *= 2;
   auto step_ms = [&](int q) { return 60000.0 / q / (unit_is_quarter ? 1 : 2) / den; };
@@ -239,7 +239,7 @@ WrittenTune AbcText(const Performance& performance) {
   if (bar == 0 && !line.empty()) line += "|]";
   flush(true);
   out.max_error_ms = max_error;
-  out.timing = std::string("L:1/") + (unit_is_quarter ? "4" : "8") + " Q:1/4=" +
-               std::to_string(bpm);
+  out.timing =
+      std::string("L:1/") + (unit_is_quarter ? "4" : "8") + " Q:1/4=" + std::to_string(bpm);
   return out;
 }

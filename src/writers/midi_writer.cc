@@ -91,8 +91,9 @@ void MidiTrackWriter::Event(int64_t tick, std::string_view bytes) {
   const long double file_us =
       tempo_from_us_ + static_cast<long double>(tick - tempo_from_tick_) * tempo_ / quarter_ticks_;
   const long double drift = file_us - static_cast<long double>(tick) * kTickUs;
-  const uint32_t wanted = drift > kDriftUs ? tempo_low_ : drift < -kDriftUs ? tempo_low_ + 1
-                                                                            : tempo_;
+  const uint32_t wanted = drift > kDriftUs    ? tempo_low_
+                          : drift < -kDriftUs ? tempo_low_ + 1
+                                              : tempo_;
   if (wanted != tempo_) {
     Delta(tick);
     PutTempo(&track_, wanted);

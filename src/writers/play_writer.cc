@@ -78,15 +78,16 @@ std::vector<Piece> Place(const Performance& p, double* max_error) {
       // The nearest tempo with an exact length a score would write, else
       // with any exact length, else the nearest length of all.
       auto cost = [&](const Length& c) {
-        return std::abs(c.ms - want) > kExactMs ? 2 : ((c.n & (c.n - 1)) == 0 && c.dots == 0) ? 0 : 1;
+        return std::abs(c.ms - want) > kExactMs          ? 2
+               : ((c.n & (c.n - 1)) == 0 && c.dots == 0) ? 0
+                                                         : 1;
       };
       for (int d = 1; d <= kMaxTempo - kMinTempo; ++d) {
         for (int tt : {tempo - d, tempo + d}) {
           if (tt < kMinTempo || tt > kMaxTempo) continue;
           const Length c = NearestAt(tt, want);
-          if (cost(c) < cost(nearest) ||
-              (cost(c) == cost(nearest) && cost(c) == 2 &&
-               std::abs(c.ms - want) < std::abs(nearest.ms - want))) {
+          if (cost(c) < cost(nearest) || (cost(c) == cost(nearest) && cost(c) == 2 &&
+                                          std::abs(c.ms - want) < std::abs(nearest.ms - want))) {
             nearest = c;
           }
         }
@@ -168,6 +169,6 @@ WrittenTune PlayProgramText(const Performance& performance) {
   if (!play.empty()) add_line("PLAY \"" + play + "\"");
   out.max_error_ms = error;
   out.timing = "T" + std::to_string(first_tempo) +
-               (tempi.size() > 1 ? " (" + std::to_string(tempi.size()) + " tempi)" : "");
+               (tempi.size() > 1 ? ", " + std::to_string(tempi.size()) + " tempi" : "");
   return out;
 }

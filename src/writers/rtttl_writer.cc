@@ -50,8 +50,8 @@ int64_t NearestValue(double n, bool rest) {
 // The tones on the grid of 64ths at the bpm, each tone one note of one value
 // (a tone longer than a dotted whole note is several, of one pitch): each
 // end at the value that brings it nearest its true time, so the rounding is
-// carried on, never added up. *shortest: the shortest length written, in
-// milliseconds.
+// carried on, never added up. *shortest: the shortest note written, in
+// milliseconds (a rest's error is the next note's).
 std::vector<Written> Place(const Performance& p, int bpm, double* max_error, double* shortest,
                            int* splits) {
   const double unit = 60000.0 / bpm / 16;
@@ -74,7 +74,7 @@ std::vector<Written> Place(const Performance& p, int bpm, double* max_error, dou
     *max_error = std::max(*max_error, std::abs(static_cast<double>(at) * unit - end));
     if (n > 0) {
       out.push_back({n, t.hz});
-      *shortest = std::min(*shortest, static_cast<double>(n) * unit);
+      if (t.hz != 0) *shortest = std::min(*shortest, static_cast<double>(n) * unit);
     }
   }
   return out;
@@ -113,8 +113,8 @@ WrittenTune RtttlText(const Performance& performance) {
   std::vector<std::pair<int, int>> musical;  // the range of bpm of each reading
   if (span > 0) {
     for (int note : {1, 2}) {
-      const int centre = static_cast<int>(
-          std::lround(60000.0 * note / (static_cast<double>(span) * kTickMs)));
+      const int centre =
+          static_cast<int>(std::lround(60000.0 * note / (static_cast<double>(span) * kTickMs)));
       const int give = std::max(1, centre / 33);
       musical.push_back({centre - give, centre + give});
     }

@@ -8,7 +8,7 @@
 // its end nearest its true time, the rounding carried on to the next, and
 // only a tone longer than a dotted whole note is several. The bpm, a whole
 // number from 25 to 900, keeps the largest timing error within half the
-// shortest note written, then splits the fewest tones so, then is a musical
+// shortest note written (not rest), then splits the fewest tones so, then is a musical
 // tempo (the commonest span from one note's start to the next a quarter
 // note, else an eighth, give or take three in a hundred), and of those has
 // the smallest error. A rest the rounding has used up is left out (a phone

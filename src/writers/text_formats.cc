@@ -2,13 +2,13 @@
 
 #include <string>
 
+#include "platform/files/host_path.h"
+#include "platform/pc/cp437.h"
 #include "writers/abc_writer.h"
 #include "writers/beep_writer.h"
 #include "writers/grub_writer.h"
 #include "writers/play_writer.h"
 #include "writers/rtttl_writer.h"
-#include "platform/files/host_path.h"
-#include "platform/pc/cp437.h"
 
 namespace {
 
