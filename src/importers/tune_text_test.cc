@@ -97,7 +97,8 @@ TEST(TuneTextTest, NotesStruckAgain) {
 TEST(TuneTextTest, NotesOfOtherVoicesCounted) {
   Melody m;
   m.notes.push_back({0, 100000, 40});  // a held low note under everything
-  for (int64_t t = 0; t < 100000; t += 2) m.notes.push_back({t, t + 2, 70 + (t / 2) % 2});
+  for (int64_t t = 0; t < 100000; t += 2)
+    m.notes.push_back({t, t + 2, 70 + static_cast<int>(t / 2 % 2)});
   m.end = 100000;
   const TuneText t = MakeTuneText(m, {.cut_tick = 3000});
   ASSERT_FALSE(t.warnings.empty());

@@ -26,7 +26,9 @@ read_rtttl() {
       oct = o; if (match(s, /^[0-9]/)) { oct = substr(s, 1, 1) + 0; s = substr(s, 2) }
       if (s == ".") dot = 1
       note = letter == "p" ? -1 : (oct + 1) * 12 + idx[letter] + sharp
-      printf "%.4f %d\n", t, note
+      # The longest note, a dotted whole, goes on in the next of its pitch.
+      printf "%.4f %d %d\n", t, note, last_longest && note == last_note
+      last_longest = dur == 1 && dot; last_note = note
       t += 240000 / (dur * b) * (dot ? 1.5 : 1)
     }
     printf "END %.4f\n", t
@@ -55,7 +57,9 @@ read_bas() {
       }
       len = num == "" ? l : num
       dot = 0; while (substr(s, 1, 1) == ".") { dot++; s = substr(s, 2) }
-      printf "%.4f %d\n", t, note
+      # The longest note (a whole with two dots at T32) goes on in the next.
+      printf "%.4f %d %d\n", t, note, last_longest && note == last_note
+      last_longest = len == 1 && dot == 2 && tempo == 32; last_note = note
       t += 240000 / (len * tempo) * (2 - 0.5 ^ dot)
     }
     printf "END %.4f\n", t
@@ -90,7 +94,8 @@ read_trace() {
 
 # compare NAME FORMAT ERROR_MS NOTES: the runs of notes of the file against
 # the trace's, up to where the file ends; with NOTES 1, every note of the
-# file a note of the trace (a pitch struck again is a new one), the rests
+# file a note of the trace (a pitch struck again is a new one; a tone longer
+# than the format's longest note is several, the longest first), the rests
 # left out (a ringtone may leave out one that its rounding used up: each
 # note is struck anew).
 compare() {
@@ -103,6 +108,8 @@ compare() {
         split(line, f, " ")
         if (f[1] == "END") { total = f[2]; continue }
         if (each && f[2] == -1) { last = -1; continue }
+        # A note of the file that goes on from the longest note before it.
+        if (each && !trace && f[3] == 1) continue
         if (f[2] != last || (each && (!trace || f[3] == 1))) {
           n++; starts[n] = f[1]; notes[n] = f[2]; last = f[2]
         }
