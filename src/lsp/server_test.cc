@@ -427,9 +427,12 @@ TEST(LanguageServer, Session) {
 
   // Play from a line: the lines told are those the trace's line column goes
   // through, played from the same line. From line 2 (0-based 1) the loop runs
-  // once round and the block twice; from the label :OUT only the block.
+  // once round and the block twice; from the label :OUT only the block. From
+  // the loop's first note (0-based 4) the tune sounds as it does there when
+  // played from the start: X1 is 1, so the loop ends after one round (from
+  // a fresh machine X1 would be 0 and the loop would run 65536 times).
   ScratchDir::Put(dir.Path("session.mus"), text);
-  for (const int from : {1, 9}) {
+  for (const int from : {1, 9, 4}) {
     answer = server.Request("workspace/executeCommand",
                             {{"command", "dezazur.play"}, {"arguments", {uri, from}}});
     ASSERT_TRUE(answer.contains("result")) << answer.dump();
@@ -455,7 +458,7 @@ TEST(LanguageServer, Session) {
       if (playing == "1" && l >= 0 && (traced.empty() || traced.back() != l)) traced.push_back(l);
     }
     EXPECT_EQ(told, traced) << "from line " << from;
-    EXPECT_EQ(told, from == 1 ? (std::vector<int>{4, 5, 11, 12, 11, 12, 14})
+    EXPECT_EQ(told, from != 9 ? (std::vector<int>{4, 5, 11, 12, 11, 12, 14})
                               : (std::vector<int>{11, 12, 11, 12, 14}));
   }
 
