@@ -113,4 +113,3 @@ bool CompileText(std::string name, std::string_view text, const CompileTarget& t
 /// their folders while SONG. and SONG.TXT stay; the name is cut to 255
 /// characters before and after.
 std::string WithDefaultExtension(std::string name);
-

@@ -366,7 +366,7 @@ TEST_F(CompileTest, ARecompileRefusesASourceAboveItsBound) {
     uint16_t count = 7;
     ConsoleLog::Clear();
     EXPECT_EQ(CompileMusic("TUNE", {.table = table.data(), .count = &count},
-                           {.max_source_bytes = kMaxRecompileSourceBytes}),
+                           {.output = {}, .max_source_bytes = kMaxRecompileSourceBytes}),
               c.compiled);
     if (c.compiled) {
       EXPECT_EQ(count, 1);

@@ -66,15 +66,16 @@ bool LoadMusicFile(std::string_view dos_name, const CompileTarget& target) {
   }
   Say(log, "- Loading Phase Table.");
   MusicFileProblem problem = CheckMusicFile(bytes, size);
-  if (problem == MusicFileProblem::kNone) problem = ParseMusicFile(bytes, target.table, target.count);
+  if (problem == MusicFileProblem::kNone)
+    problem = ParseMusicFile(bytes, target.table, target.count);
   switch (problem) {
     case MusicFileProblem::kNone:
       break;
     case MusicFileProblem::kBadHeader:
       return Fail(log, "! ERROR: File " + shown + " is no PLIMAFILE 1.10 file");
     case MusicFileProblem::kBadSize:
-      return Fail(log, "! ERROR: File " + shown + " has a broken length of " + std::to_string(size) +
-                  " bytes");
+      return Fail(log, "! ERROR: File " + shown + " has a broken length of " +
+                           std::to_string(size) + " bytes");
     case MusicFileProblem::kTooManyPhases:
       return Fail(log, "! ERROR: File " + shown + " holds more than 2000 phases");
   }

@@ -37,7 +37,7 @@ bool IsRangeBound(std::string_view text) {
 bool ResolveRangeBound(const std::string& text, int64_t* phase, std::string* why) {
   if (text[0] == ':') {
     const std::string label = UpperStr(text);
-    const uint16_t value = LabelValue(label);
+    const uint16_t value = LabelValueIn(RunLabels, label);
     if (value == 0) {
       *why = "no label " + label + " in the tune";
       return false;

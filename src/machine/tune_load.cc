@@ -12,6 +12,7 @@
 #include "tune/phase_file.h"
 
 uint32_t PhaseLine[kPhaseTableSize];
+std::vector<LabelEntry> RunLabels;
 
 namespace {
 
@@ -44,6 +45,7 @@ bool LoadPhases(std::string_view name, const CompileTarget& target) {
   if (loaded && target.phase_lines != nullptr) {
     std::fill(target.phase_lines, target.phase_lines + kPhaseTableSize, 0);
   }
+  if (loaded && target.labels != nullptr) target.labels->clear();
   return loaded;
 }
 
@@ -74,8 +76,8 @@ bool CompileWithImport(const std::string& source_name, const CompileTarget& targ
       bytes = file_bytes;
     }
   }
-  const std::string shown = from_stdin ? std::string(platform::kStandardInputShown)
-                                       : platform::ShownName(compile.name());
+  const std::string shown =
+      from_stdin ? std::string(platform::kStandardInputShown) : platform::ShownName(compile.name());
   ImportedTune made = ImportTune(bytes, kind, shown, settings.import);
   for (const std::string& line : made.log) compile.Log(line);
   for (const KeptDiagnostic& finding : made.findings) compile.Find(finding);
@@ -120,6 +122,7 @@ CompileTarget RunTuneTarget(CompileLog* log) {
           .count = &PhaseCount,
           .phase_lines = PhaseLine,
           .findings = nullptr,
+          .labels = &RunLabels,
           .log = log};
 }
 
@@ -132,5 +135,5 @@ bool LoadTune(const std::string& source_name, const MusicOutput& output) {
 }
 
 bool CompileSource(std::string source_name) {
-  return LoadTuneInto(source_name, RunTuneTarget(), {.import = run_import});
+  return LoadTuneInto(source_name, RunTuneTarget(), {.compile = {}, .import = run_import});
 }

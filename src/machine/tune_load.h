@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "compiler/compile.h"
 #include "importers/source_import.h"
@@ -47,9 +48,12 @@ bool LoadTuneInto(const std::string& source_name, const CompileTarget& target,
 /// The source line of each phase of the tune in PhaseTable, as its load left
 /// it (all 0 for a ".PLW" file, which holds no lines).
 extern uint32_t PhaseLine[kPhaseTableSize];
+/// The labels of the tune in PhaseTable, in their order (none for a ".PLW"
+/// file): what a play range from ":LABEL" names.
+extern std::vector<LabelEntry> RunLabels;
 
 /// The target of the run's tune: PhaseTable (allocated if the start-up has
-/// not), PhaseCount and PhaseLine, the log as given (the screen's log window
+/// not), PhaseCount, PhaseLine and RunLabels, the log as given (the screen's log window
 /// by default), no findings.
 CompileTarget RunTuneTarget(CompileLog* log = &ScreenLog());
 
