@@ -91,6 +91,9 @@ bool CompileText(std::string name, std::string_view text, PlimaPhase* table, uin
 /// their folders while SONG. and SONG.TXT stay; the name is cut to 255
 /// characters before and after.
 std::string WithDefaultExtension(std::string name);
+/// True when the name, with its default extension, fits that cut (a DOS
+/// string of 255 characters): a longer one would name another file.
+bool SourceNameFits(std::string_view name);
 
 /// The host path at which the last compile found its source on the disk;
 /// empty when it found none or read standard input. What an editor opens.

@@ -64,7 +64,7 @@ bool LoadMusicFile(std::string_view dos_name) {
     bytes = platform::StandardInputBytes();
     size = bytes.size();
   } else {
-    if (!FileExists(name)) return Fail("! ERROR: File " + shown + " not found.");
+    if (!FileExists(name)) return Fail("! ERROR: File " + shown + " " + MissingFileWhy(name));
     // Read only as far as the largest table reaches: the size tells the rest.
     if (platform::ReadBinaryFile(name, kMaxMusicFileBytes, &bytes, &size) != 0) {
       return Fail("! ERROR: Cannot open File " + shown);

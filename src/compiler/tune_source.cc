@@ -4,6 +4,7 @@
 #include "compiler/log_lines.h"
 #include "compiler/log_window.h"
 #include "compiler/music_file.h"
+#include "platform/files/binary_file.h"
 #include "platform/files/standard_input.h"
 #include "platform/pc/cp437.h"
 #include "player/phase_file.h"
@@ -35,6 +36,17 @@ bool LooksLikeBrokenMusicFile(std::string_view bytes) {
 
 bool IsMusicFileName(std::string_view name) { return EndsWithFold(name, ".PLW"); }
 
+bool IsMusicFileSource(std::string_view name) {
+  if (IsMusicFileName(name)) return true;
+  // Under another name a ".PLW" file is known by its header, as on
+  // standard input: its bytes compiled as text would be nothing but errors.
+  std::string head;
+  size_t size = 0;
+  return !platform::IsStandardInput(name) &&
+         platform::ReadBinaryFile(name, kMusicFileStart.size(), &head, &size) == 0 &&
+         head == kMusicFileStart;
+}
+
 bool LoadTune(const std::string& source_name, const MusicOutput& output) {
   if (platform::IsStandardInput(source_name)) {
     // A read error is reported by whichever reader goes on.
@@ -49,6 +61,6 @@ bool LoadTune(const std::string& source_name, const MusicOutput& output) {
     }
     return CompileMusic(source_name, output);
   }
-  return IsMusicFileName(source_name) ? LoadMusicFile(source_name)
-                                      : CompileMusic(source_name, output);
+  return IsMusicFileSource(source_name) ? LoadMusicFile(source_name)
+                                        : CompileMusic(source_name, output);
 }
