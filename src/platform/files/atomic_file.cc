@@ -307,6 +307,11 @@ bool AtomicFile::Open(const std::string& given) {
   const WriteTarget where = WhereWritten(given);
   if (where.in_place) return OpenStraight(where.path);
   const std::string& target = where.path;
+  struct stat link;
+  if (lstat(target.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    errno = ELOOP;  // links in a circle, or too many: nothing to replace
+    return false;
+  }
   const Place place = PlaceOf(target);
   if (place.name.empty() || place.name == "." || place.name == "..") {
     errno = EISDIR;

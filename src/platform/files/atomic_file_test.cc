@@ -254,9 +254,17 @@ TEST_F(AtomicFileTest, LinksAreWrittenThroughNeverReplaced) {
     }
   }
   close(held);
+  // Links in a circle lead to no file: refused, both links stay.
+  fs::create_symlink("loop2.plw", Path("loop1.plw"));
+  fs::create_symlink("loop1.plw", Path("loop2.plw"));
+  AtomicFile loop;
+  EXPECT_FALSE(loop.Open(Path("loop1.plw")));
+  EXPECT_EQ(errno, ELOOP);
   std::set<std::string> names = Listing();
-  EXPECT_EQ(names, (std::set<std::string>{"abs.plw", "rel.plw", "two.plw", "dangling.plw",
-                                          "out.plw", "stdout.plw", "redirect", "songs"}));
+  EXPECT_EQ(names,
+            (std::set<std::string>{"abs.plw", "rel.plw", "two.plw", "dangling.plw", "out.plw",
+                                   "stdout.plw", "redirect", "songs", "loop1.plw", "loop2.plw"}));
+  EXPECT_TRUE(fs::is_symlink(Path("loop1.plw")) && fs::is_symlink(Path("loop2.plw")));
 }
 
 // A target the user may not write is not replaced, though the folder would
