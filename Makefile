@@ -86,7 +86,7 @@ room_labels = '^($(subst $(space),|,$(subst /,_,$(strip $(1)))))$$'
 UNIT_TESTS = $(call room_tests,$(TEST_ROOMS)) tiny_test
 # The rooms whose tests run threads: the player, its clock and sound, the
 # terminal, the console, the player library and the language server.
-TSAN_ROOMS = platform/pc platform/sound platform/terminal player console console/batch plw lsp
+TSAN_ROOMS = platform/pc platform/sound platform/terminal player console cli plw lsp
 # The language server's tests drive the program itself, built under the same
 # sanitizer.
 PROGRAM_UNDER_TEST = dezazur

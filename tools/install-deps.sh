@@ -22,13 +22,14 @@ dos_packages=(fp-compiler fpc-source-3.2.2 nasm)
 # (bench/tiny_avr_size.sh), the tag readers of FLAC and Ogg Vorbis (metaflac,
 # vorbiscomment) for the loops; the DOS toolchain's, and DOSBox, Xvfb and
 # xdotool for the DOS checks (DOSBox's wave capture is started with a key sent
-# to its window); Vim and Emacs for the editor support's checks (node and npm
-# for its TextMate grammar's, below); the Debian tooling for the package
+# to its window); Vim with ALE (vim-ale), Neovim, and Emacs with eglot
+# (elpa-eglot, built into Emacs 29) for the editor support's checks (node and
+# npm for its TextMate grammar's, below); the Debian tooling for the package
 # test, bash-completion and zsh for the completions.
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev ninja-build tmux midicsv
                clang-14 clang libclang-rt-14-dev fp-compiler time procps gcc-avr avr-libc
-               flac vorbis-tools fpc-source-3.2.2 nasm dosbox xvfb xdotool vim emacs-nox
-               dpkg-dev debhelper lintian fakeroot bash-completion zsh)
+               flac vorbis-tools fpc-source-3.2.2 nasm dosbox xvfb xdotool vim vim-ale neovim
+               emacs-nox elpa-eglot dpkg-dev debhelper lintian fakeroot bash-completion zsh)
 case "${1:-test}" in
   build) packages=("${build_packages[@]}") ;;
   dos) packages=("${build_packages[@]}" "${dos_packages[@]}") ;;

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "compiler/diagnostics.h"
-#include "compiler/phase_lines.h"
+#include "tune/phase_lines.h"
 #include "compiler/source_lines.h"
-#include "compiler/statements.h"
+#include "tune/statements.h"
 #include "toolkit/text.h"
 
 namespace {
@@ -246,7 +246,7 @@ void CheckEndMark(uint32_t line, uint32_t column, uint64_t bytes_after) {
            (bytes_after == 1 ? " byte" : " bytes") + " after it are ignored");
 }
 
-void FinishChecks(const PlimaPhase* table, uint16_t count) {
+void FinishChecks(const PlimaPhase* table, uint16_t count, const uint32_t* lines) {
   for (const OpenBlock& b : open_blocks) {
     Warn(b.line, b.column, "REPEAT without ENDREP: the block is never repeated");
   }
@@ -269,7 +269,7 @@ void FinishChecks(const PlimaPhase* table, uint16_t count) {
     // The player jumps only to a phase of the tune: a label after the last
     // phase lets JMP go on with the next phase.
     if (code == kJmp && OperandOf(table[i]) > count) {
-      Warn(PhaseLine[i], first_column[i],
+      Warn(lines[i], first_column[i],
            "JMP to a label after the last phase: passed over when played");
     }
   }
@@ -279,7 +279,7 @@ void FinishChecks(const PlimaPhase* table, uint16_t count) {
   for (uint32_t i = 1; i <= count; ++i) {
     const bool plays = flows || target[i];
     if (!plays && !in_dead_run) {
-      Warn(PhaseLine[i], first_column[i],
+      Warn(lines[i], first_column[i],
            std::string("code after ") + ended_by + " is never played: no jump reaches it");
     }
     in_dead_run = !plays;

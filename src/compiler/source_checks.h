@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "player/phase.h"
+#include "tune/phase.h"
 
 /// A compile starts: forgets the last one's labels and blocks.
 void BeginChecks();
@@ -30,8 +30,8 @@ void CheckStatement(std::string_view line_text, uint32_t line, uint16_t index,
 /// The end of pass 2 when a Ctrl-Z byte ended the source with bytes after
 /// it: the line and column of the mark, and how many bytes it hides.
 void CheckEndMark(uint32_t line, uint32_t column, uint64_t bytes_after);
-/// The end of pass 2: phases 1..count of the table, PhaseLine filled.
-void FinishChecks(const PlimaPhase* table, uint16_t count);
+/// The end of pass 2: phases 1..count of the table, and the line of each.
+void FinishChecks(const PlimaPhase* table, uint16_t count, const uint32_t* lines);
 
 /// The column (1-based, in bytes) of word k (1-based) of the line as
 /// SplitLine splits it; for a word past the last, the column one blank after

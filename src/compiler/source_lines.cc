@@ -1,7 +1,7 @@
 #include "compiler/source_lines.h"
 
 #include "platform/pc/cp437.h"
-#include "player/phase.h"
+#include "tune/phase.h"
 #include "toolkit/text.h"
 
 std::string LineWords[kMaxWords + 1];

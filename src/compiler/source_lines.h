@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "compiler/statements.h"
+#include "tune/statements.h"
 
 /// Words kept of a line; the words after the tenth are ignored.
 constexpr int kMaxWords = 10;

@@ -5,13 +5,14 @@
 
 #include "compiler/compile.h"
 #include "compiler/source_lines.h"
-#include "compiler/statements.h"
 #include "lsp/labels.h"
 #include "lsp/statement_help.h"
 #include "platform/pc/speaker.h"
 #include "platform/pc/tick.h"
-#include "player/phase.h"
 #include "player/player_tables.h"
+#include "tune/phase.h"
+#include "tune/pitch.h"
+#include "tune/statements.h"
 
 namespace lsp {
 
@@ -28,7 +29,10 @@ std::string Fixed(double value, int decimals) {
 std::optional<PlimaPhase> PhaseOfLineAlone(std::string_view line) {
   static PlimaPhase table[kPhaseTableSize];
   uint16_t count = 0;
-  if (!CompileText("HOVER", line, table, &count) || count != 1) return std::nullopt;
+  KeptLog log;
+  if (!CompileText("HOVER", line, {.table = table, .count = &count, .log = &log}) || count != 1) {
+    return std::nullopt;
+  }
   return table[1];
 }
 

@@ -1,6 +1,6 @@
 #include "lsp/labels.h"
 
-#include "compiler/statements.h"
+#include "tune/statements.h"
 #include "lsp/statement_help.h"
 #include "toolkit/text.h"
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "compiler/phase_lines.h"
-#include "console/play_range.h"
-#include "console/playback.h"
+#include "machine/clock.h"
 #include "lsp/inbox.h"
+#include "machine/clock.h"
+#include "machine/play_range.h"
 #include "machine/start.h"
 #include "platform/pc/gate.h"
 #include "platform/pc/tick.h"
@@ -13,6 +13,7 @@
 #include "player/controls.h"
 #include "player/player_state.h"
 #include "player/tune_swap.h"
+#include "tune/phase_lines.h"
 
 namespace lsp {
 

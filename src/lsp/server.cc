@@ -4,12 +4,13 @@
 #include <string>
 #include <string_view>
 
-#include "console/command_line.h"
+#include "machine/version.h"
 #include "lsp/handlers.h"
 #include "lsp/inbox.h"
 #include "lsp/playing.h"
 #include "lsp/positions.h"
 #include "machine/start.h"
+#include "machine/version.h"
 #include "platform/process.h"
 
 namespace lsp {

@@ -1,5 +1,8 @@
 #include "machine/start.h"
 
+#include "machine/version.h"
+#include "toolkit/credits.h"
+
 #include <string>
 
 #include "platform/process.h"
@@ -31,4 +34,13 @@ void StartPlayer() {
   SetPlima(OFF);
   ResetPlima();
   SetPlimaSpeed(NORMAL);
+}
+
+void SetProgramCredits() {
+  SetProgVersion(kProgramVersion);
+  SetProgDate("29.09.1989");
+  SetProgName("DEZAZUR");
+  SetProgTitle("Plima_List_Compiler");
+  SetProgEdition("MIRVEL");
+  SetProgYear("1989");
 }

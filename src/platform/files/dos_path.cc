@@ -57,4 +57,9 @@ bool SameFile(const std::string& host_a, const std::string& host_b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+int64_t FileSizeAt(const std::string& host_path) {
+  struct stat st;
+  return stat(host_path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
+}
+
 }  // namespace platform

@@ -54,4 +54,8 @@ std::string_view NonFileKindAt(std::string_view dos_path);
 /// True when both host paths name one existing file (same device and inode).
 bool SameFile(const std::string& host_a, const std::string& host_b);
 
+/// The size in bytes of the file at the host path, or -1 when it cannot be
+/// asked.
+int64_t FileSizeAt(const std::string& host_path);
+
 }  // namespace platform
