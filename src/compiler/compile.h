@@ -116,4 +116,3 @@ std::string WithDefaultExtension(std::string name);
 /// True when the name, with its default extension, fits that cut (a DOS
 /// string of 255 characters): a longer one would name another file.
 bool SourceNameFits(std::string_view name);
-

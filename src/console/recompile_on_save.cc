@@ -104,10 +104,9 @@ namespace {
 // the log window; its .PLW beside it.
 bool RecompileInto(PlimaPhase* table, uint16_t* count, uint32_t* lines) {
   const CompileTarget target{.table = table, .count = count, .phase_lines = lines};
-  return LoadTuneInto(
-      SourceName, target,
-      {.compile = {.output = {}, .max_source_bytes = kMaxRecompileSourceBytes},
-       .import = RunImportSettings()});
+  return LoadTuneInto(SourceName, target,
+                      {.compile = {.output = {}, .max_source_bytes = kMaxRecompileSourceBytes},
+                       .import = RunImportSettings()});
 }
 
 }  // namespace

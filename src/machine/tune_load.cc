@@ -122,9 +122,8 @@ bool LoadTuneInto(const std::string& source_name, const CompileTarget& target,
     }
     return CompileWithImport(source_name, target, settings, loaded);
   }
-  return IsMusicFileSource(source_name)
-             ? LoadPhases(source_name, target)
-             : CompileWithImport(source_name, target, settings, loaded);
+  return IsMusicFileSource(source_name) ? LoadPhases(source_name, target)
+                                        : CompileWithImport(source_name, target, settings, loaded);
 }
 
 CompileTarget RunTuneTarget(CompileLog* log) {
