@@ -320,6 +320,11 @@ std::string WithDefaultExtension(std::string name) {
   return name;
 }
 
+bool SourceNameFits(std::string_view name) {
+  const size_t added = IsBlank(ExtOf(name)) ? 4 : 0;
+  return name.size() + added <= kShortStringMax;
+}
+
 SourceCompile::SourceCompile(const CompileTarget& t, const CompileSettings& s) {
   target = t;
   settings = s;
@@ -386,8 +391,9 @@ bool SourceCompile::Open(std::string source_name) {
   // tell a missing file from one that cannot be opened.
   if (source_file.Open(name) != 0) {
     if (!FileExists(name)) {
-      return FailFile("! ERROR: File " + platform::ShownName(name) + " not found.",
-                      "file not found");
+      const std::string why = MissingFileWhy(name);
+      return FailFile("! ERROR: File " + platform::ShownName(name) + " " + why,
+                      why == "not found." ? "file not found" : "it " + why);
     }
     source_found_at = source_file.host_path();
     return FailFile("! ERROR: Cannot open File " + platform::ShownName(name),

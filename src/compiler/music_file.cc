@@ -58,7 +58,7 @@ bool LoadMusicFile(std::string_view dos_name, const CompileTarget& target) {
     bytes = platform::StandardInputBytes();
     size = bytes.size();
   } else {
-    if (!FileExists(name)) return Fail(log, "! ERROR: File " + shown + " not found.");
+    if (!FileExists(name)) return Fail(log, "! ERROR: File " + shown + " " + MissingFileWhy(name));
     // Read only as far as the largest table reaches: the size tells the rest.
     if (platform::ReadBinaryFile(name, kMaxMusicFileBytes, &bytes, &size) != 0) {
       return Fail(log, "! ERROR: Cannot open File " + shown);

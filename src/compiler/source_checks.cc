@@ -38,13 +38,8 @@ uint8_t first_column[kPhaseTableSize];
 // The player keeps 10 open blocks; a REPEAT beyond them is passed over.
 constexpr size_t kRepeatFrames = 10;
 
-// A word as a message quotes it: a long one is cut to its first 30
-// characters.
-std::string Quoted(std::string_view word) {
-  constexpr size_t kShown = 30;
-  if (word.size() > kShown) return "'" + std::string(word.substr(0, kShown)) + "...'";
-  return "'" + std::string(word) + "'";
-}
+// A word as a message quotes it: a long one is cut (CutForMessage).
+std::string Quoted(std::string_view word) { return "'" + CutForMessage(word) + "'"; }
 
 void Warn(uint32_t line, uint32_t column, const std::string& text) {
   Diagnose(DiagnosticKind::kWarning, line, column, text);

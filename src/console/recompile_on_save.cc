@@ -62,7 +62,7 @@ void ClearLog() {
 bool StartRecompileOnSave(bool compiled) {
   compiles = 1;
   // A .PLW file or standard input has no source to compile again.
-  if (platform::IsStandardInput(SourceName) || IsMusicFileName(SourceName)) {
+  if (platform::IsStandardInput(SourceName) || IsMusicFileSource(SourceName)) {
     Show("Watch: only a .MUS file is watched");
     return false;
   }

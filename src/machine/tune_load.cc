@@ -5,6 +5,7 @@
 #include "compiler/log_window.h"
 #include "compiler/music_file.h"
 #include "importers/source_kind.h"
+#include "platform/files/binary_file.h"
 #include "platform/files/dos_path.h"
 #include "platform/files/standard_input.h"
 #include "platform/pc/cp437.h"
@@ -94,6 +95,17 @@ bool CompileWithImport(const std::string& source_name, const CompileTarget& targ
 
 bool IsMusicFileName(std::string_view name) { return EndsWithFold(name, ".PLW"); }
 
+bool IsMusicFileSource(std::string_view name) {
+  if (IsMusicFileName(name)) return true;
+  // Under another name a ".PLW" file is known by its header, as on
+  // standard input: its bytes compiled as text would be nothing but errors.
+  std::string head;
+  size_t size = 0;
+  return !platform::IsStandardInput(name) &&
+         platform::ReadBinaryFile(name, kMusicFileStart.size(), &head, &size) == 0 &&
+         head == kMusicFileStart;
+}
+
 bool LoadTuneInto(const std::string& source_name, const CompileTarget& target,
                   const LoadSettings& settings, LoadedSource* loaded) {
   LoadedSource scratch;
@@ -112,8 +124,8 @@ bool LoadTuneInto(const std::string& source_name, const CompileTarget& target,
     }
     return CompileWithImport(source_name, target, settings, loaded);
   }
-  return IsMusicFileName(source_name) ? LoadPhases(source_name, target)
-                                      : CompileWithImport(source_name, target, settings, loaded);
+  return IsMusicFileSource(source_name) ? LoadPhases(source_name, target)
+                                        : CompileWithImport(source_name, target, settings, loaded);
 }
 
 CompileTarget RunTuneTarget(CompileLog* log) {

@@ -4,8 +4,8 @@
 // import, which the compile then reads. Each fills the target's table and
 // count, with the same kind of lines in its log, so everything after (the
 // console, the trace, the render, the export, the listing) works alike on
-// all. Standard input ("-") may hold any of them: a ".PLW" is known by its
-// header.
+// all. Standard input ("-") may hold any of them, and a file of any name a
+// ".PLW": a ".PLW" is known by its header.
 #pragma once
 
 #include <cstdint>
@@ -35,9 +35,13 @@ struct LoadSettings {
 
 /// True for a name whose extension is ".PLW" (any case).
 bool IsMusicFileName(std::string_view name);
+/// True for a ".PLW" file: by its name's extension, or a file of another
+/// name whose bytes begin with the ".PLW" header.
+bool IsMusicFileSource(std::string_view name);
 
 /// Loads the tune of the source name into the target: LoadMusicFile for a
-/// ".PLW" file (or standard input that begins with its header), the import
+/// ".PLW" file (by its name, or a file or standard input that begins with
+/// its header), the import
 /// and then the compile for a tune of another kind, the compile for a
 /// ".MUS" source, its ".PLW" where the settings say. Standard input that
 /// looks like a ".PLW" file with a broken header (its first 19 bytes a
