@@ -38,7 +38,9 @@ const char kHelpText[] =
     "                     (.wav 16-bit PCM, .flac or .ogg), faster than real time, or\n"
     "                     to the Standard MIDI File OUT (.mid), or played out as an RTTTL\n"
     "                     ringtone (.rtttl), a BASIC PLAY program (.bas), a beep script\n"
-    "                     (.beep) or a GRUB_INIT_TUNE line (.grub); OUT - is standard output;\n"
+    "                     (.beep) or a GRUB_INIT_TUNE line (.grub), or as a PC-speaker\n"
+    "                     sound of DOS games: a Doom lump (.lmp), a PWAD of it (.wad),\n"
+    "                     an id/Apogee sound (.pcs); OUT - is standard output;\n"
     "                     no .PLW is written\n"
     "  --list             write the tune as a .MUS source on standard output\n"
     "  --exe OUT          compile, then build the example Pascal program (the .PAS of\n"
@@ -56,7 +58,7 @@ const char kHelpText[] =
     "                     --c the .H file\n"
     "                     (default: beside the source)\n"
     "  --format F         the format of --render -: wav, flac, ogg, mid, rtttl, bas,\n"
-    "                     beep or grub\n"
+    "                     beep, grub, lmp, pcs or wad\n"
     "  --watch            (console) recompile on every save of SOURCE and play the new\n"
     "                     tune on; a failed compile keeps the old one playing\n"
     "  --map              (--compile) print the phase table: phase line statement\n"
@@ -174,10 +176,12 @@ const OptionRow kOptions[] = {
        return !o->output.empty();
      }},
     {"--lsp", 0, RunMode::kLsp, 0, nullptr, nullptr},
-    {"--format", 0, RunMode::kConsole, kInRender, "wav, flac, ogg, mid, rtttl, bas, beep or grub",
+    {"--format", 0, RunMode::kConsole, kInRender,
+     "wav, flac, ogg, mid, rtttl, bas, beep, grub, lmp, pcs or wad",
      [](Options* o, const char* v) {
        o->format = v;
-       for (const char* f : {"wav", "flac", "ogg", "mid", "rtttl", "bas", "beep", "grub"}) {
+       for (const char* f :
+            {"wav", "flac", "ogg", "mid", "rtttl", "bas", "beep", "grub", "lmp", "pcs", "wad"}) {
          if (o->format == f) return true;
        }
        return false;

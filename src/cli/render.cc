@@ -217,8 +217,8 @@ int RunRender(const Options& options) {
     if (!platform::AudioFormatForName(options.output, &format) && !IsMidiName(options.output) &&
         !TextFormatForName(options.output, &text)) {
       CannotWrite(options.output,
-                  "the extension names no format (.wav, .flac, .ogg, .mid, .rtttl, .bas, .beep or "
-                  ".grub)");
+                  "the extension names no format (.wav, .flac, .ogg, .mid, .rtttl, .bas, .beep, "
+                  ".grub, .lmp, .pcs or .wad)");
       return 1;
     }
     if (!OutputWritable(options.output)) return 1;

@@ -2,12 +2,13 @@
 
 #include <string>
 
+#include "platform/files/host_path.h"
+#include "platform/pc/cp437.h"
 #include "writers/beep_writer.h"
+#include "writers/game_sound_writer.h"
 #include "writers/grub_writer.h"
 #include "writers/play_writer.h"
 #include "writers/rtttl_writer.h"
-#include "platform/files/host_path.h"
-#include "platform/pc/cp437.h"
 
 namespace {
 
@@ -15,10 +16,10 @@ struct Row {
   const char* name;
   TextFormat format;
 };
-constexpr Row kRows[] = {{"rtttl", TextFormat::kRtttl},
-                         {"bas", TextFormat::kBas},
-                         {"beep", TextFormat::kBeep},
-                         {"grub", TextFormat::kGrub}};
+constexpr Row kRows[] = {{"rtttl", TextFormat::kRtttl}, {"bas", TextFormat::kBas},
+                         {"beep", TextFormat::kBeep},   {"grub", TextFormat::kGrub},
+                         {"lmp", TextFormat::kLmp},     {"pcs", TextFormat::kPcs},
+                         {"wad", TextFormat::kWad}};
 
 }  // namespace
 
@@ -46,6 +47,12 @@ WrittenTune WriteTextFormat(TextFormat format, const Performance& performance) {
       return PlayProgramText(performance);
     case TextFormat::kBeep:
       return BeepScriptText(performance);
+    case TextFormat::kLmp:
+      return DoomLumpBytes(performance);
+    case TextFormat::kPcs:
+      return PcsBytes(performance);
+    case TextFormat::kWad:
+      return DoomWadBytes(performance);
     case TextFormat::kGrub:
     default:
       return GrubTuneText(performance);
