@@ -48,7 +48,7 @@ for f in "${inputs[@]}"; do
   run trace-range "$f" --trace 300 --begin 2 --end 5 --once
   run werror "$f" --compile -Werror
   run quiet "$f" --compile -q
-  for fmt in wav flac ogg mid rtttl bas beep grub; do
+  for fmt in wav flac ogg mid rtttl bas beep grub lmp pcs wad; do
     run "render-$fmt" "$f" --render "out.$fmt" --seconds 30
   done
   for rate in 8000 44100 96000; do
