@@ -1,7 +1,6 @@
 #include "writers/game_sound_writer.h"
 
 #include <algorithm>
-#include <cmath>
 #include <vector>
 
 #include "platform/pc/tick.h"
@@ -25,7 +24,26 @@ namespace {
 
 constexpr int kPcsDivisorStep = 60;
 
-double Cents(double a_hz, double b_hz) { return std::abs(1200.0 * std::log2(a_hz / b_hz)); }
+// The distance of two pitches in cents, 1200 log2 of their ratio (the
+// program links no maths library): whole octaves counted off, then
+// ln r = 2 atanh((r - 1) / (r + 1)) by its series, which for r below 2
+// (z below 1/3) is within 1e-15 after 16 terms.
+double Cents(double a_hz, double b_hz) {
+  double r = a_hz > b_hz ? a_hz / b_hz : b_hz / a_hz;
+  int octaves = 0;
+  while (r >= 2) {
+    r /= 2;
+    ++octaves;
+  }
+  const double z = (r - 1) / (r + 1), z2 = z * z;
+  double term = z, ln = 0;
+  for (int k = 1; k < 40; k += 2) {
+    ln += term / k;
+    term *= z2;
+  }
+  constexpr double kLn2 = 0.69314718055994530942;
+  return 1200.0 * (octaves + 2 * ln / kLn2);
+}
 
 double HzOfDivisorExact(uint32_t divisor) {
   return static_cast<double>(platform::kPitHz) / static_cast<double>(divisor);
@@ -80,7 +98,8 @@ uint8_t PcsValue(uint16_t hz, double* cents) {
   const double v = HzOfDivisorExact(hz) / kPcsDivisorStep;  // kPitHz / hz / 60
   int best = 1;
   double best_cents = 1e9;
-  for (int64_t c : {static_cast<int64_t>(std::floor(v)), static_cast<int64_t>(std::ceil(v))}) {
+  const auto below = static_cast<int64_t>(v);  // v is above 0: rounded down
+  for (int64_t c : {below, below + 1}) {
     const int b = static_cast<int>(std::clamp<int64_t>(c, 1, 255));
     const double e = Cents(HzOfDivisorExact(static_cast<uint32_t>(b * kPcsDivisorStep)), hz);
     if (e < best_cents) {
