@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/pc/tick.h"
 
 namespace platform {
@@ -28,11 +32,37 @@ void MixStep(float* __restrict acc, const float* __restrict lo, const float* __r
   for (int k = 0; k < SquareSynth::kEdgeSamples; ++k) acc[k] += a * lo[k] + b * hi[k];
 }
 
+// Rounded half away from zero and clamped to 16 bits.
 int16_t ToSample(float v) {
   const float r = v + (v >= 0 ? 0.5f : -0.5f);
   if (r >= 32767.0f) return 32767;
   if (r <= -32768.0f) return -32768;
   return static_cast<int16_t>(r);
+}
+
+// The samples while steps rise: each the completed level and the rising
+// steps' sum, one float addition, rounded as ToSample rounds (the half takes
+// the sign of the sum: only -0 differs, and it rounds to 0 either way; the
+// clamp in float, then the truncation).
+void RiseSamples(int16_t* __restrict out, const float* __restrict acc,
+                 const float* __restrict level, int n) {
+  int k = 0;
+#if defined(__SSE2__)
+  const __m128 sign = _mm_set1_ps(-0.0f);
+  const __m128 half = _mm_set1_ps(0.5f);
+  const __m128 lo = _mm_set1_ps(-32768.0f);
+  const __m128 hi = _mm_set1_ps(32767.0f);
+  auto round = [&](const float* a, const float* l) {
+    const __m128 v = _mm_add_ps(_mm_loadu_ps(l), _mm_loadu_ps(a));
+    const __m128 r = _mm_add_ps(v, _mm_or_ps(_mm_and_ps(v, sign), half));
+    return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(r, lo), hi));
+  };
+  for (; k + 8 <= n; k += 8) {
+    const __m128i s = _mm_packs_epi32(round(acc + k, level + k), round(acc + k + 4, level + k + 4));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), s);
+  }
+#endif
+  for (; k < n; ++k) out[k] = ToSample(level[k] + acc[k]);
 }
 
 }  // namespace
@@ -75,39 +105,66 @@ size_t SquareSynth::Render(int16_t* out, size_t frames) {
 }
 
 void SquareSynth::RenderChunk(int16_t* out, int n) {
-  int i = 0;
-  while (i < n) {
-    const int64_t s = pos_ + i;
-    // The old tone's edges up to this sample come before a change on it.
-    for (;;) {
-      if (sounding_ && edge_sample_ <= s) {
-        EmitEdge();
-      } else if (!pending_.empty() && pending_.front().sample <= s) {
-        Apply(s, pending_.front().divisor);
-        pending_.pop_front();
-      } else {
-        break;
+  // The chunk's changes and edges first, in the order of their samples (the
+  // old tone's edges up to a sample before a change on it): each adds only
+  // to the samples from its own on, and none reads a sample.
+  const int64_t end = pos_ + n;
+  int64_t s = pos_;
+  for (;;) {
+    if (sounding_ && edge_sample_ <= s) {
+      EmitEdge();
+    } else if (!pending_.empty() && pending_.front().sample <= s) {
+      Apply(s, pending_.front().divisor);
+      pending_.pop_front();
+    } else {
+      int64_t next = end;
+      if (!pending_.empty()) next = std::min(next, pending_.front().sample);
+      if (sounding_) next = std::min(next, edge_sample_);
+      if (next >= end) break;
+      s = next;
+    }
+  }
+  MakeSamples(out, n);
+  // Slide the edges in progress to the next chunk.
+  std::memmove(acc_.data(), acc_.data() + n, kEdgeSamples * sizeof(float));
+  std::fill(acc_.begin() + kEdgeSamples, acc_.begin() + kEdgeSamples + n, 0.0f);
+  pos_ += n;
+}
+
+void SquareSynth::MakeSamples(int16_t* out, int n) {
+  float level = out_level_;
+  int k = 0;
+  while (k < n) {
+    if (rising_first_ == rising_end_) {
+      std::fill(out + k, out + n, ToSample(level));
+      break;
+    }
+    const int64_t start = rising_[rising_first_ % kRingSize].sample - pos_;
+    if (start > k) {
+      // Every earlier step is complete and none has begun: the level alone.
+      const int quiet_end = static_cast<int>(std::min<int64_t>(start, n));
+      std::fill(out + k, out + quiet_end, ToSample(level));
+      k = quiet_end;
+      continue;
+    }
+    // Steps rise from here on without a gap: the level of each sample, then
+    // the samples in one pass.
+    const int run = k;
+    while (k < n && rising_first_ != rising_end_) {
+      const Rising& oldest = rising_[rising_first_ % kRingSize];
+      const int64_t done = oldest.sample - pos_ + kEdgeSamples;
+      if (done - kEdgeSamples > k) break;
+      const int rise_end = static_cast<int>(std::min<int64_t>(done, n));
+      std::fill(level_at_.begin() + k, level_at_.begin() + rise_end, level);
+      k = rise_end;
+      if (k == done) {
+        level += oldest.amp;
+        ++rising_first_;
       }
     }
-    int64_t stop = pos_ + n;
-    if (!pending_.empty()) stop = std::min(stop, pending_.front().sample);
-    if (sounding_) stop = std::min(stop, edge_sample_);
-    const int end = static_cast<int>(stop - pos_);
-    float level = out_level_;
-    for (int k = i; k < end; ++k) {
-      level += delta_[k];
-      out[k] = ToSample(level + acc_[k]);
-    }
-    out_level_ = level;
-    i = end;
+    RiseSamples(out + run, acc_.data() + run, level_at_.data() + run, k - run);
   }
-  // Slide the edges in progress to the next chunk.
-  constexpr int kKeep = kEdgeSamples + 1;
-  std::memmove(acc_.data(), acc_.data() + n, kKeep * sizeof(float));
-  std::memmove(delta_.data(), delta_.data() + n, kKeep * sizeof(float));
-  std::fill(acc_.begin() + kKeep, acc_.begin() + kKeep + n, 0.0f);
-  std::fill(delta_.begin() + kKeep, delta_.begin() + kKeep + n, 0.0f);
-  pos_ += n;
+  out_level_ = level;
 }
 
 void SquareSynth::Apply(int64_t at, uint32_t divisor) {
@@ -171,7 +228,11 @@ void SquareSynth::AddStep(int64_t n0, double frac, float amp) {
   const float b = amp * f;
   const int64_t at = n0 - pos_;
   MixStep(acc_.data() + at, kSteps.row[j], kSteps.row[j + 1], a, b);
-  delta_[at + kEdgeSamples] += amp;
+  if (rising_first_ != rising_end_ && rising_[(rising_end_ - 1) % kRingSize].sample == n0) {
+    rising_[(rising_end_ - 1) % kRingSize].amp += amp;
+  } else {
+    rising_[rising_end_++ % kRingSize] = {n0, amp};
+  }
   ringing_until_ = std::max(ringing_until_, n0 + kEdgeSamples + 1);
 }
 

@@ -75,6 +75,9 @@ class SquareSynth {
   };
 
   void RenderChunk(int16_t* out, int n);
+  // The chunk's samples from its changes and edges, laid before: runs of a
+  // constant level between the steps' spans, the rising spans in one pass.
+  void MakeSamples(int16_t* out, int n);
   void Apply(int64_t at, uint32_t divisor);
   // Adds a step of height amp at time n0 - frac (n0 >= pos_).
   void AddStep(int64_t n0, double frac, float amp);
@@ -99,12 +102,27 @@ class SquareSynth {
   int64_t ringing_until_ = 0;  // the first sample no edge reaches
 
   // The edges in progress, for the samples from pos_ on: acc_ sums the
-  // band-limited steps while they rise, delta_ their full heights from the
-  // sample each one is complete; out_level_ is the sum of the completed
-  // steps, kept exact (whole multiples of kAmplitude).
-  std::array<float, kChunk + kEdgeSamples + 1> acc_{};
-  std::array<float, kChunk + kEdgeSamples + 1> delta_{};
+  // band-limited steps while they rise; out_level_ is the sum of the
+  // completed steps, kept exact (whole multiples of kAmplitude). A step
+  // laid at sample n0 rises over n0 .. n0 + kEdgeSamples - 1 and adds its
+  // full height to out_level_ from n0 + kEdgeSamples on.
+  std::array<float, kChunk + kEdgeSamples> acc_{};
   float out_level_ = 0.0f;
+  std::array<float, kChunk> level_at_{};  // MakeSamples: out_level_ sample by sample
+
+  // The steps not yet complete, one entry a sample they start on (their
+  // heights summed), oldest first: those that began in the last
+  // kEdgeSamples samples and those laid in the chunk being made, so the
+  // ring never holds more than kChunk + kEdgeSamples.
+  struct Rising {
+    int64_t sample;
+    float amp;
+  };
+  static constexpr int kRingSize = 2048;
+  static_assert(kRingSize >= kChunk + kEdgeSamples && (kRingSize & (kRingSize - 1)) == 0);
+  std::array<Rising, kRingSize> rising_{};
+  uint32_t rising_first_ = 0;  // the oldest entry
+  uint32_t rising_end_ = 0;    // one past the newest (both count on, taken modulo kRingSize)
 };
 
 }  // namespace platform
