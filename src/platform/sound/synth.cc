@@ -40,6 +40,27 @@ int16_t ToSample(float v) {
   return static_cast<int16_t>(r);
 }
 
+// count samples of one value.
+void FillSamples(int16_t* out, int count, int16_t v) {
+  int k = 0;
+#if defined(__SSE2__)
+  const __m128i x = _mm_set1_epi16(v);
+  for (; k + 8 <= count; k += 8) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), x);
+#endif
+  for (; k < count; ++k) out[k] = v;
+}
+
+// The level from..to, in whole blocks of four: up to three
+// floats past to are written too (level_at_ has room for them).
+void FillLevel(float* level, int from, int to, float v) {
+#if defined(__SSE2__)
+  const __m128 x = _mm_set1_ps(v);
+  for (int k = from; k < to; k += 4) _mm_storeu_ps(level + k, x);
+#else
+  std::fill(level + from, level + to, v);
+#endif
+}
+
 // The samples while steps rise: each the completed level and the rising
 // steps' sum, one float addition, rounded as ToSample rounds (the half takes
 // the sign of the sum: only -0 differs, and it rounds to 0 either way; the
@@ -136,14 +157,14 @@ void SquareSynth::MakeSamples(int16_t* out, int n) {
   int k = 0;
   while (k < n) {
     if (rising_first_ == rising_end_) {
-      std::fill(out + k, out + n, ToSample(level));
+      FillSamples(out + k, n - k, ToSample(level));
       break;
     }
     const int64_t start = rising_[rising_first_ % kRingSize].sample - pos_;
     if (start > k) {
       // Every earlier step is complete and none has begun: the level alone.
       const int quiet_end = static_cast<int>(std::min<int64_t>(start, n));
-      std::fill(out + k, out + quiet_end, ToSample(level));
+      FillSamples(out + k, quiet_end - k, ToSample(level));
       k = quiet_end;
       continue;
     }
@@ -155,7 +176,7 @@ void SquareSynth::MakeSamples(int16_t* out, int n) {
       const int64_t done = oldest.sample - pos_ + kEdgeSamples;
       if (done - kEdgeSamples > k) break;
       const int rise_end = static_cast<int>(std::min<int64_t>(done, n));
-      std::fill(level_at_.begin() + k, level_at_.begin() + rise_end, level);
+      FillLevel(level_at_.data(), k, rise_end, level);
       k = rise_end;
       if (k == done) {
         level += oldest.amp;

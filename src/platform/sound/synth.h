@@ -108,7 +108,8 @@ class SquareSynth {
   // full height to out_level_ from n0 + kEdgeSamples on.
   std::array<float, kChunk + kEdgeSamples> acc_{};
   float out_level_ = 0.0f;
-  std::array<float, kChunk> level_at_{};  // MakeSamples: out_level_ sample by sample
+  // MakeSamples: out_level_ sample by sample, filled four at a time.
+  std::array<float, kChunk + 3> level_at_{};
 
   // The steps not yet complete, one entry a sample they start on (their
   // heights summed), oldest first: those that began in the last
