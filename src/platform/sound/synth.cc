@@ -8,6 +8,18 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+// The hot loops are built twice, for any x86-64 and for AVX2, and the
+// machine's own is chosen when the program loads. AVX2 without FMA rounds
+// every product and every sum as SSE2 does (a product and a sum fused would
+// round once): the samples are the same bytes on every machine, so the
+// AVX2 side must never be built with FMA.
+#define DZ_AVX2 1
+#define DZ_AVX2_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define DZ_AVX2_CLONES
+#endif
 
 #include "platform/pc/tick.h"
 
@@ -27,8 +39,8 @@ constexpr StepTable kSteps = {{
 double JustBelow(double x) { return std::bit_cast<double>(std::bit_cast<uint64_t>(x) - 1); }
 
 // acc += a * lo + b * hi over one step's samples; the three never overlap.
-void MixStep(float* __restrict acc, const float* __restrict lo, const float* __restrict hi, float a,
-             float b) {
+DZ_AVX2_CLONES void MixStep(float* __restrict acc, const float* __restrict lo,
+                            const float* __restrict hi, float a, float b) {
   for (int k = 0; k < SquareSynth::kEdgeSamples; ++k) acc[k] += a * lo[k] + b * hi[k];
 }
 
@@ -64,10 +76,40 @@ void FillLevel(float* level, int from, int to, float v) {
 // The samples while steps rise: each the completed level and the rising
 // steps' sum, one float addition, rounded as ToSample rounds (the half takes
 // the sign of the sum: only -0 differs, and it rounds to 0 either way; the
-// clamp in float, then the truncation).
+// clamp in float, then the truncation; the pack's saturation never acts).
+#if defined(DZ_AVX2)
+__attribute__((target("avx2"), always_inline)) inline __m256i Round8(const float* acc,
+                                                                     const float* level) {
+  const __m256 v = _mm256_add_ps(_mm256_loadu_ps(level), _mm256_loadu_ps(acc));
+  const __m256 r =
+      _mm256_add_ps(v, _mm256_or_ps(_mm256_and_ps(v, _mm256_set1_ps(-0.0f)), _mm256_set1_ps(0.5f)));
+  return _mm256_cvttps_epi32(
+      _mm256_min_ps(_mm256_max_ps(r, _mm256_set1_ps(-32768.0f)), _mm256_set1_ps(32767.0f)));
+}
+
+__attribute__((target("avx2"))) void RiseSamplesAvx2(int16_t* __restrict out,
+                                                     const float* __restrict acc,
+                                                     const float* __restrict level, int n) {
+  int k = 0;
+  for (; k + 16 <= n; k += 16) {
+    // The pack works on each 128-bit half: the quarters put back in order.
+    const __m256i s = _mm256_permute4x64_epi64(
+        _mm256_packs_epi32(Round8(acc + k, level + k), Round8(acc + k + 8, level + k + 8)),
+        0b11'01'10'00);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), s);
+  }
+  for (; k < n; ++k) out[k] = ToSample(level[k] + acc[k]);
+}
+
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
 void RiseSamples(int16_t* __restrict out, const float* __restrict acc,
                  const float* __restrict level, int n) {
   int k = 0;
+#if defined(DZ_AVX2)
+  if (kHasAvx2) return RiseSamplesAvx2(out, acc, level, n);
+#endif
 #if defined(__SSE2__)
   const __m128 sign = _mm_set1_ps(-0.0f);
   const __m128 half = _mm_set1_ps(0.5f);
@@ -226,7 +268,7 @@ void SquareSynth::Apply(int64_t at, uint32_t divisor) {
   AimNextEdge();
 }
 
-void SquareSynth::AimNextEdge() {
+DZ_AVX2_CLONES void SquareSynth::AimNextEdge() {
   const double rel = (static_cast<double>(edge_index_) - phase0_) * half_;
   const double whole = std::ceil(rel);
   edge_sample_ = origin_ + static_cast<int64_t>(whole);
