@@ -62,70 +62,60 @@ void FillSamples(int16_t* out, int count, int16_t v) {
   for (; k < count; ++k) out[k] = v;
 }
 
-// The level from..to, in whole blocks of four: up to three
-// floats past to are written too (level_at_ has room for them).
-void FillLevel(float* level, int from, int to, float v) {
-#if defined(__SSE2__)
-  const __m128 x = _mm_set1_ps(v);
-  for (int k = from; k < to; k += 4) _mm_storeu_ps(level + k, x);
-#else
-  std::fill(level + from, level + to, v);
-#endif
-}
-
-// The samples while steps rise: each the completed level and the rising
-// steps' sum, one float addition, rounded as ToSample rounds (the half takes
-// the sign of the sum: only -0 differs, and it rounds to 0 either way; the
-// clamp in float, then the truncation; the pack's saturation never acts).
+// The samples from..to while steps rise over a constant completed level:
+// each the level and the rising steps' sum, one float addition, rounded as
+// ToSample rounds (the half takes the sign of the sum: only -0 differs, and
+// it rounds to 0 either way; the clamp in float, then the truncation; the
+// pack's saturation never acts). Whole blocks of samples are made while
+// they fit before room: up to a block past to may be written too, which the
+// samples after to overwrite.
 #if defined(DZ_AVX2)
 __attribute__((target("avx2"), always_inline)) inline __m256i Round8(const float* acc,
-                                                                     const float* level) {
-  const __m256 v = _mm256_add_ps(_mm256_loadu_ps(level), _mm256_loadu_ps(acc));
+                                                                     __m256 level) {
+  const __m256 v = _mm256_add_ps(level, _mm256_loadu_ps(acc));
   const __m256 r =
       _mm256_add_ps(v, _mm256_or_ps(_mm256_and_ps(v, _mm256_set1_ps(-0.0f)), _mm256_set1_ps(0.5f)));
   return _mm256_cvttps_epi32(
       _mm256_min_ps(_mm256_max_ps(r, _mm256_set1_ps(-32768.0f)), _mm256_set1_ps(32767.0f)));
 }
 
-__attribute__((target("avx2"))) void RiseSamplesAvx2(int16_t* __restrict out,
-                                                     const float* __restrict acc,
-                                                     const float* __restrict level, int n) {
-  int k = 0;
-  for (; k + 16 <= n; k += 16) {
+__attribute__((target("avx2"))) int RiseSamplesAvx2(int16_t* __restrict out,
+                                                    const float* __restrict acc, float level,
+                                                    int from, int to, int room) {
+  const __m256 l = _mm256_set1_ps(level);
+  int k = from;
+  for (; k < to && k + 16 <= room; k += 16) {
     // The pack works on each 128-bit half: the quarters put back in order.
     const __m256i s = _mm256_permute4x64_epi64(
-        _mm256_packs_epi32(Round8(acc + k, level + k), Round8(acc + k + 8, level + k + 8)),
-        0b11'01'10'00);
+        _mm256_packs_epi32(Round8(acc + k, l), Round8(acc + k + 8, l)), 0b11'01'10'00);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), s);
   }
-  for (; k < n; ++k) out[k] = ToSample(level[k] + acc[k]);
+  return k;
 }
 
 const bool kHasAvx2 = __builtin_cpu_supports("avx2");
 #endif
 
-void RiseSamples(int16_t* __restrict out, const float* __restrict acc,
-                 const float* __restrict level, int n) {
-  int k = 0;
+void RiseSamples(int16_t* __restrict out, const float* __restrict acc, float level, int from,
+                 int to, int room) {
+  int k = from;
 #if defined(DZ_AVX2)
-  if (kHasAvx2) return RiseSamplesAvx2(out, acc, level, n);
+  if (kHasAvx2) k = RiseSamplesAvx2(out, acc, level, from, to, room);
 #endif
 #if defined(__SSE2__)
-  const __m128 sign = _mm_set1_ps(-0.0f);
-  const __m128 half = _mm_set1_ps(0.5f);
-  const __m128 lo = _mm_set1_ps(-32768.0f);
-  const __m128 hi = _mm_set1_ps(32767.0f);
-  auto round = [&](const float* a, const float* l) {
-    const __m128 v = _mm_add_ps(_mm_loadu_ps(l), _mm_loadu_ps(a));
-    const __m128 r = _mm_add_ps(v, _mm_or_ps(_mm_and_ps(v, sign), half));
-    return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(r, lo), hi));
+  const __m128 l = _mm_set1_ps(level);
+  auto round = [&](const float* a) {
+    const __m128 v = _mm_add_ps(l, _mm_loadu_ps(a));
+    const __m128 r = _mm_add_ps(v, _mm_or_ps(_mm_and_ps(v, _mm_set1_ps(-0.0f)), _mm_set1_ps(0.5f)));
+    return _mm_cvttps_epi32(
+        _mm_min_ps(_mm_max_ps(r, _mm_set1_ps(-32768.0f)), _mm_set1_ps(32767.0f)));
   };
-  for (; k + 8 <= n; k += 8) {
-    const __m128i s = _mm_packs_epi32(round(acc + k, level + k), round(acc + k + 4, level + k + 4));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), s);
+  for (; k < to && k + 8 <= room; k += 8) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k),
+                     _mm_packs_epi32(round(acc + k), round(acc + k + 4)));
   }
 #endif
-  for (; k < n; ++k) out[k] = ToSample(level[k] + acc[k]);
+  for (; k < to; ++k) out[k] = ToSample(level + acc[k]);
 }
 
 }  // namespace
@@ -202,7 +192,8 @@ void SquareSynth::MakeSamples(int16_t* out, int n) {
       FillSamples(out + k, n - k, ToSample(level));
       break;
     }
-    const int64_t start = rising_[rising_first_ % kRingSize].sample - pos_;
+    const Rising& oldest = rising_[rising_first_ % kRingSize];
+    const int64_t start = oldest.sample - pos_;
     if (start > k) {
       // Every earlier step is complete and none has begun: the level alone.
       const int quiet_end = static_cast<int>(std::min<int64_t>(start, n));
@@ -210,22 +201,15 @@ void SquareSynth::MakeSamples(int16_t* out, int n) {
       k = quiet_end;
       continue;
     }
-    // Steps rise from here on without a gap: the level of each sample, then
-    // the samples in one pass.
-    const int run = k;
-    while (k < n && rising_first_ != rising_end_) {
-      const Rising& oldest = rising_[rising_first_ % kRingSize];
-      const int64_t done = oldest.sample - pos_ + kEdgeSamples;
-      if (done - kEdgeSamples > k) break;
-      const int rise_end = static_cast<int>(std::min<int64_t>(done, n));
-      FillLevel(level_at_.data(), k, rise_end, level);
-      k = rise_end;
-      if (k == done) {
-        level += oldest.amp;
-        ++rising_first_;
-      }
+    // Up to the sample where the oldest step is complete.
+    const int64_t done = start + kEdgeSamples;
+    const int rise_end = static_cast<int>(std::min<int64_t>(done, n));
+    RiseSamples(out, acc_.data(), level, k, rise_end, n);
+    k = rise_end;
+    if (k == done) {
+      level += oldest.amp;
+      ++rising_first_;
     }
-    RiseSamples(out + run, acc_.data() + run, level_at_.data() + run, k - run);
   }
   out_level_ = level;
 }

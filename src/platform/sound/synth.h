@@ -75,8 +75,9 @@ class SquareSynth {
   };
 
   void RenderChunk(int16_t* out, int n);
-  // The chunk's samples from its changes and edges, laid before: runs of a
-  // constant level between the steps' spans, the rising spans in one pass.
+  // The chunk's samples from its changes and edges, laid before: runs of
+  // the completed level where no step rises, and between two of its
+  // changes the rising steps over it, a vector of samples at a time.
   void MakeSamples(int16_t* out, int n);
   void Apply(int64_t at, uint32_t divisor);
   // Adds a step of height amp at time n0 - frac (n0 >= pos_).
@@ -108,8 +109,6 @@ class SquareSynth {
   // full height to out_level_ from n0 + kEdgeSamples on.
   std::array<float, kChunk + kEdgeSamples> acc_{};
   float out_level_ = 0.0f;
-  // MakeSamples: out_level_ sample by sample, filled four at a time.
-  std::array<float, kChunk + 3> level_at_{};
 
   // The steps not yet complete, one entry a sample they start on (their
   // heights summed), oldest first: those that began in the last
