@@ -157,6 +157,13 @@ size_t SquareSynth::Render(int16_t* out, size_t frames) {
   return frames;
 }
 
+size_t SquareSynth::RenderSampleBySample(int16_t* out, size_t frames) {
+  one_by_one_ = true;
+  Render(out, frames);
+  one_by_one_ = false;
+  return frames;
+}
+
 void SquareSynth::RenderChunk(int16_t* out, int n) {
   // The chunk's changes and edges first, in the order of their samples (the
   // old tone's edges up to a sample before a change on it): each adds only
@@ -177,7 +184,11 @@ void SquareSynth::RenderChunk(int16_t* out, int n) {
       s = next;
     }
   }
-  MakeSamples(out, n);
+  if (one_by_one_) {
+    MakeSamplesOneByOne(out, n);
+  } else {
+    MakeSamples(out, n);
+  }
   // Slide the edges in progress to the next chunk.
   std::memmove(acc_.data(), acc_.data() + n, kEdgeSamples * sizeof(float));
   std::fill(acc_.begin() + kEdgeSamples, acc_.begin() + kEdgeSamples + n, 0.0f);
@@ -210,6 +221,20 @@ void SquareSynth::MakeSamples(int16_t* out, int n) {
       level += oldest.amp;
       ++rising_first_;
     }
+  }
+  out_level_ = level;
+}
+
+void SquareSynth::MakeSamplesOneByOne(int16_t* out, int n) {
+  float level = out_level_;
+  for (int k = 0; k < n; ++k) {
+    // The steps complete at this sample add their heights first.
+    while (rising_first_ != rising_end_ &&
+           rising_[rising_first_ % kRingSize].sample + kEdgeSamples - pos_ == k) {
+      level += rising_[rising_first_ % kRingSize].amp;
+      ++rising_first_;
+    }
+    out[k] = ToSample(level + acc_[k]);
   }
   out_level_ = level;
 }

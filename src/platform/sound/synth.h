@@ -60,6 +60,9 @@ class SquareSynth {
 
   /// Renders the next frames (mono) into out; returns frames.
   size_t Render(int16_t* out, size_t frames);
+  /// Render made the plain way, each sample on its own (no runs, no
+  /// vectors): what Render must give, bit for bit, the tests' reference.
+  size_t RenderSampleBySample(int16_t* out, size_t frames);
   /// The index of the next sample to render: the samples rendered so far.
   int64_t position() const { return pos_; }
   /// True when nothing sounds and nothing will: no tone, no pending change,
@@ -79,6 +82,7 @@ class SquareSynth {
   // the completed level where no step rises, and between two of its
   // changes the rising steps over it, a vector of samples at a time.
   void MakeSamples(int16_t* out, int n);
+  void MakeSamplesOneByOne(int16_t* out, int n);
   void Apply(int64_t at, uint32_t divisor);
   // Adds a step of height amp at time n0 - frac (n0 >= pos_).
   void AddStep(int64_t n0, double frac, float amp);
@@ -86,7 +90,8 @@ class SquareSynth {
   void EmitEdge();
 
   int rate_hz_;
-  int64_t pos_ = 0;  // the next sample to render; acc_[0] belongs to it
+  bool one_by_one_ = false;  // RenderSampleBySample
+  int64_t pos_ = 0;          // the next sample to render; acc_[0] belongs to it
   std::deque<Pending> pending_;
   int64_t last_change_ = INT64_MIN;
 
