@@ -39,8 +39,8 @@ constexpr StepTable kSteps = {{
 double JustBelow(double x) { return std::bit_cast<double>(std::bit_cast<uint64_t>(x) - 1); }
 
 // acc += a * lo + b * hi over one step's samples; the three never overlap.
-DZ_AVX2_CLONES void MixStep(float* __restrict acc, const float* __restrict lo,
-                            const float* __restrict hi, float a, float b) {
+[[gnu::always_inline]] inline void MixStep(float* __restrict acc, const float* __restrict lo,
+                                           const float* __restrict hi, float a, float b) {
   for (int k = 0; k < SquareSynth::kEdgeSamples; ++k) acc[k] += a * lo[k] + b * hi[k];
 }
 
@@ -164,11 +164,7 @@ size_t SquareSynth::RenderSampleBySample(int16_t* out, size_t frames) {
   return frames;
 }
 
-void SquareSynth::RenderChunk(int16_t* out, int n) {
-  // The chunk's changes and edges first, in the order of their samples (the
-  // old tone's edges up to a sample before a change on it): each adds only
-  // to the samples from its own on, and none reads a sample.
-  const int64_t end = pos_ + n;
+DZ_AVX2_CLONES void SquareSynth::LayEdges(int64_t end) {
   int64_t s = pos_;
   for (;;) {
     if (sounding_ && edge_sample_ <= s) {
@@ -184,6 +180,13 @@ void SquareSynth::RenderChunk(int16_t* out, int n) {
       s = next;
     }
   }
+}
+
+void SquareSynth::RenderChunk(int16_t* out, int n) {
+  // The chunk's changes and edges first, in the order of their samples (the
+  // old tone's edges up to a sample before a change on it): each adds only
+  // to the samples from its own on, and none reads a sample.
+  LayEdges(pos_ + n);
   if (one_by_one_) {
     MakeSamplesOneByOne(out, n);
   } else {
@@ -277,14 +280,14 @@ void SquareSynth::Apply(int64_t at, uint32_t divisor) {
   AimNextEdge();
 }
 
-DZ_AVX2_CLONES void SquareSynth::AimNextEdge() {
+[[gnu::always_inline]] inline void SquareSynth::AimNextEdge() {
   const double rel = (static_cast<double>(edge_index_) - phase0_) * half_;
   const double whole = std::ceil(rel);
   edge_sample_ = origin_ + static_cast<int64_t>(whole);
   edge_frac_ = whole - rel;
 }
 
-void SquareSynth::EmitEdge() {
+[[gnu::always_inline]] inline void SquareSynth::EmitEdge() {
   const float next = (edge_index_ & 1) ? -kAmplitude : kAmplitude;
   AddStep(edge_sample_, edge_frac_, next - level_);
   level_ = next;
@@ -292,7 +295,7 @@ void SquareSynth::EmitEdge() {
   AimNextEdge();
 }
 
-void SquareSynth::AddStep(int64_t n0, double frac, float amp) {
+[[gnu::always_inline]] inline void SquareSynth::AddStep(int64_t n0, double frac, float amp) {
   const double x = frac * kOversample;
   const int j = std::min(static_cast<int>(x), kOversample - 1);
   const float f = static_cast<float>(x - j);

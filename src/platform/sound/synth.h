@@ -78,6 +78,8 @@ class SquareSynth {
   };
 
   void RenderChunk(int16_t* out, int n);
+  // The changes and the edges before sample end, laid in order.
+  void LayEdges(int64_t end);
   // The chunk's samples from its changes and edges, laid before: runs of
   // the completed level where no step rises, and between two of its
   // changes the rising steps over it, a vector of samples at a time.
