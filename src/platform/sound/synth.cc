@@ -11,14 +11,12 @@
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 // The hot loops are built twice, for any x86-64 and for AVX2, and the
-// machine's own is chosen when the program loads. AVX2 without FMA rounds
-// every product and every sum as SSE2 does (a product and a sum fused would
-// round once): the samples are the same bytes on every machine, so the
-// AVX2 side must never be built with FMA.
+// machine's own is chosen at the program's start (by a flag, not by an
+// ifunc, whose resolver runs before a sanitizer's run time is ready). AVX2
+// without FMA rounds every product and every sum as SSE2 does (a product
+// and a sum fused would round once): the samples are the same bytes on
+// every machine, so the AVX2 side must never be built with FMA.
 #define DZ_AVX2 1
-#define DZ_AVX2_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define DZ_AVX2_CLONES
 #endif
 
 #include "platform/pc/tick.h"
@@ -164,7 +162,7 @@ size_t SquareSynth::RenderSampleBySample(int16_t* out, size_t frames) {
   return frames;
 }
 
-DZ_AVX2_CLONES void SquareSynth::LayEdges(int64_t end) {
+[[gnu::always_inline]] inline void SquareSynth::LayEdges(int64_t end) {
   int64_t s = pos_;
   for (;;) {
     if (sounding_ && edge_sample_ <= s) {
@@ -182,11 +180,23 @@ DZ_AVX2_CLONES void SquareSynth::LayEdges(int64_t end) {
   }
 }
 
+#if defined(DZ_AVX2)
+__attribute__((target("avx2"))) void SquareSynth::LayEdgesAvx2(int64_t end) { LayEdges(end); }
+#endif
+
 void SquareSynth::RenderChunk(int16_t* out, int n) {
   // The chunk's changes and edges first, in the order of their samples (the
   // old tone's edges up to a sample before a change on it): each adds only
   // to the samples from its own on, and none reads a sample.
+#if defined(DZ_AVX2)
+  if (kHasAvx2) {
+    LayEdgesAvx2(pos_ + n);
+  } else {
+    LayEdges(pos_ + n);
+  }
+#else
   LayEdges(pos_ + n);
+#endif
   if (one_by_one_) {
     MakeSamplesOneByOne(out, n);
   } else {

@@ -78,8 +78,10 @@ class SquareSynth {
   };
 
   void RenderChunk(int16_t* out, int n);
-  // The changes and the edges before sample end, laid in order.
+  // The changes and the edges before sample end, laid in order (built for
+  // AVX2 as well, as LayEdgesAvx2).
   void LayEdges(int64_t end);
+  void LayEdgesAvx2(int64_t end);
   // The chunk's samples from its changes and edges, laid before: runs of
   // the completed level where no step rises, and between two of its
   // changes the rising steps over it, a vector of samples at a time.
