@@ -126,6 +126,11 @@ struct AudioFile::Stream {
   // offset, and every other use of fd hands them on first.
   std::string out;
   size_t piece_bytes = 0;
+  // A named file, which Commit syncs before the rename: each piece is sent
+  // on to the disk as soon as it is written, so that the disk works while
+  // the samples after it are made and the sync at the end waits only for
+  // the last of them.
+  bool early_writeback = false;
 
   // Writes the bytes whole (a piece or more at once, smaller ones gathered
   // first); false, with write_errno set, when the system refused them.
@@ -135,19 +140,30 @@ struct AudioFile::Stream {
       out.append(static_cast<const char*>(p), count);
       return out.size() < piece_bytes || Flush();
     }
-    if (!Flush()) return false;
-    if (platform::WriteAll(fd, p, count)) return true;
-    write_errno = errno;
-    return false;
+    return Flush() && Put(p, count);
   }
   // Hands the gathered bytes on; false, with write_errno set, when the
   // system refused them.
   bool Flush() {
     if (write_errno != 0) return false;
-    const bool ok = out.empty() || platform::WriteAll(fd, out.data(), out.size());
-    if (!ok) write_errno = errno;
+    const bool ok = out.empty() || Put(out.data(), out.size());
     out.clear();
     return ok;
+  }
+  bool Put(const void* p, size_t count) {
+    if (!platform::WriteAll(fd, p, count)) {
+      write_errno = errno;
+      return false;
+    }
+    if (early_writeback && count >= piece_bytes) {
+      // Only a start: the sync before the rename is what makes it sure.
+      const off_t end = lseek(fd, 0, SEEK_CUR);
+      if (end >= static_cast<off_t>(count)) {
+        sync_file_range(fd, end - static_cast<off_t>(count), static_cast<off_t>(count),
+                        SYNC_FILE_RANGE_WRITE);
+      }
+    }
+    return true;
   }
   // The held head on its way, the loop's comments written into it first.
   bool SendHead();
@@ -320,6 +336,7 @@ bool AudioFile::Create(const std::string& path, int sample_rate_hz, int64_t max_
   }
   stream->fd = stream->file.fd();
   stream->piece_bytes = WritePieceBytes(stream->fd);
+  stream->early_writeback = true;
   stream_ = std::move(stream);
 
   return OpenSound(f->sf_format, sample_rate_hz, max_frames);
