@@ -70,7 +70,8 @@ class SquareSynth {
   bool Settled() const;
 
  private:
-  static constexpr int kChunk = 1024;
+  // The samples made at a time: a whole tick's (2637 at 48 kHz) in one.
+  static constexpr int kChunk = 4096;
 
   struct Pending {
     int64_t sample;
@@ -127,7 +128,7 @@ class SquareSynth {
     int64_t sample;
     float amp;
   };
-  static constexpr int kRingSize = 2048;
+  static constexpr int kRingSize = 8192;
   static_assert(kRingSize >= kChunk + kEdgeSamples && (kRingSize & (kRingSize - 1)) == 0);
   std::array<Rising, kRingSize> rising_{};
   uint32_t rising_first_ = 0;  // the oldest entry
