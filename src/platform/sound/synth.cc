@@ -97,7 +97,7 @@ const bool kHasAvx2 = __builtin_cpu_supports("avx2");
 #endif
 
 void RiseSamples(int16_t* __restrict out, const float* __restrict acc, float level, int from,
-                 int to, int room) {
+                 int to, [[maybe_unused]] int room) {
   int k = from;
 #if defined(DZ_AVX2)
   if (kHasAvx2) k = RiseSamplesAvx2(out, acc, level, from, to, room);
