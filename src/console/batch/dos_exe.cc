@@ -15,12 +15,14 @@
 
 #include "console/batch/batch_start.h"
 #include "console/command_line.h"
+#include "export/dos_exe_image.h"
 #include "export/pascal_writer.h"
 #include "platform/files/host_path.h"
 #include "platform/files/output_file.h"
 #include "platform/files/standard_input.h"
 #include "platform/files/write_all.h"
 #include "platform/process.h"
+#include "player/phase.h"
 
 namespace {
 
@@ -131,43 +133,34 @@ int RunCompiler(const std::string& toolchain, const std::string& folder, const s
 
 }  // namespace
 
-std::string FindDosToolchain(std::string* looked) {
-  // The program's own path is absolute and has no "." or ".." in it.
+namespace {
+
+// The folders a DOS part of the program is looked for in: dos/ beside the
+// program (the build tree), then the place the install gave it, below the
+// prefix the program is installed in. The program's own path is absolute and
+// has no "." or ".." in it.
+std::vector<std::string> DosPlaces(const char* installed) {
   char self[4096];
   const ssize_t got = readlink("/proc/self/exe", self, sizeof self);
   const std::string here =
       got > 0 && static_cast<size_t>(got) < sizeof self ? HostFolder(std::string(self, got)) : ".";
-  const std::string places[] = {HostJoin(here, "dos"),
-                                HostJoin(HostFolder(here), "lib/dezazur/dos")};
-  looked->clear();
-  for (const std::string& dir : places) {
-    if (WholeToolchain(dir)) return dir;
-    if (!looked->empty()) *looked += " and ";
-    *looked += dir;
-  }
-  return "";
+  return {HostJoin(here, "dos"), HostJoin(HostFolder(here), installed)};
 }
 
-int RunExe(const std::string& source, const std::string& output) {
-  if (!OutputWritable(output)) return 1;
-  std::string looked;
-  const std::string toolchain = FindDosToolchain(&looked);
-  if (toolchain.empty()) {
-    std::fprintf(stderr,
-                 "dezazur: the DOS toolchain is missing (looked in %s): build it with "
-                 "\"make dos\" in the source tree, and install it with \"make install\" after "
-                 "that; no %s written\n",
-                 looked.c_str(), output.c_str());
-    return 1;
-  }
-  if (!CompileLoggingTo(stderr, source, {.save = false, .path = ""})) return 1;
+void AddLooked(std::string* looked, const std::string& dir) {
+  if (!looked->empty()) *looked += " and ";
+  *looked += dir;
+}
 
-  const std::string shown = platform::ShownSourceName(SourceName);
+// The .PAS of --pas compiled by the toolchain into *bytes; false with the
+// user told why.
+bool CompileProgram(const std::string& toolchain, const std::string& shown,
+                    const std::string& output, std::string* bytes) {
   WorkFolder work;
   if (work.path().empty()) {
     platform::TellUser(std::string("cannot make a work folder for the DOS build: ") +
                        std::strerror(errno));
-    return 1;
+    return false;
   }
   // The program's file takes the name --pas gives it, so that the compiler's
   // messages name it so; in lower case, as the compiler names its output.
@@ -182,11 +175,10 @@ int RunExe(const std::string& source, const std::string& output) {
   if (!WriteWhole(pas, PascalProgramText(shown))) {
     platform::TellUser(std::string("cannot write the program for the DOS build: ") +
                        std::strerror(errno));
-    return 1;
+    return false;
   }
   const int status = RunCompiler(toolchain, work.path(), program, log);
-  std::string bytes;
-  if (status != 0 || !ReadWhole(exe, &bytes) || bytes.empty()) {
+  if (status != 0 || !ReadWhole(exe, bytes) || bytes->empty()) {
     std::string messages;
     ReadWhole(log, &messages);
     platform::TellUser("the DOS compiler (" + toolchain + "/bin/ppcross8086) failed on " + program +
@@ -194,7 +186,65 @@ int RunExe(const std::string& source, const std::string& output) {
                        output + " written:");
     std::fputs(messages.c_str(), stderr);
     if (!messages.empty() && messages.back() != '\n') std::fputc('\n', stderr);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string FindDosToolchain(std::string* looked) {
+  looked->clear();
+  for (const std::string& dir : DosPlaces("lib/dezazur/dos")) {
+    if (WholeToolchain(dir)) return dir;
+    AddLooked(looked, dir);
+  }
+  return "";
+}
+
+std::string FindDosPlayer(std::string* looked) {
+  looked->clear();
+  for (const std::string& dir : DosPlaces("share/dezazur/dos")) {
+    const std::string player = HostJoin(dir, std::string(kDosPlayerFile));
+    if (IsRegularFile(player)) return player;
+    AddLooked(looked, dir);
+  }
+  return "";
+}
+
+int RunExe(const std::string& source, const std::string& output) {
+  if (!OutputWritable(output)) return 1;
+  std::string looked_toolchain, looked_player, player;
+  const std::string toolchain = FindDosToolchain(&looked_toolchain);
+  if (toolchain.empty()) player = FindDosPlayer(&looked_player);
+  if (toolchain.empty() && player.empty()) {
+    std::fprintf(stderr,
+                 "dezazur: the DOS toolchain is missing (looked in %s), and so is the ready DOS "
+                 "player (looked in %s): build them with \"make dos\" in the source tree, and "
+                 "install them with \"make install\" after that; no %s written\n",
+                 looked_toolchain.c_str(), looked_player.c_str(), output.c_str());
     return 1;
+  }
+  if (!CompileLoggingTo(stderr, source, {.save = false, .path = ""})) return 1;
+
+  const std::string shown = platform::ShownSourceName(SourceName);
+  std::string bytes;
+  std::string road;
+  if (!toolchain.empty()) {
+    if (!CompileProgram(toolchain, shown, output, &bytes)) return 1;
+    road = "compiled by " + HostJoin(toolchain, "bin/ppcross8086");
+  } else {
+    std::string stub, why;
+    if (!ReadWhole(player, &stub)) {
+      platform::TellUser("cannot read the ready DOS player " + player + ": " +
+                         std::strerror(errno) + "; no " + output + " written");
+      return 1;
+    }
+    if (!FillDosPlayer(stub, PhaseTable, PhaseCount, PascalPlayingLine(shown), &bytes, &why)) {
+      platform::TellUser(why + " (" + player + "); no " + output + " written");
+      return 1;
+    }
+    road = "the ready player " + player + " filled in";
   }
   platform::OutputFile file;
   if (!file.CreateAtHostPath(output) || !file.Write(bytes) || !file.Commit()) {
@@ -203,7 +253,8 @@ int RunExe(const std::string& source, const std::string& output) {
     return 1;
   }
   if (!BatchQuiet()) {
-    std::fprintf(stderr, "built %s for DOS: %zu bytes\n", output.c_str(), bytes.size());
+    std::fprintf(stderr, "built %s for DOS: %zu bytes, %s\n", output.c_str(), bytes.size(),
+                 road.c_str());
   }
   return 0;
 }
