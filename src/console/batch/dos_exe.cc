@@ -131,10 +131,6 @@ int RunCompiler(const std::string& toolchain, const std::string& folder, const s
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-}  // namespace
-
-namespace {
-
 // The folders a DOS part of the program is looked for in: dos/ beside the
 // program (the build tree), then the place the install gave it, below the
 // prefix the program is installed in. The program's own path is absolute and
