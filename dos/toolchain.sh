@@ -10,7 +10,7 @@
 #   dos/toolchain.sh all OUT        both
 #   dos/toolchain.sh player OUT PAS OUT/player.exe: the ready player, the
 #                                   program PAS (the build writes it, see
-#                                   src/export/dos_exe_image.h) compiled
+#                                   src/writers/dos_exe_image.h) compiled
 #                                   against OUT/units as dezazur --exe
 #                                   compiles a tune's program
 #

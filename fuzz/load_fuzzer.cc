@@ -7,11 +7,12 @@
 #include <string_view>
 
 #include "compiler/music_file.h"
-#include "export/music_lister.h"
 #include "platform/pc/text_console.h"
 #include "platform/pc/tick.h"
 #include "player/controls.h"
+#include "player/phase_table.h"
 #include "toolkit/toolkit.h"
+#include "writers/music_lister.h"
 
 namespace {
 
@@ -29,8 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = (Setup(), true);
   (void)ready;
   PhaseCount = 0;
-  if (ParseMusicFile(std::string_view(reinterpret_cast<const char*>(data), size)) !=
-      MusicFileProblem::kNone) {
+  if (ParseMusicFile(std::string_view(reinterpret_cast<const char*>(data), size), PhaseTable,
+                     &PhaseCount) != MusicFileProblem::kNone) {
     return 0;
   }
   LinkPlima(ON);

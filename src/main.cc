@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "console/batch/batch.h"
-#include "console/command_line.h"
+#include "cli/batch.h"
+#include "cli/command_line.h"
 #include "console/program.h"
 #include "lsp/server.h"
 #include "platform/process.h"
@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
       platform::TellUser(options.error + " (see dezazur --help)");
       return 2;
     case RunMode::kConsole:
-      RunProgram(argc, argv, options);
+      RunProgram(argv, ConsoleRunOf(options));
     case RunMode::kLsp:
       lsp::RunLanguageServerProgram(argc, argv);
     default:

@@ -11,7 +11,7 @@
 
 #include "platform/pc/speaker.h"
 #include "platform/pc/tick.h"
-#include "player/phase.h"
+#include "tune/phase.h"
 #include "player/controls.h"
 #include "player/player_state.h"
 #include "testing/machine/player_fixture.h"

@@ -1,10 +1,10 @@
-// Writes the source of the ready DOS player (export/pascal_writer.h) to the
+// Writes the source of the ready DOS player (writers/pascal_writer.h) to the
 // file named, for the DOS toolchain to compile at build time:
 //   make_dos_player OUT.pas
 #include <cstdio>
 #include <string>
 
-#include "export/pascal_writer.h"
+#include "writers/pascal_writer.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -1,14 +1,14 @@
 #include "console/command_loop.h"
 
-#include "console/command_line.h"
 #include "console/playback.h"
 #include "console/range_edit.h"
 #include "console/recompile_on_save.h"
 #include "console/screen_layout.h"
-#include "export/pascal_writer.h"
+#include "machine/source_name.h"
 #include "platform/pc/cp437.h"
 #include "platform/pc/keyboard.h"
 #include "player/controls.h"
+#include "writers/pascal_writer.h"
 
 uint8_t LastKey = 0;
 

@@ -13,6 +13,9 @@
 #include "console/program.h"
 #include "console/range_edit.h"
 #include "console/screen_layout.h"
+#include "machine/source_name.h"
+#include "machine/start.h"
+#include "machine/tune_load.h"
 #include "platform/pc/cp437.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/pc_seams.h"
@@ -20,11 +23,11 @@
 #include "platform/pc/tick.h"
 #include "platform/pc/video.h"
 #include "player/controls.h"
-#include "player/phase.h"
 #include "testing/machine/machine_reset.h"
 #include "toolkit/screen.h"
 #include "toolkit/text.h"
 #include "toolkit/toolkit.h"
+#include "tune/phase.h"
 
 namespace {
 

@@ -4,10 +4,11 @@
 #include <cstdlib>
 #include <vector>
 
-#include "compiler/tune_source.h"
-#include "console/command_line.h"
+#include "machine/tune_load.h"
+#include "machine/clock.h"
+#include "machine/source_name.h"
 #include "console/command_loop.h"
-#include "console/play_range.h"
+#include "machine/play_range.h"
 #include "console/playback.h"
 #include "console/recompile_on_save.h"
 #include "console/screen_layout.h"
@@ -22,15 +23,6 @@
 #include "toolkit/credits.h"
 #include "toolkit/screen.h"
 #include "toolkit/text.h"
-
-void SetProgramCredits() {
-  SetProgVersion(kProgramVersion);
-  SetProgDate("29.09.1989");
-  SetProgName("DEZAZUR");
-  SetProgTitle("Plima_List_Compiler");
-  SetProgEdition("MIRVEL");
-  SetProgYear("1989");
-}
 
 void UsageError(const std::string& message) {
   platform::Write(std::string(1, platform::kBell) + "ERROR: ");
@@ -77,7 +69,7 @@ bool WaitForAGoodSave() {
 
 }  // namespace
 
-void RunProgram(int /*argc*/, char** argv, const Options& options) {
+void RunProgram(char** argv, const ConsoleRun& options) {
   // The PC speaker is asked for: without it the run cannot do what was
   // asked, so it ends before the console starts, saying what is missing.
   if (options.speaker) {
@@ -105,7 +97,7 @@ void RunProgram(int /*argc*/, char** argv, const Options& options) {
   StartModules();
 
   SetProgramCredits();
-  SetImportOptions(options);
+  SetRunImportSettings(options.import);
   if (platform::ParamCount() == 0) {
     ShowCredits();
     UsageError("Missing source file name.");

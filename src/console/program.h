@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "console/command_line.h"
+#include "importers/source_import.h"
 
 /// After a successful compile: the tick hooked, the player stopped and reset,
 /// the play range of the command line (--begin, --end; empty: the whole
@@ -14,13 +14,22 @@
 /// and ends the stage after a key, as a failed compile does.
 void RunPlaybackStage(const std::string& begin = "", const std::string& end = "");
 
+/// What the command line asks of a console run.
+struct ConsoleRun {
+  std::string source;  // the source name as given
+  bool source_given = false;
+  bool speaker = false;        // --speaker
+  std::string speaker_device;  // --speaker-device PATH (empty: the default)
+  bool watch = false;          // --watch
+  std::string begin;           // --begin, --end, as given; empty: not given
+  std::string end;
+  ImportSettings import;  // --channel, --track, --voice, --transpose, --seconds
+};
+
 /// The console run of the program on the command line the options left it
 /// (parameter 1 the source name); ends through ExitProgram, or at once with
 /// exit code 1 when the PC speaker asked for cannot be opened.
-[[noreturn]] void RunProgram(int argc, char** argv, const Options& options);
-
-/// The six identification texts of the program.
-void SetProgramCredits();
+[[noreturn]] void RunProgram(char** argv, const ConsoleRun& run);
 /// Reports a command-line error under the identification block and ends the
 /// program with exit code 1.
 [[noreturn]] void UsageError(const std::string& message);

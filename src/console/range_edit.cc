@@ -4,10 +4,11 @@
 
 #include "platform/pc/text_console.h"
 #include "player/controls.h"
-#include "player/phase.h"
+#include "player/phase_table.h"
 #include "toolkit/edit_number.h"
 #include "toolkit/screen.h"
 #include "toolkit/text.h"
+#include "tune/phase.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "lsp/labels.h"
 #include "lsp/source_words.h"
 #include "lsp/statement_help.h"
-#include "player/phase.h"
+#include "tune/phase.h"
 
 namespace lsp {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "compiler/diagnostics.h"
-#include "player/phase.h"
+#include "tune/phase.h"
 
 namespace lsp {
 

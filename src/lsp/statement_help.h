@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "compiler/statements.h"
+#include "tune/statements.h"
 
 namespace lsp {
 

@@ -2,8 +2,10 @@
 
 #include <string>
 
+#include "machine/version.h"
 #include "platform/process.h"
 #include "player/controls.h"
+#include "toolkit/credits.h"
 #include "toolkit/screen.h"
 #include "toolkit/toolkit.h"
 
@@ -31,4 +33,13 @@ void StartPlayer() {
   SetPlima(OFF);
   ResetPlima();
   SetPlimaSpeed(NORMAL);
+}
+
+void SetProgramCredits() {
+  SetProgVersion(kProgramVersion);
+  SetProgDate("29.09.1989");
+  SetProgName("DEZAZUR");
+  SetProgTitle("Plima_List_Compiler");
+  SetProgEdition("MIRVEL");
+  SetProgYear("1989");
 }

@@ -13,3 +13,6 @@ void StartModules();
 /// The player after a successful compile: the tick hooked, the player
 /// stopped and reset, speed NORMAL.
 void StartPlayer();
+
+/// The six identification texts of the program.
+void SetProgramCredits();

@@ -5,6 +5,7 @@
 #include "platform/pc/gate.h"
 #include "platform/pc/speaker.h"
 #include "platform/pc/tick.h"
+#include "player/phase_table.h"
 #include "player/status_cells.h"
 #include "player/tick_handler.h"
 

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "player/phase_table.h"
 #include "player/tick_handler.h"
 #include "testing/machine/player_fixture.h"
 

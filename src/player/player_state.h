@@ -21,7 +21,8 @@
 #include <string_view>
 
 #include "platform/pc/tick.h"
-#include "player/phase.h"
+#include "player/phase_table.h"
+#include "tune/phase.h"
 
 /// Arguments of LinkPlima and SetPlima.
 constexpr bool ON = true;

@@ -9,6 +9,7 @@
 
 #include "platform/pc/gate.h"
 #include "platform/pc/video.h"
+#include "player/phase_table.h"
 #include "testing/machine/player_fixture.h"
 
 namespace player_test {

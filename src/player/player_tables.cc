@@ -2,16 +2,6 @@
 
 #include <array>
 
-// Columns: C, C+, D, D+, E, F, F+, G, G+, A, B (B flat), H (B natural).
-const uint16_t FreqTable[kOctaves][kNotesPerOctave] = {
-    {65, 69, 73, 78, 82, 87, 92, 98, 104, 110, 116, 123},
-    {131, 138, 146, 155, 164, 174, 185, 196, 207, 219, 233, 246},
-    {261, 277, 293, 310, 329, 348, 369, 391, 414, 439, 465, 493},
-    {522, 553, 586, 621, 658, 697, 738, 782, 829, 878, 930, 985},
-    {1044, 1106, 1172, 1242, 1315, 1394, 1476, 1564, 1657, 1756, 1860, 1971},
-    {2088, 2212, 2344, 2483, 2631, 2787, 2953, 3128, 3314, 3512, 3720, 3942},
-};
-
 // The speed names of the phase record, blank-padded to the field.
 const std::array<SpeedNameField, kSpeedCount> SpeedNames = [] {
   std::array<SpeedNameField, kSpeedCount> fields{};

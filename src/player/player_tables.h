@@ -1,20 +1,12 @@
-// The player's constant tables: the note frequencies, the speed names, the
-// play-state words and the tick-watch frames. Each is defined once, in
+// The player's constant tables: the speed names, the play-state words and
+// the tick-watch frames (the note frequencies are the tune's: tune/pitch.h). Each is defined once, in
 // player_tables.cc.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
-#include "player/phase.h"
-
-constexpr int kOctaves = 6;
-constexpr int kNotesPerOctave = 12;
-
-/// The speaker frequency in Hz of each note, octave by octave: note n of
-/// octave o (both 1-based) is FreqTable[o - 1][n - 1]. These are the player's
-/// own values, not equal-tempered pitches (octave 3 A is 439 Hz).
-extern const uint16_t FreqTable[kOctaves][kNotesPerOctave];
+#include "tune/phase.h"
 
 /// The name of speed s (1..6) is SpeedNames[s - 1]: kSpeedNames[s - 1]
 /// blank-padded to 9 characters.

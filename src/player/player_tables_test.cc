@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include "tune/pitch.h"
+
 namespace {
 
 // A mistyped value in the table shows as a break in its two regularities:

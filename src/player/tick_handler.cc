@@ -5,9 +5,11 @@
 #include <optional>
 
 #include "platform/pc/speaker.h"
+#include "player/phase_table.h"
 #include "player/player_state.h"
 #include "player/player_tables.h"
 #include "player/status_cells.h"
+#include "tune/pitch.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "platform/pc/text_console.h"
 #include "platform/pc/tick.h"
 #include "player/controls.h"
-#include "player/phase.h"
+#include "tune/phase.h"
 #include "testing/machine/machine_reset.h"
 #include "toolkit/toolkit.h"
 

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "player/phase_table.h"
 #include "player/player_tables.h"
 #include "testing/machine/player_fixture.h"
 

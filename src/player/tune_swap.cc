@@ -4,6 +4,7 @@
 
 #include "platform/pc/gate.h"
 #include "player/controls.h"
+#include "player/phase_table.h"
 #include "player/status_cells.h"
 
 namespace {

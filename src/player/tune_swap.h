@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "player/phase.h"
+#include "tune/phase.h"
 
 /// Copies the table's kPhaseTableSize entries over PhaseTable and sets
 /// PhaseCount to count, all under the gate. Playing goes on:

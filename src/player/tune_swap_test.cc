@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/pc/gate.h"
+#include "player/phase_table.h"
 #include "testing/machine/player_fixture.h"
 
 namespace player_test {

@@ -11,9 +11,10 @@
 #include "platform/pc/tick.h"
 #include "platform/sound/sound_device.h"
 #include "player/controls.h"
-#include "player/phase_file.h"
+#include "player/phase_table.h"
 #include "player/player_state.h"
 #include "player/tick_handler.h"
+#include "tune/phase_file.h"
 
 namespace plw {
 namespace {

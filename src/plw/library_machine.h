@@ -21,7 +21,7 @@ namespace plw {
 void StartPlayerOnce();
 
 /// The largest ".PLW" file (the header and entries 0..2000): the player's
-/// file layout (player/phase_file.h).
+/// file layout (tune/phase_file.h).
 size_t LargestMusicFile();
 
 /// Why the bytes of a ".PLW" image were not loaded.

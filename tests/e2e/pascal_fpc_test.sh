@@ -5,7 +5,7 @@
 # folder as it was.
 source "$(dirname "$0")/lib.sh"
 
-GOLDEN="$SRC/src/export/testdata"
+GOLDEN="$SRC/src/writers/testdata"
 FPC_OUT="$WORK/fpc"
 mkdir -p "$FPC_OUT"
 

@@ -6,6 +6,7 @@
 #include "platform/pc/text_console.h"
 #include "platform/pc/tick.h"
 #include "player/controls.h"
+#include "player/phase_table.h"
 
 namespace testing_support {
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "player/phase.h"
+#include "tune/phase.h"
 
 namespace testing_support {
 

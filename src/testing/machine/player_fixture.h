@@ -16,7 +16,7 @@
 #include "platform/pc/tick.h"
 #include "platform/pc/video.h"
 #include "player/controls.h"
-#include "player/phase.h"
+#include "tune/phase.h"
 #include "player/status_cells.h"
 #include "testing/machine/machine_reset.h"
 #include "testing/tone_recorder.h"

@@ -1,0 +1,107 @@
+#include "importers/midi_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "writers/midi_writer.h"
+#include "importers/melody.h"
+#include "importers/melody_shown_test.h"
+#include "platform/pc/speaker.h"
+
+namespace {
+
+// A file of the MIDI export, read back: the notes at the ticks of the tones.
+std::string ExportedFile() {
+  MidiTrackWriter w("T");
+  w.Tone(0, platform::DivisorForHz(439));  // note 69
+  w.Tone(3, 0);
+  w.Tone(5, platform::DivisorForHz(261));  // note 60
+  w.Tone(9, platform::DivisorForHz(261));  // struck again
+  return w.Finish(100000);
+}
+
+TEST(MidiReaderTest, TheExportReadBack) {
+  const MelodyRead r = ReadMidi(ExportedFile(), {});
+  EXPECT_EQ(r.error.text, "");
+  EXPECT_EQ(Shown(r), "69 0-3, 60 5-9, 60 9-100000, end 100000");
+  EXPECT_TRUE(r.warnings.empty());
+}
+
+// The header and the bytes around the events, by hand.
+std::string File(std::string_view header_rest, std::string_view track) {
+  std::string f("MThd\0\0\0\6", 8);
+  f += header_rest;
+  f += "MTrk";
+  for (int shift = 24; shift >= 0; shift -= 8) f += static_cast<char>(track.size() >> shift);
+  f += track;
+  return f;
+}
+const std::string_view kFormat0At96("\0\0\0\1\0\x60", 6);  // 96 a quarter, 120 a minute
+
+TEST(MidiReaderTest, EventsPassedOverAndRunningStatus) {
+  // Sysex and a text meta event after the note-on; its running status goes
+  // on after them (a velocity of 0: the off).
+  const std::string track(
+      "\0\x90\x3C\x40"
+      "\0\xF0\x03\x7E\x7F\xF7"
+      "\0\xFF\x01\x02hi"
+      "\x30\x3C\x00"
+      "\0\xFF\x2F\0",
+      23);
+  const MelodyRead r = ReadMidi(File(kFormat0At96, track), {});
+  EXPECT_EQ(r.error.text, "");
+  EXPECT_TRUE(r.warnings.empty());
+  // 48 MIDI ticks at 96 a quarter and 120 a minute: 0.25 s, 4.55 timer ticks.
+  EXPECT_EQ(Shown(r), "60 0-5, end 5");
+}
+
+// Any prefix of a file and any byte changed: an error or some notes, never a
+// crash (the fuzzer goes much further).
+TEST(MidiReaderTest, EveryPrefixAndEveryByteFlipped) {
+  const std::string file = ExportedFile();
+  for (size_t n = 0; n <= file.size(); ++n) ReadMidi(file.substr(0, n), {});
+  for (size_t i = 0; i < file.size(); ++i) {
+    std::string f = file;
+    f[i] = static_cast<char>(f[i] ^ 0xFF);
+    ReadMidi(f, {});
+  }
+}
+
+TEST(MidiReaderTest, FormatTwoPlaysItsFirstPattern) {
+  std::string f = ExportedFile();
+  f[9] = 2;  // format 2
+  f[11] = 2;
+  const std::string track = f.substr(14);
+  f += track;
+  const MelodyRead r = ReadMidi(f, {});
+  EXPECT_EQ(Shown(r), "69 0-3, 60 5-9, 60 9-100000, end 100000");
+  ASSERT_EQ(r.warnings.size(), 1u);
+  EXPECT_EQ(r.warnings[0], "MIDI format 2: only the first of 2 patterns is played");
+}
+
+TEST(MidiReaderTest, Refused) {
+  struct Case {
+    std::string bytes;
+    MidiChoice choice;
+    const char* error;
+  } cases[] = {
+      {"MThd", {}, "no MIDI header (MThd and 6 bytes)"},
+      {std::string("MThd\0\0\0\x7F\0\0\0\1\0\x60", 14),
+       {},
+       "the MIDI header's length 127 is broken"},
+      {std::string("MThd\0\0\0\6\0\0\0\1\xE1\x28", 14),
+       {},
+       "the SMPTE division (31 frames, 40 ticks a frame) is broken"},
+      {ExportedFile(), {.channel = 2}, "no notes on channel 2"},
+      {ExportedFile(), {.track = 2}, "--track 2: the file has 1 track"},
+      {File(kFormat0At96, std::string("\0\x99\x3C\x40\x10\x89\x3C\x40", 8)),
+       {},
+       "only the drums (channel 10) play: --channel 10 takes them"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ReadMidi(c.bytes, c.choice).error.text, c.error) << c.error;
+  }
+}
+
+}  // namespace
