@@ -77,6 +77,7 @@ function(dezazur_web_program target)
   set(built $<TARGET_FILE_DIR:${target}>/$<TARGET_FILE_BASE_NAME:${target}>)
   add_custom_command(
     OUTPUT ${package}/${target}.mjs ${package}/${target}.wasm
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${package}
     COMMAND ${CMAKE_COMMAND} -E copy ${built}.mjs ${built}.wasm ${package}
     DEPENDS ${target}
     COMMENT "Assembling the package in ${package}")
