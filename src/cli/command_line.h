@@ -47,6 +47,7 @@ struct Options {
   bool transpose_given = false;
   int transpose = 0;           // --transpose N semitones
   int64_t rate_hz = 48000;     // --rate HZ
+  bool rate_given = false;     // --rate given (a render of samples only)
   std::string begin;           // --begin B (N, :LABEL or @LINE), as given; empty: not given
   std::string end;             // --end E
   bool once = false;           // --once: the play range once, no wrap (--trace, --render)
