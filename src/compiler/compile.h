@@ -3,11 +3,12 @@
 //
 // Pass 1 reads the source and gives every label the index of the phase that
 // follows it, so pass 2, reading the source again from its start, resolves
-// jumps forwards and backwards alike. The source is read line by line from the
-// file both times and never held whole. Progress lines ("- ...", "* Saving")
-// and the first error ("! ERROR: ...") are written at the cursor in the log
-// window (columns 3..78, rows 7..15), which scrolls; the compile stops at the
-// first error.
+// jumps forwards and backwards alike. A source file is read line by line from
+// the file both times and never held whole; standard input, an editor's text
+// and a tune from elsewhere (the .MUS text its importer makes) are read from
+// memory. Progress lines ("- ...", "* Saving") and the first error ("! ERROR:
+// ...") are written at the cursor in the log window (columns 3..78, rows
+// 7..15), which scrolls; the compile stops at the first error.
 #pragma once
 
 #include <cstdint>
