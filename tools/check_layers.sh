@@ -96,7 +96,7 @@ while IFS= read -r file; do
   fi
   allowed=${reach[$room]}
   case $file in
-    *_test.cc | *_bench.cc)
+    *_test.cc | *_test.h | *_bench.cc)
       for k in ${kit[$room]:-}; do allowed+=" ${reach[$k]}"; done
       ;;
   esac

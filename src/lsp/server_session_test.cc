@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "lsp/server_test_client.h"
+#include "lsp/server_test.h"
 #include "testing/scratch_dir.h"
 
 namespace {

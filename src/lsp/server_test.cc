@@ -1,12 +1,12 @@
 // The language server as an editor meets it: the program itself (dezazur
 // --lsp) driven over pipes by a small client of the test's own
-// (server_test_client.h), with a table of bad messages and the ways a client
+// (server_test.h), with a table of bad messages and the ways a client
 // goes away. A whole session and the diagnostics: server_session_test.cc.
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "lsp/server_test_client.h"
+#include "lsp/server_test.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "plw/plw.h"
-#include "plw/plw_test_support.h"
+#include "plw/plw_test.h"
 #include "testing/samples.h"
 #include "testing/scratch_dir.h"
 

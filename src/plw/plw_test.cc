@@ -27,7 +27,7 @@
 #include <thread>
 #include <vector>
 
-#include "plw/plw_test_support.h"
+#include "plw/plw_test.h"
 #include "testing/samples.h"
 #include "testing/scratch_dir.h"
 
