@@ -2,11 +2,11 @@
 // --lsp) driven over pipes by a small client of the test's own
 // (server_test.h), with a table of bad messages and the ways a client
 // goes away. A whole session and the diagnostics: server_session_test.cc.
+#include "lsp/server_test.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "lsp/server_test.h"
 
 namespace {
 
