@@ -37,7 +37,7 @@ struct Options {
   RunMode mode = RunMode::kConsole;
   std::string source;          // the source name as given
   std::string output;          // --render OUT ("-": standard output), --exe OUT, or -o FILE
-  std::string format;          // --format wav|flac|ogg|mid|rtttl|... (for --render -)
+  std::string format;          // --format NAME (writers/formats.h), for --render -
   int64_t trace_ticks = 0;     // --trace N
   double seconds = 600;        // --seconds S
   bool seconds_given = false;  // --seconds given: it also cuts an imported tune
