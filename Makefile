@@ -3,7 +3,11 @@
 #                                      packages and the target the program needs
 #   make dos                           set up and build the program and the DOS
 #                                      toolchain (dezazur --exe) into build/
-#   make test                          set up, build and run every test
+#   make web                           set up and build the batch program as
+#                                      WebAssembly into build/web/ (its npm
+#                                      package in build/web/package/)
+#   make test                          set up, build (the web build too) and
+#                                      run every test
 # make -jN (or JOBS=N) sets the parallel jobs of every inner build and test
 # run; the targets themselves run one after another.
 BUILD ?= build
@@ -18,7 +22,8 @@ PREFIX ?= /usr/local
 # The tune as one shell word, whatever blanks or quotes its name holds.
 TUNE_WORD = '$(subst ','\'',$(TUNE))'
 
-.PHONY: all deps deps-build deps-dos dos build program run install test test-asan test-tsan fuzz clean
+.PHONY: all deps deps-build deps-dos deps-web dos web build program run install test test-asan \
+  test-tsan fuzz clean
 .NOTPARALLEL:
 
 all: build
@@ -30,6 +35,8 @@ deps:
 	@bash tools/install-deps.sh test
 deps-dos:
 	@bash tools/install-deps.sh dos
+deps-web:
+	@bash tools/install-deps.sh web
 
 # A build folder made by `make run` has the tests off, so it needs neither
 # GoogleTest nor Google Benchmark; `make build` and `make test` turn them on.
@@ -48,6 +55,16 @@ run: program
 dos: deps-dos $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target dezazur dos
 
+# The batch program compiled by emscripten (no threads) into build/web/:
+# dezazur.mjs and dezazur.wasm, and the npm package web/package assembled
+# with them in build/web/package/. Debian's node does not search its own
+# module folder, which emscripten needs.
+WEB_BUILD ?= $(BUILD)/web
+WEB_ENV = NODE_PATH=$${NODE_PATH:+$$NODE_PATH:}/usr/share/nodejs
+web: deps-web
+	$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DDEZAZUR_WEB=ON $(CMAKE_FLAGS)
+	$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
+
 build: deps
 	cmake -S . -B $(BUILD) -DDEZAZUR_TESTS=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
@@ -62,13 +79,15 @@ install: deps-build $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
-# The whole suite: the unit and end-to-end tests, then the unit tests again
-# under AddressSanitizer + UndefinedBehaviorSanitizer and (player, console,
+# The whole suite: the unit and end-to-end tests (and the WebAssembly
+# program's against the native one's: the web build comes first), then the
+# unit tests again under AddressSanitizer + UndefinedBehaviorSanitizer with
+# libstdc++'s checks of iterators and algorithms, and (player, console,
 # platform, the player library, the language server) under ThreadSanitizer,
 # then the compile fuzzer for 30 seconds, the .PLW loader's and the language
 # server's for 10 each, and each reader of tunes from elsewhere (MIDI, RTTTL,
 # PLAY) for 10.
-test: build
+test: web build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory test-asan test-tsan
 	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=30 LOAD_FUZZ_SECONDS=10 LSP_FUZZ_SECONDS=10 \
@@ -93,7 +112,7 @@ PROGRAM_UNDER_TEST = dezazur
 SANITIZER_FLAGS = -DDEZAZUR_BENCH=OFF -DDEZAZUR_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 test-asan: deps
-	cmake -S . -B build-asan -DDEZAZUR_ASAN=ON $(SANITIZER_FLAGS)
+	cmake -S . -B build-asan -DDEZAZUR_ASAN=ON -DDEZAZUR_CHECKED_STL=ON $(SANITIZER_FLAGS)
 	cmake --build build-asan -j $(JOBS) --target $(UNIT_TESTS) $(PROGRAM_UNDER_TEST)
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp \
@@ -109,6 +128,7 @@ test-tsan: deps
 	  setarch -R ctest --output-on-failure -j $(JOBS) -L $(call room_labels,$(TSAN_ROOMS))
 
 # Every build folder the targets make.
+# (The web build lies in $(BUILD)/web.)
 clean:
 	rm -rf $(BUILD) build-asan build-tsan $(FUZZ_BUILD)
 

@@ -1,3 +1,4 @@
+{ SPDX-License-Identifier: MIT }
 { PLW, the player unit for DOS programs: plays a table of phases through
   the PC speaker from the BIOS timer tick (interrupt 1Ch), in the background
   of whatever the program does, and shows its state in fixed cells of the

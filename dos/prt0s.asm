@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: MIT
 ; The start-up code of a small-model DOS program built by the DOS toolchain
 ; (NASM, -f obj): the first object of every .EXE the cross-compiler links.
 ;

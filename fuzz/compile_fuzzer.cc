@@ -10,6 +10,7 @@
 
 #include "compiler/compile.h"
 #include "machine/start.h"
+#include "machine/tune_load.h"
 #include "platform/pc/text_console.h"
 #include "player/controls.h"
 #include "player/phase_table.h"

@@ -30,8 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = (Setup(), true);
   (void)ready;
   PhaseCount = 0;
-  if (ParseMusicFile(std::string_view(reinterpret_cast<const char*>(data), size)) !=
-      MusicFileProblem::kNone) {
+  if (ParseMusicFile(std::string_view(reinterpret_cast<const char*>(data), size), PhaseTable,
+                     &PhaseCount) != MusicFileProblem::kNone) {
     return 0;
   }
   LinkPlima(ON);

@@ -16,6 +16,7 @@
 #include "compiler/compile.h"
 #include "importers/source_import.h"
 #include "machine/start.h"
+#include "machine/tune_load.h"
 #include "platform/pc/text_console.h"
 #include "player/phase_table.h"
 #include "tune/phase.h"
@@ -45,17 +46,16 @@ inline void CompileAs(const char* name, const uint8_t* data, size_t size,
     if (mkdtemp(tmpl) == nullptr || chdir(tmpl) != 0) std::abort();
     platform::ResetTextConsole();
     StartModules();
-    InstallTuneImport();
     return true;
   }();
   (void)ready;
-  SetImportSettings(settings);
   FILE* f = std::fopen(name, "wb");
   if (f == nullptr) std::abort();
   std::fwrite(data, 1, size, f);
   std::fclose(f);
   PhaseCount = 0;  // each input is a run of its own
-  CompileMusic(name, {.save = false, .path = ""});
+  LoadTuneInto(name, RunTuneTarget(),
+               {.compile = {.output = {.save = false, .path = ""}}, .import = settings});
 }
 
 }  // namespace reader_fuzz

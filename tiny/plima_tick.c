@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* plima_tick: the tick player for firmware (see plima_tick.h). C99, no C
  * library: only <stdint.h>, which every freestanding compiler has. */
 #include "plima_tick.h"

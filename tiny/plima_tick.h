@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* plima_tick: the tick player of DEZAZUR for firmware, freestanding C99.
  *
  * It plays a tune exported by "dezazur --c TUNE" (TUNE.H: the array

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A tune from DEZAZUR on a microcontroller's pin: a piezo buzzer or a small
 // speaker (through a resistor) on BUZZER_PIN, the tone from tone(), silence
 // from noTone(). Put tune.h ("dezazur --c tune.mus"), plima_tick.h and

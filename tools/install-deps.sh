@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that are missing, for one of three uses:
+# Installs the Debian packages that are missing, for one of four uses:
 #   tools/install-deps.sh build   what building and running dezazur needs
 #   tools/install-deps.sh dos     that, and what the DOS toolchain needs
 #                                 (make dos)
+#   tools/install-deps.sh web     that of build, and what the WebAssembly
+#                                 build needs (make web)
 #   tools/install-deps.sh test    all of that, and what the tests need as well
 #                                 (the default)
 set -euo pipefail
@@ -13,6 +15,9 @@ build_packages=(cmake g++ make pkg-config libncurses-dev libsdl2-dev libsndfile1
 # The DOS toolchain (dezazur --exe): Free Pascal, whose compiler sources it
 # is built from, and NASM for its start-up code.
 dos_packages=(fp-compiler fpc-source-3.2.2 nasm)
+# The WebAssembly build (make web, web/package): emscripten, which runs on
+# node.
+web_packages=(emscripten nodejs)
 # The tests on top: GoogleTest, Google Benchmark, tmux and midicsv for the
 # end-to-end tests, clang for the fuzzers and the header's compile matrix,
 # Free Pascal for the exported programs, Ninja for the layering check of what
@@ -22,21 +27,24 @@ dos_packages=(fp-compiler fpc-source-3.2.2 nasm)
 # (bench/tiny_avr_size.sh), the tag readers of FLAC and Ogg Vorbis (metaflac,
 # vorbiscomment) for the loops; the DOS toolchain's, and DOSBox, Xvfb and
 # xdotool for the DOS checks (DOSBox's wave capture is started with a key sent
-# to its window); Vim and Emacs for the editor support's checks (node and npm
-# for its TextMate grammar's, below); the Debian tooling for the package
+# to its window); Vim with ALE (vim-ale), Neovim, and Emacs with eglot
+# (elpa-eglot, built into Emacs 29) for the editor support's checks (node and
+# npm for its TextMate grammar's, below); the Debian tooling for the package
 # test, bash-completion and zsh for the completions.
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev ninja-build tmux midicsv
                clang-14 clang libclang-rt-14-dev fp-compiler time procps gcc-avr avr-libc
-               flac vorbis-tools fpc-source-3.2.2 nasm dosbox xvfb xdotool vim emacs-nox
-               dpkg-dev debhelper lintian fakeroot bash-completion zsh)
+               flac vorbis-tools fpc-source-3.2.2 nasm dosbox xvfb xdotool vim vim-ale neovim
+               emacs-nox elpa-eglot dpkg-dev debhelper lintian fakeroot bash-completion zsh)
 case "${1:-test}" in
   build) packages=("${build_packages[@]}") ;;
   dos) packages=("${build_packages[@]}" "${dos_packages[@]}") ;;
-  test) packages=("${build_packages[@]}" "${test_packages[@]}") ;;
+  web) packages=("${build_packages[@]}" "${web_packages[@]}") ;;
+  test) packages=("${build_packages[@]}" "${web_packages[@]}" "${test_packages[@]}") ;;
   --list-build) printf '%s\n' "${build_packages[@]}"; exit 0 ;;
   --list-dos) printf '%s\n' "${dos_packages[@]}"; exit 0 ;;
+  --list-web) printf '%s\n' "${web_packages[@]}"; exit 0 ;;
   --list-test) printf '%s\n' "${test_packages[@]}"; exit 0 ;;
-  *) echo "usage: $0 build|dos|test" >&2; exit 2 ;;
+  *) echo "usage: $0 build|dos|web|test" >&2; exit 2 ;;
 esac
 missing=()
 for p in "${packages[@]}"; do

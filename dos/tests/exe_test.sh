@@ -34,8 +34,9 @@ grep -q "the DOS toolchain is missing" <<<"$out" && grep -q "make dos" <<<"$out"
   || fail "no toolchain: the message says neither what is missing nor how to get it: $out"
 bare=$(realpath bare)
 checks=$((checks + 1))
-grep -qF "(looked in $bare/bin/dos and $bare/lib/dezazur/dos)" <<<"$out" \
-  || fail "no toolchain: not the two folders beside the program and in its prefix: $out"
+arch=$(gcc -print-multiarch)
+grep -qF "(looked in $bare/bin/dos, $bare/lib/$arch/dezazur/dos and $bare/lib/dezazur/dos)" <<<"$out" \
+  || fail "no toolchain: not the folders beside the program and in its prefix (multiarch, lib): $out"
 expect_eq "no toolchain: the old file stays" "old" "$(cat OLD.EXE)"
 
 # A prefix whose unit PLW lacks LinkPlima: the compiler's error is shown.
@@ -56,6 +57,17 @@ expect_eq "the compiler fails: the old file stays" "old" "$(cat OLD.EXE)"
 expect_eq "the compiler fails: nothing left in TMPDIR" "" "$(ls -A tmp)"
 "$pfx/bin/dezazur" -q --exe NEW.EXE demo.mus >/dev/null 2>&1
 expect_eq "the compiler fails: no new file" "" "$(ls NEW.EXE 2>/dev/null)"
+
+# The toolchain in the prefix's multiarch folder (an install into /usr on
+# Debian puts it there).
+multi=$WORK/multi
+mkdir -p "$multi/bin" "$multi/lib/$arch/dezazur"
+cp "$DEZAZUR" "$multi/bin/dezazur"
+cp -r "$DOS" "$multi/lib/$arch/dezazur/dos"
+"$multi/bin/dezazur" -q --exe MULTI.EXE demo.mus
+expect_eq "--exe with the toolchain in lib/$arch: exit code" 0 $?
+checks=$((checks + 1))
+cmp -s DEMO.EXE MULTI.EXE || fail "--exe with the toolchain in lib/$arch built another program"
 
 # Installed into a prefix, from another folder, with no environment set.
 cmake --install "$BUILD" --prefix "$WORK/inst" >install.log 2>&1 || { cat install.log; fail "the install failed"; }

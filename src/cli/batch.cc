@@ -37,9 +37,7 @@ int RunCompile(const std::string& source, const std::string& output, bool map) {
   if (!output.empty() && !ToStandardOutput(output) && !OutputWritable(output)) return 1;
   // A tune piped in has no folder for its .PLW: without -o it goes to
   // standard output, unless the map goes there.
-  SetStandardInputPlwToOutput(!map);
-  const bool compiled = CompileLoggingTo(stderr, source, {true, output});
-  SetStandardInputPlwToOutput(false);
+  const bool compiled = CompileLoggingTo(stderr, source, {true, output}, !map);
   if (!compiled) return 1;
   return map && !PrintPhaseMap(stdout) ? 1 : 0;
 }
@@ -53,8 +51,8 @@ bool PrintPhaseMap(FILE* out) {
   // The statements are read back from the source, line by line as the
   // compile read them: the map holds only line numbers.
   platform::TextFile file;
-  const std::string* imported = ImportedSourceText();
-  const int opened = imported != nullptr ? file.OpenMemory(*imported)
+  const LoadedSource& loaded = BatchSource();
+  const int opened = loaded.imported ? file.OpenMemory(loaded.imported_text)
                      : platform::IsStandardInput(SourceName)
                          ? file.OpenMemory(platform::StandardInputBytes())
                          : file.Open(SourceName);
@@ -121,8 +119,8 @@ int RunList(const std::string& source) {
   // The listing is the output: no .PLW beside the source.
   if (!CompileLoggingTo(stderr, source, {.save = false, .path = ""})) return 1;
   // A tune from elsewhere is listed as the source it was made into.
-  if (const std::string* imported = ImportedSourceText()) {
-    if (platform::WriteStandardOutput(*imported)) return 0;
+  if (const LoadedSource& loaded = BatchSource(); loaded.imported) {
+    if (platform::WriteStandardOutput(loaded.imported_text)) return 0;
     platform::TellUser("cannot write the listing to standard output");
     return 1;
   }
@@ -138,7 +136,7 @@ int RunList(const std::string& source) {
 int RunBatch(const Options& options) {
   SetImportOptions(options);
   SetBatchQuiet(options.quiet);
-  SetWarningsAreErrors(options.werror);
+  SetBatchWarningsAreErrors(options.werror);
   switch (options.mode) {
     case RunMode::kCompile:
       return RunCompile(options.source, options.output, options.map);

@@ -8,7 +8,7 @@
 #include "cli/command_line.h"
 #include "compiler/compile.h"
 #include "compiler/diagnostics.h"
-#include "compiler/tune_source.h"
+#include "machine/tune_load.h"
 #include "machine/play_range.h"
 #include "machine/source_name.h"
 #include "machine/start.h"
@@ -33,6 +33,7 @@ constexpr uint64_t kSeekTicks = 24ull * 3600 * platform::kPitHz / platform::kPit
 FILE* log_stream = nullptr;
 std::string log_line;
 bool quiet = false;
+bool werror = false;
 
 void FlushLine() {
   const bool error = log_line.starts_with("! ");
@@ -54,34 +55,34 @@ void Tap(std::string_view bytes) {
   }
 }
 
-// FILE of the diagnostics: the source's host path as found on disk (the name
-// as given, with its default extension, when it was not found; "<stdin>" for
-// standard input).
-std::string diagnostic_file;
-
-// A compile's diagnostics, kept until it ends and then shown in their order
-// (OrderDiagnostics).
-std::vector<KeptDiagnostic> held;
-
-void HoldDiagnostic(const Diagnostic& d) {
-  // -q keeps only the errors, and the warnings when they are errors.
-  if (quiet && d.kind != DiagnosticKind::kError &&
-      !(d.kind == DiagnosticKind::kWarning && WarningsAreErrors())) {
-    return;
+// The compile's log on the stream, a line as it comes.
+class StreamLog final : public CompileLog {
+ public:
+  void Line(std::string_view text) override {
+    Tap(text);
+    Tap("\n");
   }
-  held.push_back(KeepDiagnostic(d));
-}
+};
 
-// On standard error, one line each.
-void PrintHeldDiagnostics() {
-  OrderDiagnostics(&held);
+// The load of the batch run's tune.
+LoadedSource loaded;
+
+// On standard error, one line each, in their order (OrderDiagnostics); -q
+// keeps only the errors, and the warnings when they are errors. FILE is the
+// source's host path as found on disk (the name as given, with its default
+// extension, when it was not found; "<stdin>" for standard input).
+void PrintDiagnostics(std::vector<KeptDiagnostic>* findings, const std::string& file) {
+  OrderDiagnostics(findings);
   std::fflush(stdout);  // the log's lines first, when both go to one place
-  for (const KeptDiagnostic& h : held) {
+  for (const KeptDiagnostic& h : *findings) {
+    if (quiet && h.kind != DiagnosticKind::kError &&
+        !(h.kind == DiagnosticKind::kWarning && werror)) {
+      continue;
+    }
     const Diagnostic d{h.kind, h.line, h.column, h.text};
-    std::fprintf(stderr, "%s\n", FormatDiagnostic(diagnostic_file, d).c_str());
+    std::fprintf(stderr, "%s\n", FormatDiagnostic(file, d).c_str());
   }
   std::fflush(stderr);
-  held.clear();
 }
 
 }  // namespace
@@ -101,20 +102,32 @@ void StopLogging() {
   log_stream = nullptr;
 }
 
-bool CompileLoggingTo(FILE* stream, const std::string& source, const MusicOutput& output) {
+void SetBatchWarningsAreErrors(bool on) { werror = on; }
+
+const LoadedSource& BatchSource() { return loaded; }
+
+bool CompileLoggingTo(FILE* stream, const std::string& source, const MusicOutput& output,
+                      bool stdin_plw_to_output) {
   SetSourceName(source);
-  LogToStream(stream);
-  SetDiagnosticSink(HoldDiagnostic);
-  const bool compiled = LoadTune(SourceName, output);
-  SetDiagnosticSink(nullptr);
+  log_stream = stream;
+  log_line.clear();
+  StreamLog log;
+  std::vector<KeptDiagnostic> findings;
+  CompileTarget target = RunTuneTarget(&log);
+  target.findings = &findings;
+  const LoadSettings settings{
+      .compile = {.output = output, .werror = werror, .stdin_plw_to_output = stdin_plw_to_output},
+      .import = RunImportSettings()};
+  const bool compiled = LoadTuneInto(SourceName, target, settings, &loaded);
   // The file as the compile found it on disk, the name an editor opens; the
   // name looked for (as given, its default extension in the case of its
   // letters) when there is none. Only a compile has diagnostics.
-  diagnostic_file = platform::IsStandardInput(SourceName) ? std::string("<stdin>")
-                    : !SourceFoundAt().empty()            ? SourceFoundAt()
-                                                          : TypedSourceName(source);
-  StopLogging();  // the player's screen texts are not part of the log
-  PrintHeldDiagnostics();
+  const std::string file = platform::IsStandardInput(SourceName) ? std::string("<stdin>")
+                           : !loaded.found_at.empty()            ? loaded.found_at
+                                                                 : TypedSourceName(source);
+  if (!log_line.empty()) FlushLine();
+  log_stream = nullptr;
+  PrintDiagnostics(&findings, file);
   return compiled;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "compiler/compile.h"
+#include "machine/tune_load.h"
 
 /// Sends everything the text console is given to the stream as lines of
 /// UTF-8 text; while quiet, only the error lines ("! ...").
@@ -18,11 +19,18 @@ bool BatchQuiet();
 void StopLogging();
 
 /// Compiles the source as the console would (SourceName set by the same
-/// rule), the log as lines on the stream, the ".PLW" file where `output`
+/// rule), into the run's tune (RunTuneTarget), the log as lines on the
+/// stream, the ".PLW" file where `output`
 /// says, the diagnostics on standard error after the log as
 /// "FILE:LINE:COLUMN: KIND: TEXT" (while quiet, only the errors). True when
 /// it compiled.
-bool CompileLoggingTo(FILE* stream, const std::string& source, const MusicOutput& output);
+bool CompileLoggingTo(FILE* stream, const std::string& source, const MusicOutput& output,
+                      bool stdin_plw_to_output = false);
+/// -Werror for the batch run's compiles.
+void SetBatchWarningsAreErrors(bool on);
+/// What the last CompileLoggingTo found beside its phases: where the source
+/// was, the text made from a tune of another kind.
+const LoadedSource& BatchSource();
 
 /// Checks before any work that the output can be written at the host path;
 /// says why not on standard error ("dezazur: cannot write PATH: WHY").

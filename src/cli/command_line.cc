@@ -11,6 +11,7 @@
 #include "compiler/compile.h"
 #include "importers/source_import.h"
 #include "machine/play_range.h"
+#include "machine/tune_load.h"
 #include "platform/files/dos_path.h"
 #include "platform/files/standard_input.h"
 #include "platform/sound/audio_file.h"
@@ -299,10 +300,7 @@ ImportSettings ImportSettingsOf(const Options& o) {
   return s;
 }
 
-void SetImportOptions(const Options& options) {
-  SetImportSettings(ImportSettingsOf(options));
-  InstallTuneImport();
-}
+void SetImportOptions(const Options& options) { SetRunImportSettings(ImportSettingsOf(options)); }
 
 ConsoleRun ConsoleRunOf(const Options& o) {
   return {.source = o.source,
@@ -338,7 +336,7 @@ Options ParseOptions(int argc, char** argv) {
       continue;
     }
     const OptionRow* row = FindOption(arg);
-    if (row == nullptr) return bad("unknown option " + std::string(arg));
+    if (row == nullptr) return bad("unknown option " + CutForMessage(arg));
     const char* value = nullptr;
     if (row->needs != nullptr) {
       value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -415,6 +413,11 @@ Options ParseOptions(int argc, char** argv) {
   }
   o.source_given = !names.empty();
   if (o.source_given) o.source = names[0];
+  if (o.source_given && !platform::IsStandardInput(o.source) && !SourceNameFits(o.source)) {
+    return bad("the source name is " + std::to_string(o.source.size()) +
+               " characters long: a source name holds at most " + std::to_string(kShortStringMax) +
+               " (its .MUS included): give it from a nearer folder (cd there first)");
+  }
   if (o.mode == RunMode::kConsole) return o;  // the console checks its own parameter
   if (!o.source_given) return bad("missing source file name");
   return o;

@@ -14,6 +14,7 @@
 
 #include "cli/batch_start.h"
 #include "cli/command_line.h"
+#include "cli/render_report.h"
 #include "machine/source_name.h"
 #include "platform/child_process.h"
 #include "platform/files/host_path.h"
@@ -58,10 +59,13 @@ class WorkFolder {
  public:
   WorkFolder() {
     const char* tmpdir = std::getenv("TMPDIR");
-    const std::string base =
-        tmpdir != nullptr && *tmpdir != '\0' && IsFolder(tmpdir) ? tmpdir : "/tmp";
-    std::string pattern = HostJoin(base, "dezazur-exe-XXXXXX");
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    base_ = tmpdir != nullptr && *tmpdir != '\0' && IsFolder(tmpdir) ? tmpdir : "/tmp";
+    std::string pattern = HostJoin(base_, "dezazur-exe-XXXXXX");
+    if (mkdtemp(pattern.data()) != nullptr) {
+      path_ = pattern;
+    } else {
+      error_ = errno;
+    }
   }
   ~WorkFolder() {
     if (path_.empty()) return;
@@ -70,10 +74,21 @@ class WorkFolder {
   WorkFolder(const WorkFolder&) = delete;
   WorkFolder& operator=(const WorkFolder&) = delete;
   const std::string& path() const { return path_; }
+  // Where it was to be made, and why it could not be.
+  const std::string& base() const { return base_; }
+  int error() const { return error_; }
 
  private:
+  std::string base_;
   std::string path_;
+  int error_ = 0;
 };
+
+// The signals that end the run are held while the work folder exists, and
+// waited for beside the compiler: one that comes ends the compiler (its
+// whole process group) and has the folder removed before it ends the
+// process (platform/child_process.h).
+using platform::SignalsHeld;
 
 // The work folder is the build's own: a plain write, no replace.
 bool WriteWhole(const std::string& path, const std::string& bytes) {
@@ -95,9 +110,10 @@ bool ReadWhole(const std::string& path, std::string* bytes) {
   return got == 0;
 }
 
-// Runs the compiler in the folder, its messages into log; its exit status.
+// Runs the compiler in the folder, its messages into log; its exit status,
+// -1 when it could not run or a signal ended the run (signals.taken()).
 int RunCompiler(const std::string& toolchain, const std::string& folder, const std::string& program,
-                const std::string& log) {
+                const std::string& log, SignalsHeld* signals) {
   const std::string compiler = HostJoin(toolchain, "bin/ppcross8086");
   const std::string units = HostJoin(toolchain, "units");
   // The flags the toolchain's units were built with (dos/toolchain.sh), in
@@ -105,7 +121,57 @@ int RunCompiler(const std::string& toolchain, const std::string& folder, const s
   std::vector<std::string> args = {compiler,      "-n",   "-Mtp", "-Tmsdos", "-WmSmall",
                                    "-CX",         "-XX",  "-O2",  "-vew",    "-Fu" + units,
                                    "-Fo" + units, "-FE.", "-FU.", program};
-  return platform::RunProgram(args, folder, log);
+  return platform::RunProgram(args, folder, log, signals);
+}
+
+// The build in a work folder of its own, then the program written to
+// output: the exit code of --exe.
+int BuildDosProgram(const std::string& toolchain, const std::string& output, SignalsHeld* signals) {
+  const std::string shown = platform::ShownSourceName(SourceName);
+  WorkFolder work;
+  if (work.path().empty()) {
+    platform::TellUser("cannot make a work folder for the DOS build in " + work.base() +
+                       (work.base() == "/tmp" ? "" : " (TMPDIR)") + ": " +
+                       std::strerror(work.error()) + "; set TMPDIR to a folder you may write; no " +
+                       output + " written");
+    return 1;
+  }
+  // The program's file has one fixed name: a tune's own name may be a unit's
+  // (plw, crt, dos, system, strings), which a program may not be called, or
+  // hold what a Pascal name cannot (it's).
+  const std::string program = "tune.pas";
+  const std::string pas = HostJoin(work.path(), program);
+  const std::string exe = HostJoin(work.path(), "tune.exe");
+  const std::string log = HostJoin(work.path(), "compiler.log");
+  if (!WriteWhole(pas, PascalProgramText(shown))) {
+    platform::TellUser(std::string("cannot write the program for the DOS build: ") +
+                       std::strerror(errno));
+    return 1;
+  }
+  const int status = RunCompiler(toolchain, work.path(), program, log, signals);
+  if (signals->taken() != 0) return 128 + signals->taken();
+  std::string bytes;
+  if (status != 0 || !ReadWhole(exe, &bytes) || bytes.empty()) {
+    std::string messages;
+    ReadWhole(log, &messages);
+    platform::TellUser("the DOS compiler (" + toolchain +
+                       "/bin/ppcross8086) failed on the program of " + shown +
+                       (status > 0 ? " (exit code " + std::to_string(status) + ")" : "") + "; no " +
+                       output + " written:");
+    std::fputs(messages.c_str(), stderr);
+    if (!messages.empty() && messages.back() != '\n') std::fputc('\n', stderr);
+    return 1;
+  }
+  platform::OutputFile file;
+  if (!file.CreateAtHostPath(output) || !file.Write(bytes) || !file.Commit()) {
+    platform::TellUser("cannot write " + output + ": " +
+                       std::strerror(file.error() != 0 ? file.error() : errno));
+    return 1;
+  }
+  if (!BatchQuiet()) {
+    std::fprintf(stderr, "built %s for DOS: %zu bytes\n", output.c_str(), bytes.size());
+  }
+  return 0;
 }
 
 }  // namespace
@@ -116,12 +182,16 @@ std::string FindDosToolchain(std::string* looked) {
   const ssize_t got = readlink("/proc/self/exe", self, sizeof self);
   const std::string here =
       got > 0 && static_cast<size_t>(got) < sizeof self ? HostFolder(std::string(self, got)) : ".";
-  const std::string places[] = {HostJoin(here, "dos"),
-                                HostJoin(HostFolder(here), "lib/dezazur/dos")};
+  // In the prefix: the multiarch library folder (the install's in /usr on
+  // Debian, lib/x86_64-linux-gnu), then lib.
+  std::vector<std::string> places = {HostJoin(here, "dos")};
+  const std::string arch = DEZAZUR_LIBRARY_ARCHITECTURE;
+  if (!arch.empty()) places.push_back(HostJoin(HostFolder(here), "lib/" + arch + "/dezazur/dos"));
+  places.push_back(HostJoin(HostFolder(here), "lib/dezazur/dos"));
   looked->clear();
   for (const std::string& dir : places) {
     if (WholeToolchain(dir)) return dir;
-    if (!looked->empty()) *looked += " and ";
+    if (!looked->empty()) *looked += &dir == &places.back() ? " and " : ", ";
     *looked += dir;
   }
   return "";
@@ -140,49 +210,7 @@ int RunExe(const std::string& source, const std::string& output) {
     return 1;
   }
   if (!CompileLoggingTo(stderr, source, {.save = false, .path = ""})) return 1;
-
-  const std::string shown = platform::ShownSourceName(SourceName);
-  WorkFolder work;
-  if (work.path().empty()) {
-    platform::TellUser(std::string("cannot make a work folder for the DOS build: ") +
-                       std::strerror(errno));
-    return 1;
-  }
-  // The program's file takes the name --pas gives it, so that the compiler's
-  // messages name it so; in lower case, as the compiler names its output.
-  std::string program = platform::NameBeside(shown, ".PAS");
-  const size_t cut = program.find_last_of("\\/:");
-  if (cut != std::string::npos) program.erase(0, cut + 1);
-  for (char& c : program) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (program.size() <= 4) program = "tune.pas";
-  const std::string pas = HostJoin(work.path(), program);
-  const std::string exe = HostJoin(work.path(), program.substr(0, program.size() - 4) + ".exe");
-  const std::string log = HostJoin(work.path(), "compiler.log");
-  if (!WriteWhole(pas, PascalProgramText(shown))) {
-    platform::TellUser(std::string("cannot write the program for the DOS build: ") +
-                       std::strerror(errno));
-    return 1;
-  }
-  const int status = RunCompiler(toolchain, work.path(), program, log);
-  std::string bytes;
-  if (status != 0 || !ReadWhole(exe, &bytes) || bytes.empty()) {
-    std::string messages;
-    ReadWhole(log, &messages);
-    platform::TellUser("the DOS compiler (" + toolchain + "/bin/ppcross8086) failed on " + program +
-                       (status > 0 ? " (exit code " + std::to_string(status) + ")" : "") + "; no " +
-                       output + " written:");
-    std::fputs(messages.c_str(), stderr);
-    if (!messages.empty() && messages.back() != '\n') std::fputc('\n', stderr);
-    return 1;
-  }
-  platform::OutputFile file;
-  if (!file.CreateAtHostPath(output) || !file.Write(bytes) || !file.Commit()) {
-    platform::TellUser("cannot write " + output + ": " +
-                       std::strerror(file.error() != 0 ? file.error() : errno));
-    return 1;
-  }
-  if (!BatchQuiet()) {
-    std::fprintf(stderr, "built %s for DOS: %zu bytes\n", output.c_str(), bytes.size());
-  }
-  return 0;
+  if (OutputIsTheSource(output)) return 1;
+  SignalsHeld signals;
+  return BuildDosProgram(toolchain, output, &signals);
 }

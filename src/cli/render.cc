@@ -218,10 +218,7 @@ int RunRender(const Options& options) {
   if (!CompileLoggingTo(stderr, options.source, {.save = false, .path = ""})) return 1;
   if (!StartBatchPlayer(options.begin, options.end, options.once)) return 2;
 
-  const bool is_source = !to_stdout && !platform::IsStandardInput(SourceName) &&
-                         platform::SameFile(platform::HostPath(SourceName), options.output);
-  if (is_source) {
-    CannotWrite(options.output, "it is the source");
+  if (!to_stdout && OutputIsTheSource(options.output)) {
     LinkPlima(OFF);
     return 1;
   }

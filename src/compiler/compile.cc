@@ -1,15 +1,15 @@
 #include "compiler/compile.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "compiler/diagnostics.h"
 #include "compiler/log_lines.h"
+#include "compiler/log_window.h"
 #include "compiler/music_file.h"
 #include "compiler/source_checks.h"
 #include "compiler/source_lines.h"
@@ -20,15 +20,13 @@
 #include "platform/pc/cp437.h"
 #include "platform/pc/text_console.h"
 #include "platform/pc/video.h"
-#include "player/phase_table.h"
 #include "toolkit/text.h"
 #include "tune/phase.h"
-#include "tune/phase_lines.h"
 #include "tune/statements.h"
 
 namespace {
 
-// State of one compile.
+// The working state of the one compile that runs (SourceCompile's life).
 std::string source_dos_name;  // the source's name, with its default extension
 platform::TextFile source_file;
 // The index of the next phase. Pass 1 counts on past the table's 2000
@@ -37,19 +35,29 @@ uint32_t NextPhase = 1;
 // Counted in 32 bits: a source of more than 65535 lines still names the
 // right line in a message.
 uint32_t LineNumber = 0;
-bool stdin_plw_to_output = false;
-// The host path of the source as found, for SourceFoundAt.
-std::string source_found_at;
-// The importer of tunes of other kinds, and the text the last compile read
-// in place of its source (kept: the map and the listing read it again).
-SourceImporter importer = nullptr;
-std::string imported_text;
-bool imported = false;
 // The line being compiled, as read, for the diagnostics' columns.
 std::string_view CurrentLine;
-// Where the phases go: PhaseTable and PhaseCount, or a scratch table that a
-// running player does not read.
-PlimaPhase* phase_target = nullptr;
+// The words of the current line and the label table (SourceLines), made at
+// the compile's start and dropped at its end.
+std::unique_ptr<SourceLines> lines;
+// The line of each phase emitted; the target's map takes it on success.
+uint32_t phase_line[kPhaseTableSize];
+// Where everything goes, and how.
+CompileTarget target;
+CompileSettings settings;
+// What the open found: the host path, and where the .PLW goes.
+std::string source_found_at;
+bool from_stdin = false;
+bool to_stdout = false;
+bool from_text = false;
+std::string output;
+std::string like_host;
+// The text read in place of a tune of another kind (the source's bytes are
+// then not read).
+std::string imported_text;
+
+bool Say(std::string_view text) { return ::Say(*target.log, text); }
+bool Fail(std::string_view text) { return ::Fail(*target.log, text); }
 
 // What a line's first word makes of it: the phase code of its statement
 // (compiler/statements.h), or one of three kinds of line above the codes.
@@ -142,8 +150,8 @@ bool ReadDuration(const std::string& word, uint16_t* duration) {
 bool EmitPhase(PlimaPhase phase, bool zero_becomes_one) {
   if (NextPhase > kMaxPhases) return false;
   if (zero_becomes_one && phase.Duration == 0) phase.Duration = 1;
-  phase_target[NextPhase] = phase;
-  PhaseLine[NextPhase] = LineNumber;
+  target.table[NextPhase] = phase;
+  phase_line[NextPhase] = LineNumber;
   ++NextPhase;
   return true;
 }
@@ -151,9 +159,9 @@ bool EmitPhase(PlimaPhase phase, bool zero_becomes_one) {
 // Pass 1, one line with words: defines a label, or counts the line's phase.
 // Only the first word is read.
 bool CollectLabel(LineKind kind) {
-  const std::string& word = LineWords[1];
+  const std::string& word = lines->LineWords[1];
   if (kind == kLabelLine) {
-    if (LabelValue(word) != 0) {
+    if (lines->LabelValue(word) != 0) {
       return FailAt("! ERROR: Label " + word + " redefined" + InLine(), 1,
                     "label " + Quoted(word) + " defined twice");
     }
@@ -161,7 +169,7 @@ bool CollectLabel(LineKind kind) {
     // Past 65535 phases the value stays at its top (never 0, which would read
     // as "undefined"); pass 2 stops at the 2001st phase in any case.
     const auto value = static_cast<uint16_t>(std::min<uint32_t>(NextPhase, UINT16_MAX));
-    if (!DefineLabel(word, value)) {
+    if (!lines->DefineLabel(word, value)) {
       return FailAt("! ERROR: Too many labels (more than 255)" + InLine(), 1,
                     "more than 255 labels");
     }
@@ -179,7 +187,7 @@ PlimaPhase NotePhase(const std::string& w1, bool* in_range) {
   // Only a third and last character "+" raises the note: 4C# and 4C+X
   // are a plain C, and H+ stays H. There are no flats.
   if (w1.size() == 3 && w1[2] == '+' && phase.Note != kNoteH) ++phase.Note;
-  *in_range = ReadDuration(LineWords[2], &phase.Duration);
+  *in_range = ReadDuration(lines->LineWords[2], &phase.Duration);
   return phase;
 }
 
@@ -194,10 +202,10 @@ bool CompileStatement(LineKind kind) {
     if (Diagnosing()) CheckSkippedLine(CurrentLine, LineNumber);
     return true;
   }
-  SplitRest(CurrentLine);
-  const std::string& w1 = LineWords[1];
-  const std::string& w2 = LineWords[2];
-  const std::string& w3 = LineWords[3];
+  lines->SplitRest(CurrentLine);
+  const std::string& w1 = lines->LineWords[1];
+  const std::string& w2 = lines->LineWords[2];
+  const std::string& w3 = lines->LineWords[3];
   bool in_range = true;
   PlimaPhase phase{};
   bool zero_becomes_one = kNoteZeroBecomesOne;
@@ -216,7 +224,7 @@ bool CompileStatement(LineKind kind) {
         in_range = ReadDuration(w2, &operand);
         break;
       case Operand::kLabel:
-        operand = LabelValue(w2);
+        operand = lines->LabelValue(w2);
         if (operand == 0) {
           return FailAt(
               "! ERROR: Invalid Label " + w2 + InLine(), 2,
@@ -240,7 +248,7 @@ bool CompileStatement(LineKind kind) {
         break;
       case Operand::kRegisterLabel:
         reg = RegisterNumber(w2);
-        operand = LabelValue(w3);
+        operand = lines->LabelValue(w3);
         if (reg == 0 || operand == 0) {
           const std::string what = reg == 0     ? NotARegister(w1, w2)
                                    : w3.empty() ? w1 + " without a label"
@@ -254,7 +262,7 @@ bool CompileStatement(LineKind kind) {
   }
   if (!in_range) {
     return FailAt("! ERROR: Number out of range" + InLine(), number_word,
-                  "number " + Quoted(LineWords[number_word]) + " is outside 0..65535");
+                  "number " + Quoted(lines->LineWords[number_word]) + " is outside 0..65535");
   }
   if (!EmitPhase(phase, zero_becomes_one)) {
     return FailAt("! ERROR: Too many phases (more than 2000)" + InLine(), 1,
@@ -262,7 +270,7 @@ bool CompileStatement(LineKind kind) {
   }
   if (Diagnosing()) {
     CheckStatement(CurrentLine, LineNumber, static_cast<uint16_t>(NextPhase - 1),
-                   phase_target[NextPhase - 1]);
+                   target.table[NextPhase - 1]);
   }
   return true;
 }
@@ -278,19 +286,19 @@ bool RunPass(bool (*handle_line)(LineKind)) {
   // The rest of a line longer than 255 characters is skipped; a line cut
   // short by a read error is not compiled.
   bool ok = true;
-  source_file.ForEachLine(
-      kShortStringMax, [&ok, handle_line, check_skipped](std::string_view text) {
-        ++LineNumber;
-        CurrentLine = text;
-        // The first word decides; only a statement's line is read on.
-        const LineKind kind = MayHoldStatement(text) ? KindOf(FirstWord(text)) : kNoStatement;
-        if (kind == kNoStatement) {
-          if (check_skipped) CheckSkippedLine(text, LineNumber);
-          return true;
-        }
-        ok = handle_line(kind);
-        return ok;
-      });
+  source_file.ForEachLine(kShortStringMax, [&ok, handle_line,
+                                            check_skipped](std::string_view text) {
+    ++LineNumber;
+    CurrentLine = text;
+    // The first word decides; only a statement's line is read on.
+    const LineKind kind = MayHoldStatement(text) ? KindOf(lines->FirstWord(text)) : kNoStatement;
+    if (kind == kNoStatement) {
+      if (check_skipped) CheckSkippedLine(text, LineNumber);
+      return true;
+    }
+    ok = handle_line(kind);
+    return ok;
+  });
   if (!ok) return false;
   if (source_file.ReadError()) {
     return FailFile("! ERROR: Cannot read File " + platform::ShownName(source_dos_name),
@@ -298,16 +306,6 @@ bool RunPass(bool (*handle_line)(LineKind)) {
   }
   return true;
 }
-
-// Every way out of a compile closes the source and gives the text window
-// back to the whole screen.
-struct CompileScope {
-  ~CompileScope() {
-    source_file.Close();
-    CurrentLine = {};
-    platform::Window(1, 1, platform::kScreenColumns, platform::kScreenRows);
-  }
-};
 
 }  // namespace
 
@@ -322,96 +320,107 @@ std::string WithDefaultExtension(std::string name) {
   return name;
 }
 
-void SetStandardInputPlwToOutput(bool on) { stdin_plw_to_output = on; }
+bool SourceNameFits(std::string_view name) {
+  const size_t added = IsBlank(ExtOf(name)) ? 4 : 0;
+  return name.size() + added <= kShortStringMax;
+}
 
-void SetSourceImporter(SourceImporter i) { importer = i; }
-
-const std::string* ImportedSourceText() { return imported ? &imported_text : nullptr; }
-
-bool CompileSource(std::string source_name) { return CompileMusic(std::move(source_name), {}); }
-
-namespace {
-
-// A tune of another kind in place of the source that is open (a file found
-// at host_path, or standard input's bytes): the ".MUS" text its importer
-// makes of it is read instead. False after the importer's error.
-bool OpenImported(const std::string& given, const std::string& host_path) {
-  if (importer == nullptr) return true;
-  switch (importer(given, host_path, &imported_text)) {
-    case ImportResult::kFailed:
-      return false;
-    case ImportResult::kImported:
-      imported = true;
-      source_file.Close();
-      source_file.OpenMemory(imported_text);
-      return true;
-    case ImportResult::kNotImported:
-    default:
-      imported_text.clear();
-      return true;
+SourceCompile::SourceCompile(const CompileTarget& t, const CompileSettings& s) {
+  target = t;
+  settings = s;
+  source_dos_name.clear();
+  source_found_at.clear();
+  imported_text.clear();
+  output.clear();
+  like_host.clear();
+  from_stdin = to_stdout = from_text = false;
+  lines = std::make_unique<SourceLines>();
+  BeginDiagnostics(target.findings);
+  // The console's log window: the compile's lines scroll inside it.
+  if (target.log == &ScreenLog()) {
+    platform::Window(kLogWindow.x1, kLogWindow.y1, kLogWindow.x2, kLogWindow.y2);
   }
 }
 
-// The compile into a table and count of the caller's, its .PLW where
-// music_output says; a source held in memory (text: an editor's buffer) is
-// compiled from its bytes, under the name given.
-bool CompileInto(std::string source_name, const MusicOutput& music_output, PlimaPhase* table,
-                 uint16_t* count, const std::string_view* text = nullptr,
-                 int64_t max_source_bytes = 0) {
-  CompileScope scope;
-  phase_target = table;
-  ResetDiagnosticCounts();
-  const bool from_stdin = text == nullptr && platform::IsStandardInput(source_name);
-  // The .PLW to standard output: "-o -", or standard input without -o.
-  const bool to_stdout =
-      music_output.path == "-" || (from_stdin && music_output.path.empty() && stdin_plw_to_output);
-  source_dos_name = from_stdin        ? std::string(platform::kStandardInputShown)
-                    : text != nullptr ? std::move(source_name)
-                                      : WithDefaultExtension(std::move(source_name));
-  const std::string& name = source_dos_name;
-  source_found_at.clear();
-  platform::Window(kLogWindow.x1, kLogWindow.y1, kLogWindow.x2, kLogWindow.y2);
+SourceCompile::~SourceCompile() {
+  source_file.Close();
+  CurrentLine = {};
+  lines.reset();
+  BeginDiagnostics(nullptr);
+  // The text window is the whole screen again.
+  platform::Window(1, 1, platform::kScreenColumns, platform::kScreenRows);
+}
 
+const std::string& SourceCompile::found_at() const { return source_found_at; }
+const std::string& SourceCompile::name() const { return source_dos_name; }
+bool SourceCompile::from_standard_input() const { return from_stdin; }
+void SourceCompile::Log(std::string_view line) { Say(line); }
+void SourceCompile::Find(const KeptDiagnostic& finding) { DiagnoseKept(finding); }
+bool SourceCompile::diagnosing() const { return Diagnosing(); }
+
+void SourceCompile::OpenText(std::string name, std::string_view text) {
+  opened_ = true;
+  from_text = true;
+  source_dos_name = std::move(name);
+  Say("- Opening " + platform::ShownName(source_dos_name));
+  source_file.OpenMemory(text);
+}
+
+bool SourceCompile::Open(std::string source_name) {
+  opened_ = true;
+  const MusicOutput& music_output = settings.output;
+  from_stdin = platform::IsStandardInput(source_name);
+  // The .PLW to standard output: "-o -", or standard input without -o.
+  to_stdout = music_output.path == "-" ||
+              (from_stdin && music_output.path.empty() && settings.stdin_plw_to_output);
+  source_dos_name = from_stdin ? std::string(platform::kStandardInputShown)
+                               : WithDefaultExtension(std::move(source_name));
+  const std::string& name = source_dos_name;
   Say("- Opening " + platform::ShownName(name));
-  imported = false;
-  imported_text.clear();
-  std::string source_host;
-  std::string output;
-  std::string like_host;
-  if (text != nullptr) {
-    source_file.OpenMemory(*text);
-  } else if (from_stdin) {
+  if (from_stdin) {
     // Read whole once; both passes read it from memory.
     if (!platform::LoadStandardInput()) {
       return FailFile("! ERROR: Cannot read File " + name, "cannot read standard input");
     }
     source_file.OpenMemory(platform::StandardInputBytes());
-    if (!OpenImported(std::string(platform::kStandardInputName), "")) return false;
     output = to_stdout ? "STDOUT" : music_output.path;
     like_host = output;
-  } else {
-    // The open looks the source up; only when it fails does the file search
-    // tell a missing file from one that cannot be opened.
-    if (source_file.Open(name) != 0) {
-      if (!FileExists(name)) {
-        return FailFile("! ERROR: File " + platform::ShownName(name) + " not found.",
-                        "file not found");
-      }
-      source_found_at = source_file.host_path();
-      return FailFile("! ERROR: Cannot open File " + platform::ShownName(name),
-                      "cannot open the file");
+    return true;
+  }
+  // The open looks the source up; only when it fails does the file search
+  // tell a missing file from one that cannot be opened.
+  if (source_file.Open(name) != 0) {
+    if (!FileExists(name)) {
+      const std::string why = MissingFileWhy(name);
+      return FailFile("! ERROR: File " + platform::ShownName(name) + " " + why,
+                      why == "not found." ? "file not found" : "it " + why);
     }
     source_found_at = source_file.host_path();
-    // Where the open found it: the source is looked up once.
-    source_host = source_file.host_path();
-    struct stat st;
-    if (max_source_bytes > 0 && stat(source_host.c_str(), &st) == 0 &&
-        st.st_size > max_source_bytes) {
-      return FailFile("! ERROR: File " + platform::ShownName(name) + " too large (more than " +
-                          std::to_string(max_source_bytes >> 20) + " MiB)",
-                      "the file is larger than " + std::to_string(max_source_bytes >> 20) + " MiB");
-    }
-    if (!OpenImported(name, source_host)) return false;
+    return FailFile("! ERROR: Cannot open File " + platform::ShownName(name),
+                    "cannot open the file");
+  }
+  // Where the open found it: the source is looked up once.
+  source_found_at = source_file.host_path();
+  const int64_t max_bytes = settings.max_source_bytes;
+  if (max_bytes > 0 && platform::FileSizeAt(source_found_at) > max_bytes) {
+    return FailFile("! ERROR: File " + platform::ShownName(name) + " too large (more than " +
+                        std::to_string(max_bytes >> 20) + " MiB)",
+                    "the file is larger than " + std::to_string(max_bytes >> 20) + " MiB");
+  }
+  return true;
+}
+
+void SourceCompile::ReadInstead(std::string text) {
+  imported_text = std::move(text);
+  source_file.Close();
+  source_file.OpenMemory(imported_text);
+}
+
+bool SourceCompile::Run() {
+  const MusicOutput& music_output = settings.output;
+  const std::string& name = source_dos_name;
+  if (!from_stdin && !from_text) {
+    const std::string& source_host = source_found_at;
     // Names that differ only in case are different files on this disk: say
     // which one is compiled.
     if (const int matches = platform::CaseMatches(name); matches > 1) {
@@ -430,8 +439,8 @@ bool CompileInto(std::string source_name, const MusicOutput& music_output, Plima
   }
 
   Say("- Pass 1: Building Label Table.");
-  LabelCount = 0;
-  if (Diagnosing()) BeginChecks();
+  lines->LabelCount = 0;
+  if (Diagnosing()) BeginChecks(lines.get());
   if (!RunPass(CollectLabel)) return false;
 
   Say("- Pass 2: Building Code.");
@@ -446,41 +455,40 @@ bool CompileInto(std::string source_name, const MusicOutput& music_output, Plima
   }
   source_file.Close();
   const auto compiled = static_cast<uint16_t>(NextPhase - 1);
-  std::fill(PhaseLine + compiled + 1, PhaseLine + kPhaseTableSize, 0);
-  if (Diagnosing()) FinishChecks(phase_target, compiled);
-  if (WarningsAreErrors() && WarningCount() > 0) {
+  phase_line[0] = 0;
+  std::fill(phase_line + compiled + 1, phase_line + kPhaseTableSize, 0);
+  if (Diagnosing()) FinishChecks(target.table, compiled, phase_line);
+  if (settings.werror && WarningCount() > 0) {
     return FailFile("! ERROR: Warnings treated as errors", "warnings treated as errors (-Werror)");
   }
 
-  const uint16_t old_count = *count;
-  *count = compiled;
-  // Standard input without -o: nowhere to save beside.
-  if (!music_output.save || output.empty()) return Say("- Ready.");
+  const uint16_t old_count = *target.count;
+  *target.count = compiled;
+  if (target.phase_lines != nullptr) std::copy_n(phase_line, kPhaseTableSize, target.phase_lines);
+  if (target.labels != nullptr) {
+    target.labels->assign(lines->LabelTable, lines->LabelTable + lines->LabelCount);
+  }
+  // Standard input without -o, or a text in memory: nowhere to save beside.
+  if (from_text || !music_output.save || output.empty()) return Say("- Ready.");
   Say("* Saving " + platform::ShownName(output));
-  // Standard output is written from PhaseTable: only a compile into it
-  // (never the recompile on save) is sent there.
-  if (to_stdout ? !platform::WriteStandardOutput(MusicFileBytes())
-                : !SaveMusicFile(output, like_host, phase_target, compiled)) {
-    *count = old_count;
+  if (to_stdout ? !platform::WriteStandardOutput(EncodeMusicFile(target.table, compiled))
+                : !SaveMusicFile(output, like_host, target.table, compiled)) {
+    *target.count = old_count;
     return FailFile("! ERROR: Cannot write File " + platform::ShownName(output),
                     "cannot write " + platform::ShownName(output));
   }
   return Say("- Ready.");
 }
 
-}  // namespace
-
-bool CompileMusic(std::string source_name, const MusicOutput& music_output) {
-  if (PhaseTable == nullptr) AllocatePhaseTable();
-  return CompileInto(std::move(source_name), music_output, PhaseTable, &PhaseCount);
+bool CompileMusic(std::string source_name, const CompileTarget& target,
+                  const CompileSettings& settings) {
+  SourceCompile compile(target, settings);
+  return compile.Open(std::move(source_name)) && compile.Run();
 }
 
-bool CompileSourceInto(std::string source_name, PlimaPhase* table, uint16_t* count) {
-  return CompileInto(std::move(source_name), {}, table, count, nullptr, kMaxRecompileSourceBytes);
+bool CompileText(std::string name, std::string_view text, const CompileTarget& target,
+                 bool werror) {
+  SourceCompile compile(target, {.output = {.save = false, .path = ""}, .werror = werror});
+  compile.OpenText(std::move(name), text);
+  return compile.Run();
 }
-
-bool CompileText(std::string name, std::string_view text, PlimaPhase* table, uint16_t* count) {
-  return CompileInto(std::move(name), {.save = false, .path = ""}, table, count, &text);
-}
-
-const std::string& SourceFoundAt() { return source_found_at; }

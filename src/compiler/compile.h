@@ -1,59 +1,43 @@
-// The music compiler: a ".MUS" source in two passes to PhaseTable, PhaseCount
+// The music compiler: a ".MUS" source in two passes to a table of phases
 // and the ".PLW" file.
 //
 // Pass 1 reads the source and gives every label the index of the phase that
 // follows it, so pass 2, reading the source again from its start, resolves
-// jumps forwards and backwards alike. A source file is read line by line from
-// the file both times and never held whole; standard input, an editor's text
-// and a tune from elsewhere (the .MUS text its importer makes) are read from
-// memory. Progress lines ("- ...", "* Saving") and the first error ("! ERROR:
-// ...") are written at the cursor in the log window (columns 3..78, rows
-// 7..15), which scrolls; the compile stops at the first error.
+// jumps forwards and backwards alike. A file on disk is read line by line
+// both times and never held whole; standard input, an editor's buffer and a
+// source made from a tune of another kind are read from memory. Progress
+// lines ("- ...", "* Saving") and the first error ("! ERROR: ...") go to the
+// target's log; the compile stops at the first error. Everything a compile
+// makes goes to the target its caller gives (compiler/compile_target.h).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "compiler/log_window.h"
+#include "compiler/compile_target.h"
 #include "tune/phase.h"
 
-/// Compiles the source, a DOS name (".MUS" is added when the last part of the
-/// path has no dot), and saves the ".PLW" file beside it. True
-/// when PhaseTable entries 1..PhaseCount hold the music and the file is
-/// written. False after exactly one error line; PhaseCount is then unchanged.
-/// Either way the text window is the whole screen again on return. Allocates
-/// PhaseTable if the start-up has not (a compile from a file path alone).
-/// The name "-" is standard input, read whole into memory first; the log
-/// names it STDIN, and its ".PLW" goes to standard output when
-/// SetStandardInputPlwToOutput asked so (nowhere else: it has no folder).
-bool CompileSource(std::string source_name);
-
-/// Whether the ".PLW" of a source read from standard input is written to
-/// standard output (the log line "* Saving STDOUT"); off at start.
-void SetStandardInputPlwToOutput(bool on);
-
-/// Where a compile puts its ".PLW" file: beside the source (CompileSource),
-/// at a path of the user's choosing, or nowhere (a run that only plays the
-/// music: the trace and the render).
+/// Where a compile puts its ".PLW" file: beside the source, at a path of the
+/// user's choosing, or nowhere (a run that only plays the music: the trace
+/// and the render).
 struct MusicOutput {
   bool save = true;
-  std::string path;  // a host path; empty: beside the source
+  std::string path;  // a host path; empty: beside the source; "-": standard output
 };
-/// CompileSource with the ".PLW" file where `output` says; without a save
-/// the log has no "* Saving" line.
-bool CompileMusic(std::string source_name, const MusicOutput& output);
 
-/// CompileSource into another table: the phases go to table (entries
-/// 1..count; the caller zeroes it first when the entries above must be 0),
-/// the count to *count, and the ".PLW" file is saved from there, beside the
-/// source. PhaseTable and PhaseCount are not touched, so a player may play
-/// on meanwhile (the recompile on save). PhaseLine and the label table are
-/// the new compile's.
-/// A source above kMaxRecompileSourceBytes is refused at once, unread, with
-/// the error line "! ERROR: File NAME too large (more than 16 MiB)": the
-/// recompile runs while the console waits for its keys.
-bool CompileSourceInto(std::string source_name, PlimaPhase* table, uint16_t* count);
+struct CompileSettings {
+  MusicOutput output;
+  /// -Werror: a compile that gave a warning fails (before its file is saved).
+  bool werror = false;
+  /// A source larger than this is refused unread, with the error line
+  /// "! ERROR: File NAME too large (more than 16 MiB)"; 0: no bound.
+  int64_t max_source_bytes = 0;
+  /// The ".PLW" of a source read from standard input goes to standard output
+  /// (the log line "* Saving STDOUT"); without it standard input has no
+  /// folder to save beside.
+  bool stdin_plw_to_output = false;
+};
 
 /// The largest source a recompile reads: 65536 lines of the 255 characters a
 /// line is read to, with their line ends, is 16 MiB; the 2000 phases a tune
@@ -61,38 +45,74 @@ bool CompileSourceInto(std::string source_name, PlimaPhase* table, uint16_t* cou
 /// near it, while reading it twice takes a fraction of a second.
 constexpr int64_t kMaxRecompileSourceBytes = int64_t{16} << 20;
 
-/// A tune of another kind in place of a ".MUS" source (a MIDI file, a
-/// ringtone, BASIC music), made into a ".MUS" text that the compile then
-/// reads as it reads a file, so that every tune gets the same passes,
-/// diagnostics and limits. The room that reads those kinds installs itself
-/// here at start; without an importer every source is a ".MUS" text.
-enum class ImportResult : uint8_t {
-  kNotImported,  // a ".MUS" source: the compile reads it as it is
-  kImported,     // *text holds the ".MUS" source made from it
-  kFailed,       // the importer wrote its one error line (and diagnostic)
+/// One compile, in the steps a tune of another kind needs between them: the
+/// source opened (Open), then, for a MIDI file, a ringtone or BASIC music,
+/// the ".MUS" text its import made read in its place (ReadInstead, with the
+/// import's lines and findings), then the passes and the save (Run). Only
+/// one compile runs at a time; its working state (the open source, the
+/// labels, the counters) lives from Open to the end of the object.
+class SourceCompile {
+ public:
+  SourceCompile(const CompileTarget& target, const CompileSettings& settings);
+  ~SourceCompile();
+  SourceCompile(const SourceCompile&) = delete;
+  SourceCompile& operator=(const SourceCompile&) = delete;
+
+  /// Opens the source, a DOS name (".MUS" is added when the last part of the
+  /// path has no dot); "-" is standard input, read whole into memory first,
+  /// and named STDIN in the log. Writes "- Opening NAME"; false after the
+  /// one error line (not found, cannot be opened, too large).
+  bool Open(std::string source_name);
+  /// Opens a source held in memory (an editor's buffer) under the name given,
+  /// as a file holding the bytes would be; nothing is saved.
+  void OpenText(std::string name, std::string_view text);
+
+  /// The host path where the open found the source; empty for standard input
+  /// or a text in memory, or when it found none.
+  const std::string& found_at() const;
+  /// The source's name as the compile formed it (its default extension
+  /// added), or standard input's name.
+  const std::string& name() const;
+  /// True when the source is standard input (its bytes are
+  /// platform::StandardInputBytes()).
+  bool from_standard_input() const;
+
+  /// A line of the log, and a finding, of a step run between Open and Run
+  /// (an import): a warning counts for -Werror as the compile's own.
+  void Log(std::string_view line);
+  void Find(const KeptDiagnostic& finding);
+  /// The target's log and findings (null: the checks do not run).
+  bool diagnosing() const;
+
+  /// Reads `text`, a ".MUS" source made from the tune of another kind that
+  /// was opened, in place of the source's own bytes.
+  void ReadInstead(std::string text);
+
+  /// The passes, then the ".PLW" where the settings say (without a save the
+  /// log has no "* Saving" line). True when target entries 1..count hold the
+  /// music and the file is written; false after exactly one error line, the
+  /// count unchanged.
+  bool Run();
+
+ private:
+  bool opened_ = false;
 };
-/// Called with the log window set, after the compile's "- Opening" line, with
-/// the source name as the compile formed it and the host path where its open
-/// found the file, or standard input's name (and no path), whose bytes are
-/// then loaded.
-using SourceImporter = ImportResult (*)(const std::string& source_name,
-                                        const std::string& host_path, std::string* text);
-void SetSourceImporter(SourceImporter importer);
-/// The ".MUS" text that the last compile read in place of its source, or
-/// null when it read the source itself.
-const std::string* ImportedSourceText();
-/// CompileSourceInto for a source held in memory (an editor's buffer): the
-/// bytes compiled as a file holding them would be, with the same log lines
-/// and diagnostics, "- Opening " naming `name`; nothing is read from disk and
-/// nothing saved. PhaseLine and the label table are this compile's.
-bool CompileText(std::string name, std::string_view text, PlimaPhase* table, uint16_t* count);
+
+/// A compile from one entry: Open, then Run.
+bool CompileMusic(std::string source_name, const CompileTarget& target,
+                  const CompileSettings& settings);
+/// A compile of a source held in memory (an editor's buffer): the bytes
+/// compiled as a file holding them would be, with the same log lines and
+/// diagnostics, "- Opening " naming `name`; nothing is read from disk and
+/// nothing saved.
+bool CompileText(std::string name, std::string_view text, const CompileTarget& target,
+                 bool werror = false);
 
 /// The default-extension rule: ".MUS" after a name whose last part (after
 /// the last \, / or :) has no dot, so ..\SONG and ./SONG become SONG.MUS in
 /// their folders while SONG. and SONG.TXT stay; the name is cut to 255
 /// characters before and after.
 std::string WithDefaultExtension(std::string name);
-
-/// The host path at which the last compile found its source on the disk;
-/// empty when it found none or read standard input. What an editor opens.
-const std::string& SourceFoundAt();
+/// True when the name, with its default extension, fits that cut (a DOS
+/// string of 255 characters): a longer one would name another file.
+bool SourceNameFits(std::string_view name);

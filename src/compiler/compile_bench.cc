@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "compiler/compile.h"
+#include "compiler/compile_fixture_test.h"
 #include "platform/pc/text_console.h"
-#include "player/phase_table.h"
 #include "testing/scratch_dir.h"
 #include "tune/phase.h"
 
@@ -57,7 +57,7 @@ struct Sources {
   size_t big_bytes = 0;
   Sources() {
     platform::ResetTextConsole();
-    AllocatePhaseTable();
+    compile_fixture::Clear();
     const fs::path demo = fs::path(__FILE__).parent_path() / "testdata" / "demo.mus";
     fs::copy_file(demo, "DEMO.MUS");
     ScratchDir::Put("TUNE2000.MUS", Tune2000());
@@ -74,9 +74,9 @@ Sources& TheSources() {
 void Compile(benchmark::State& state, const std::string& name, int phases) {
   TheSources();
   for (auto _ : state) {
-    if (!CompileSource(name)) state.SkipWithError("the compile failed");
+    if (!compile_fixture::Compile(name)) state.SkipWithError("the compile failed");
   }
-  if (PhaseCount != phases) state.SkipWithError("wrong phase count");
+  if (compile_fixture::count != phases) state.SkipWithError("wrong phase count");
 }
 
 void BM_CompileDemo(benchmark::State& state) { Compile(state, "DEMO.MUS", 14); }

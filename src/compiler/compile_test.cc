@@ -1,14 +1,15 @@
 #include "compiler/compile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "compiler/compile_fixture_test.h"
 #include "platform/pc/text_console.h"
 #include "platform/pc/video.h"
-#include "player/phase_table.h"
 #include "testing/console_log.h"
 #include "testing/scratch_dir.h"
 #include "tune/phase.h"
@@ -44,7 +45,7 @@ class CompileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::ResetTextConsole();
-    AllocatePhaseTable();
+    compile_fixture::Clear();
     ConsoleLog::Start();
   }
   void TearDown() override { ConsoleLog::Stop(); }
@@ -74,9 +75,9 @@ class CompileTest : public ::testing::Test {
   }
 
   static void ExpectPhases(const std::vector<PlimaPhase>& phases) {
-    ASSERT_EQ(PhaseCount, phases.size());
+    ASSERT_EQ(compile_fixture::count, phases.size());
     for (size_t i = 0; i < phases.size(); ++i) {
-      EXPECT_EQ(Show(PhaseTable[i + 1]), Show(phases[i])) << "phase " << i + 1;
+      EXPECT_EQ(Show(compile_fixture::table[i + 1]), Show(phases[i])) << "phase " << i + 1;
     }
   }
 
@@ -99,18 +100,18 @@ TEST_F(CompileTest, GoldenFiles) {
   for (const auto& c : cases) {
     const std::string source = ScratchDir::Get(c.source);
     ScratchDir::Put(c.put_as, source);
-    EXPECT_TRUE(CompileSource(c.compile_name)) << c.compile_name;
+    EXPECT_TRUE(compile_fixture::Compile(c.compile_name)) << c.compile_name;
     const std::string golden = ScratchDir::Get(kTestData / c.golden);
     ASSERT_FALSE(golden.empty()) << c.golden;
     EXPECT_EQ(ScratchDir::Get(c.output), golden) << c.compile_name;
-    EXPECT_EQ(PhaseCount, (golden.size() - 19) / 4) << c.compile_name;
+    EXPECT_EQ(compile_fixture::count, (golden.size() - 19) / 4) << c.compile_name;
     EXPECT_EQ(ScratchDir::Get(c.put_as), source) << "the source is left as it was";
   }
 }
 
 TEST_F(CompileTest, DemoLogInTheLogWindow) {
   ScratchDir::Put("demo.mus", ScratchDir::Get(kDemo));
-  ASSERT_TRUE(CompileSource("DEMO.MUS"));
+  ASSERT_TRUE(compile_fixture::Compile("DEMO.MUS"));
   const std::string expected[] = {
       "- Opening DEMO.MUS",
       "- Pass 1: Building Label Table.",
@@ -137,7 +138,7 @@ TEST_F(CompileTest, DemoLogInTheLogWindow) {
 
 TEST_F(CompileTest, DemoWithAnUndefinedLabelStopsAtLineTen) {
   ScratchDir::Put("DEMO.MUS", ScratchDir::Get(kTestData / "demo_topp.mus"));
-  EXPECT_FALSE(CompileSource("DEMO"));
+  EXPECT_FALSE(compile_fixture::Compile("DEMO"));
   const std::string expected[] = {
       "- Opening DEMO.MUS",
       "- Pass 1: Building Label Table.",
@@ -149,7 +150,7 @@ TEST_F(CompileTest, DemoWithAnUndefinedLabelStopsAtLineTen) {
     const std::string text = expected[row - 7];
     EXPECT_EQ(ScreenRow(row, 3, 78), text + std::string(76 - text.size(), ' ')) << "row " << row;
   }
-  EXPECT_EQ(PhaseCount, 0);
+  EXPECT_EQ(compile_fixture::count, 0);
   EXPECT_FALSE(fs::exists("DEMO.PLW"));
   ExpectWholeScreenWindow();
 }
@@ -219,7 +220,7 @@ std::vector<CompileCase> CompileCases() {
       {"forward and backward jumps",
        ":BACK\n4C 1\nJMP :FWD\nJMP :BACK\n:FWD\nENDPLW\n",
        {Note(4, 1, 1), Ctl(4, 4), Ctl(4, 1), Ctl(1, 0)}},
-      {"a label on the last line is PhaseCount + 1",
+      {"a label on the last line is compile_fixture::count + 1",
        "JMP :END\n4C 1\n:END",
        {Ctl(4, 3), Note(4, 1, 1)}},
       {"a label line compiles nothing else", ":TOP 4C 4\nJMP :TOP\n", {Ctl(4, 1)}},
@@ -294,12 +295,12 @@ std::vector<CompileCase> CompileCases() {
 TEST_F(CompileTest, CompileCases) {
   for (const CompileCase& c : CompileCases()) {
     SCOPED_TRACE(c.what);
-    AllocatePhaseTable();
+    compile_fixture::Clear();
     ConsoleLog::Clear();
     fs::remove("TUNE.PLW");
     ScratchDir::Put("TUNE.MUS", c.source);
 
-    const bool ok = CompileSource("TUNE");
+    const bool ok = compile_fixture::Compile("TUNE");
     const std::vector<std::string> log = LogLines();
     ASSERT_GE(log.size(), 1u);
     EXPECT_EQ(log[0], "- Opening TUNE.MUS");
@@ -315,30 +316,40 @@ TEST_F(CompileTest, CompileCases) {
       int errors = 0;
       for (const std::string& line : log) errors += line.starts_with("! ERROR: ");
       EXPECT_EQ(errors, 1);
-      EXPECT_EQ(PhaseCount, 0);
+      EXPECT_EQ(compile_fixture::count, 0);
       EXPECT_FALSE(fs::exists("TUNE.PLW"));
     }
   }
 }
 
 TEST_F(CompileTest, OpeningErrors) {
-  EXPECT_FALSE(CompileSource("NOPE"));
+  EXPECT_FALSE(compile_fixture::Compile("NOPE"));
   EXPECT_EQ(LogLines(),
             (std::vector<std::string>{"- Opening NOPE.MUS", "! ERROR: File NOPE.MUS not found."}));
   ExpectWholeScreenWindow();
 
-  // A folder is no file.
+  // A folder or a FIFO is no file, and the line says what it is.
   fs::create_directory("SONG.MUS");
-  ConsoleLog::Clear();
-  EXPECT_FALSE(CompileSource("SONG"));
-  EXPECT_EQ(LogLines().back(), "! ERROR: File SONG.MUS not found.");
+  ASSERT_EQ(mkfifo("PIPE.MUS", 0600), 0);
+  const struct {
+    const char* source;
+    const char* line;
+  } cases[] = {
+      {"SONG", "! ERROR: File SONG.MUS is a folder, not a file"},
+      {"PIPE", "! ERROR: File PIPE.MUS is a FIFO, not a file"},
+  };
+  for (const auto& c : cases) {
+    ConsoleLog::Clear();
+    EXPECT_FALSE(compile_fixture::Compile(c.source));
+    EXPECT_EQ(LogLines().back(), c.line);
+  }
 }
 
 TEST_F(CompileTest, FileThatCannotBeOpened) {
   ScratchDir::Put("LOCKED.MUS", "4C 1\n");
   fs::permissions("LOCKED.MUS", fs::perms::none);
   if (!ScratchDir::Get("LOCKED.MUS").empty()) GTEST_SKIP() << "permissions do not bind this user";
-  EXPECT_FALSE(CompileSource("LOCKED"));
+  EXPECT_FALSE(compile_fixture::Compile("LOCKED"));
   EXPECT_EQ(LogLines().back(), "! ERROR: Cannot open File LOCKED.MUS");
   ExpectWholeScreenWindow();
 }
@@ -365,7 +376,9 @@ TEST_F(CompileTest, ARecompileRefusesASourceAboveItsBound) {
     std::vector<PlimaPhase> table(kPhaseTableSize, PlimaPhase{});
     uint16_t count = 7;
     ConsoleLog::Clear();
-    EXPECT_EQ(CompileSourceInto("TUNE", table.data(), &count), c.compiled);
+    EXPECT_EQ(CompileMusic("TUNE", {.table = table.data(), .count = &count},
+                           {.output = {}, .max_source_bytes = kMaxRecompileSourceBytes}),
+              c.compiled);
     if (c.compiled) {
       EXPECT_EQ(count, 1);
       EXPECT_EQ(LogLines().back(), "- Ready.");
@@ -400,7 +413,7 @@ TEST_F(CompileTest, DefaultExtensionWhenTheLastPartHasNoDot) {
   for (const auto& c : cases) {
     ConsoleLog::Clear();
     fs::remove(c.output);
-    EXPECT_TRUE(CompileSource(c.name)) << c.name;
+    EXPECT_TRUE(compile_fixture::Compile(c.name)) << c.name;
     EXPECT_EQ(LogLines().front(), c.opening);
     EXPECT_EQ(ScratchDir::Get(c.output).size(), 23u) << c.output;
   }
@@ -408,19 +421,19 @@ TEST_F(CompileTest, DefaultExtensionWhenTheLastPartHasNoDot) {
 
 TEST_F(CompileTest, UnwritableOutputFailsAndLeavesNoFile) {
   ScratchDir::Put("TUNE.MUS", "4C 1\nENDPLW\n");
-  ASSERT_TRUE(CompileSource("TUNE"));
-  ASSERT_EQ(PhaseCount, 2);
+  ASSERT_TRUE(compile_fixture::Compile("TUNE"));
+  ASSERT_EQ(compile_fixture::count, 2);
   fs::remove("TUNE.PLW");
   fs::create_directory("TUNE.PLW");  // the name is taken by a folder
   ScratchDir::Put("TUNE.MUS", "4C 1\n");
   ConsoleLog::Clear();
 
-  EXPECT_FALSE(CompileSource("TUNE"));
+  EXPECT_FALSE(compile_fixture::Compile("TUNE"));
   EXPECT_EQ(LogLines(),
             (std::vector<std::string>{"- Opening TUNE.MUS", "- Pass 1: Building Label Table.",
                                       "- Pass 2: Building Code.", "* Saving TUNE.PLW",
                                       "! ERROR: Cannot write File TUNE.PLW"}));
-  EXPECT_EQ(PhaseCount, 2) << "unchanged by a failed compile";
+  EXPECT_EQ(compile_fixture::count, 2) << "unchanged by a failed compile";
   ExpectWholeScreenWindow();
   EXPECT_TRUE(fs::is_empty("TUNE.PLW"));
   int entries = 0;
@@ -441,7 +454,7 @@ TEST_F(CompileTest, AnOutputThatIsItsSourceIsRefused) {
   };
   for (const auto& c : cases) {
     ConsoleLog::Clear();
-    EXPECT_FALSE(CompileSource(c.name)) << c.name;
+    EXPECT_FALSE(compile_fixture::Compile(c.name)) << c.name;
     const std::vector<std::string> log = LogLines();
     EXPECT_EQ(log.size(), 2u) << "the check comes before pass 1";
     EXPECT_EQ(log.back(), c.error);
@@ -458,7 +471,7 @@ TEST_F(CompileTest, ReadErrorIsReported) {
   // Reading this file at offset 0 fails with an I/O error.
   fs::create_symlink("/proc/self/mem", "BAD.MUS");
   if (!fs::is_regular_file("BAD.MUS")) GTEST_SKIP() << "no /proc/self/mem";
-  EXPECT_FALSE(CompileSource("BAD"));
+  EXPECT_FALSE(compile_fixture::Compile("BAD"));
   EXPECT_EQ(LogLines(),
             (std::vector<std::string>{"- Opening BAD.MUS", "- Pass 1: Building Label Table.",
                                       "! ERROR: Cannot read File BAD.MUS"}));

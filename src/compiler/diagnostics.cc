@@ -6,8 +6,7 @@
 
 namespace {
 
-DiagnosticSink sink = nullptr;
-bool warnings_are_errors = false;
+std::vector<KeptDiagnostic>* kept_list = nullptr;
 uint32_t warnings = 0;
 
 constexpr std::string_view kKindNames[] = {"error", "warning", "note"};
@@ -25,18 +24,25 @@ void OrderDiagnostics(std::vector<KeptDiagnostic>* kept) {
       [&](const KeptDiagnostic& a, const KeptDiagnostic& b) { return order(a) < order(b); });
 }
 
-void SetDiagnosticSink(DiagnosticSink s) { sink = s; }
-bool Diagnosing() { return sink != nullptr; }
+void BeginDiagnostics(std::vector<KeptDiagnostic>* findings) {
+  kept_list = findings;
+  warnings = 0;
+}
+
+bool Diagnosing() { return kept_list != nullptr; }
 
 void Diagnose(DiagnosticKind kind, uint32_t line, uint32_t column, std::string_view text) {
   if (kind == DiagnosticKind::kWarning) ++warnings;
-  if (sink != nullptr) sink(Diagnostic{kind, line, column, text});
+  if (kept_list != nullptr)
+    kept_list->push_back(KeepDiagnostic(Diagnostic{kind, line, column, text}));
 }
 
-void SetWarningsAreErrors(bool on) { warnings_are_errors = on; }
-bool WarningsAreErrors() { return warnings_are_errors; }
+void DiagnoseKept(const KeptDiagnostic& kept) {
+  if (kept.kind == DiagnosticKind::kWarning) ++warnings;
+  if (kept_list != nullptr) kept_list->push_back(kept);
+}
+
 uint32_t WarningCount() { return warnings; }
-void ResetDiagnosticCounts() { warnings = 0; }
 
 std::string FormatDiagnostic(std::string_view file, const Diagnostic& d) {
   std::string out(file);

@@ -5,9 +5,9 @@
 // no file name and no column. A diagnostic is an extra channel: a kind
 // (error, warning, note), the line (1-based, every physical line counted) and
 // the column of the word concerned (1-based, in bytes of the line as read, a
-// tab counting one), and a text that says what happened. The compile hands
-// every diagnostic to the sink installed; without one (the console) nothing
-// is built, so a compile for the console costs what it always did.
+// tab counting one), and a text that says what happened. A compile keeps
+// every diagnostic in the list its target gives; without one (the console)
+// nothing is built, so a compile for the console costs what it always did.
 #pragma once
 
 #include <cstdint>
@@ -23,8 +23,6 @@ struct Diagnostic {
   uint32_t column;  // 0: no column
   std::string_view text;
 };
-
-using DiagnosticSink = void (*)(const Diagnostic& diagnostic);
 
 /// A diagnostic kept past its compile, its text in UTF-8 as it is shown.
 struct KeptDiagnostic {
@@ -42,19 +40,17 @@ KeptDiagnostic KeepDiagnostic(const Diagnostic& diagnostic);
 /// file last.
 void OrderDiagnostics(std::vector<KeptDiagnostic>* kept);
 
-/// Installs the sink (null: none, the start).
-void SetDiagnosticSink(DiagnosticSink sink);
-/// True while a sink is installed: the checks run only then.
+/// The running compile's list (null: none, and the checks do not run), and
+/// its warnings counted from 0. Set by the compile for its own time.
+void BeginDiagnostics(std::vector<KeptDiagnostic>* findings);
+/// True while a compile keeps its diagnostics: the checks run only then.
 bool Diagnosing();
-/// Hands one diagnostic to the sink and counts it.
+/// Keeps one diagnostic of the running compile, and counts a warning.
 void Diagnose(DiagnosticKind kind, uint32_t line, uint32_t column, std::string_view text);
-
-/// -Werror: a compile that gave a warning fails (before its file is saved).
-void SetWarningsAreErrors(bool on);
-bool WarningsAreErrors();
-/// Warnings given since the last reset (the compile resets at its start).
+/// Keeps one that was made before (an import's), and counts a warning.
+void DiagnoseKept(const KeptDiagnostic& kept);
+/// Warnings given in the running compile.
 uint32_t WarningCount();
-void ResetDiagnosticCounts();
 
 /// The GNU form: "FILE:LINE:COLUMN: KIND: TEXT", "FILE:LINE: KIND: TEXT"
 /// without a column, "FILE: KIND: TEXT" without a line.

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "compiler/compile.h"
+#include "compiler/compile_fixture_test.h"
 #include "platform/pc/text_console.h"
-#include "player/phase_table.h"
 #include "testing/scratch_dir.h"
 #include "tune/phase.h"
 
@@ -22,11 +22,15 @@ namespace fs = std::filesystem;
 // "; expect: LINE:COLUMN: KIND: TEXT" (comments, so the compile skips them).
 const fs::path kCorpus = fs::path(DEZAZUR_SOURCE_DIR) / "src/compiler/testdata/diagnostics";
 
-std::vector<std::string> given;
-// As the batch modes print them, without the file name.
-void Collect(const Diagnostic& d) {
-  const std::string text = FormatDiagnostic("", d);
-  given.push_back(text.substr(text[0] == ':' ? 1 : 0));
+// The findings of the last compile as the batch modes print them, without
+// the file name.
+std::vector<std::string> Given() {
+  std::vector<std::string> given;
+  for (const KeptDiagnostic& k : compile_fixture::findings) {
+    const std::string text = FormatDiagnostic("", Diagnostic{k.kind, k.line, k.column, k.text});
+    given.push_back(text.substr(text[0] == ':' ? 1 : 0));
+  }
+  return given;
 }
 
 std::vector<std::string> Expected(const fs::path& source) {
@@ -43,13 +47,7 @@ class DiagnosticsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::ResetTextConsole();
-    AllocatePhaseTable();
-    given.clear();
-    SetDiagnosticSink(Collect);
-  }
-  void TearDown() override {
-    SetDiagnosticSink(nullptr);
-    SetWarningsAreErrors(false);
+    compile_fixture::Clear();
   }
   ScratchDir dir_;
 };
@@ -67,8 +65,9 @@ TEST_F(DiagnosticsTest, TheCorpusGivesWhatEachSourceExpects) {
     const bool fails = std::any_of(expected.begin(), expected.end(), [](const std::string& e) {
       return e.find(": error: ") != std::string::npos;
     });
-    EXPECT_EQ(CompileSource("TUNE.MUS"), !fails);
+    EXPECT_EQ(compile_fixture::Compile("TUNE.MUS"), !fails);
     // The order among a line's diagnostics is the checks'; compare as sets.
+    std::vector<std::string> given = Given();
     std::sort(expected.begin(), expected.end());
     std::sort(given.begin(), given.end());
     EXPECT_EQ(given, expected);
@@ -77,11 +76,11 @@ TEST_F(DiagnosticsTest, TheCorpusGivesWhatEachSourceExpects) {
 
 TEST_F(DiagnosticsTest, TheDemoTuneHasItsTwoQuirks) {
   fs::copy_file(fs::path(DEZAZUR_SOURCE_DIR) / "src/compiler/testdata/demo.mus", "TUNE.MUS");
-  EXPECT_TRUE(CompileSource("TUNE.MUS"));
-  EXPECT_EQ(given, (std::vector<std::string>{
-                       "15:4: warning: length missing: 1 used",
-                       "12:1: warning: code after JMP is never played: no jump reaches it",
-                   }));
+  EXPECT_TRUE(compile_fixture::Compile("TUNE.MUS"));
+  EXPECT_EQ(Given(), (std::vector<std::string>{
+                         "15:4: warning: length missing: 1 used",
+                         "12:1: warning: code after JMP is never played: no jump reaches it",
+                     }));
 }
 
 TEST_F(DiagnosticsTest, CleanTunesGiveNoWarnings) {
@@ -92,9 +91,9 @@ TEST_F(DiagnosticsTest, CleanTunesGiveNoWarnings) {
     SetUp();
     fs::copy_file(fs::path(DEZAZUR_SOURCE_DIR) / "examples" / name, "TUNE.MUS",
                   fs::copy_options::overwrite_existing);
-    EXPECT_TRUE(CompileSource("TUNE.MUS"));
+    EXPECT_TRUE(compile_fixture::Compile("TUNE.MUS"));
     std::vector<std::string> warnings;
-    for (const std::string& g : given) {
+    for (const std::string& g : Given()) {
       if (g.find(": note: ") == std::string::npos) warnings.push_back(g);
     }
     EXPECT_EQ(warnings, std::vector<std::string>{});
@@ -103,17 +102,17 @@ TEST_F(DiagnosticsTest, CleanTunesGiveNoWarnings) {
 
 TEST_F(DiagnosticsTest, WarningsAsErrorsFailTheCompileBeforeTheSave) {
   ScratchDir::Put("TUNE.MUS", "SPEED fats\n4C 4\n");
-  SetWarningsAreErrors(true);
-  EXPECT_FALSE(CompileSource("TUNE.MUS"));
+  compile_fixture::settings.werror = true;
+  EXPECT_FALSE(compile_fixture::Compile("TUNE.MUS"));
   EXPECT_FALSE(fs::exists("TUNE.PLW"));
-  EXPECT_EQ(PhaseCount, 0);
-  ASSERT_EQ(given.size(), 2u);
-  EXPECT_EQ(given[1], " error: warnings treated as errors (-Werror)");
+  EXPECT_EQ(compile_fixture::count, 0);
+  ASSERT_EQ(Given().size(), 2u);
+  EXPECT_EQ(Given()[1], " error: warnings treated as errors (-Werror)");
   // A tune without warnings compiles as ever.
-  given.clear();
+  compile_fixture::findings.clear();
   ScratchDir::Put("TUNE.MUS", "SPEED fast\n4C 4\n");
-  EXPECT_TRUE(CompileSource("TUNE.MUS"));
-  EXPECT_TRUE(given.empty());
+  EXPECT_TRUE(compile_fixture::Compile("TUNE.MUS"));
+  EXPECT_TRUE(Given().empty());
 }
 
 TEST(FormatDiagnosticTest, TheGnuForms) {

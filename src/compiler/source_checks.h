@@ -15,10 +15,12 @@
 #include <cstdint>
 #include <string_view>
 
+#include "compiler/source_lines.h"
 #include "tune/phase.h"
 
-/// A compile starts: forgets the last one's labels and blocks.
-void BeginChecks();
+/// A compile starts: forgets the last one's labels and blocks; the checks
+/// read the line's words from the compile's own `lines`.
+void BeginChecks(SourceLines* lines);
 /// Pass 1: the label word (upper case) defined on the line.
 void CheckLabelDefinition(std::string_view line_text, uint32_t line, std::string_view word);
 /// Pass 2: a line with words that compiles to nothing: a label line, or a
@@ -30,8 +32,8 @@ void CheckStatement(std::string_view line_text, uint32_t line, uint16_t index,
 /// The end of pass 2 when a Ctrl-Z byte ended the source with bytes after
 /// it: the line and column of the mark, and how many bytes it hides.
 void CheckEndMark(uint32_t line, uint32_t column, uint64_t bytes_after);
-/// The end of pass 2: phases 1..count of the table, PhaseLine filled.
-void FinishChecks(const PlimaPhase* table, uint16_t count);
+/// The end of pass 2: phases 1..count of the table, and the line of each.
+void FinishChecks(const PlimaPhase* table, uint16_t count, const uint32_t* lines);
 
 /// The column (1-based, in bytes) of word k (1-based) of the line as
 /// SplitLine splits it; for a word past the last, the column one blank after

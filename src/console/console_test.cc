@@ -15,6 +15,7 @@
 #include "console/screen_layout.h"
 #include "machine/source_name.h"
 #include "machine/start.h"
+#include "machine/tune_load.h"
 #include "platform/pc/cp437.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/pc_seams.h"

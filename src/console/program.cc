@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "compiler/tune_source.h"
+#include "machine/tune_load.h"
 #include "machine/clock.h"
 #include "machine/source_name.h"
 #include "console/command_loop.h"
@@ -97,8 +97,7 @@ void RunProgram(char** argv, const ConsoleRun& options) {
   StartModules();
 
   SetProgramCredits();
-  SetImportSettings(options.import);
-  InstallTuneImport();
+  SetRunImportSettings(options.import);
   if (platform::ParamCount() == 0) {
     ShowCredits();
     UsageError("Missing source file name.");

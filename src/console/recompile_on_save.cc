@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <string>
+#include <vector>
 
 #include "compiler/compile.h"
-#include "compiler/tune_source.h"
+#include "compiler/log_window.h"
 #include "machine/source_name.h"
+#include "machine/tune_load.h"
 #include "platform/files/dos_path.h"
 #include "platform/files/file_watch.h"
 #include "platform/files/standard_input.h"
@@ -60,7 +62,7 @@ void ClearLog() {
 bool StartRecompileOnSave(bool compiled) {
   compiles = 1;
   // A .PLW file or standard input has no source to compile again.
-  if (platform::IsStandardInput(SourceName) || IsMusicFileName(SourceName)) {
+  if (platform::IsStandardInput(SourceName) || IsMusicFileSource(SourceName)) {
     Show("Watch: only a .MUS file is watched");
     return false;
   }
@@ -97,13 +99,34 @@ bool TakeSave() {
   return saved.exchange(false);
 }
 
+namespace {
+
+// The recompile of the source, with the recompile's bound on its size, in
+// the log window; its .PLW beside it.
+bool RecompileInto(PlimaPhase* table, uint16_t* count, uint32_t* lines,
+                   std::vector<LabelEntry>* labels) {
+  const CompileTarget target{
+      .table = table, .count = count, .phase_lines = lines, .labels = labels};
+  return LoadTuneInto(SourceName, target,
+                      {.compile = {.output = {}, .max_source_bytes = kMaxRecompileSourceBytes},
+                       .import = RunImportSettings()});
+}
+
+}  // namespace
+
 bool RecompileWhilePlaying() {
   ++compiles;
   ClearLog();
   std::fill(std::begin(scratch), std::end(scratch), PlimaPhase{});
   uint16_t count = 0;
-  const bool compiled = CompileSourceInto(SourceName, scratch, &count);
-  if (compiled) ReplaceTune(scratch, count);
+  static uint32_t lines[kPhaseTableSize];
+  static std::vector<LabelEntry> labels;
+  const bool compiled = RecompileInto(scratch, &count, lines, &labels);
+  if (compiled) {
+    ReplaceTune(scratch, count);
+    std::copy(std::begin(lines), std::end(lines), PhaseLine);
+    RunLabels = labels;
+  }
   ShowResult(compiled, count, true);
   return compiled;
 }
@@ -112,7 +135,7 @@ bool RecompileBeforePlaying() {
   ++compiles;
   ClearLog();
   // Nothing plays yet: straight into PhaseTable, with the recompile's bound.
-  const bool compiled = CompileSourceInto(SourceName, PhaseTable, &PhaseCount);
+  const bool compiled = RecompileInto(PhaseTable, &PhaseCount, PhaseLine, &RunLabels);
   ShowResult(compiled, PhaseCount, false);
   return compiled;
 }

@@ -4,33 +4,36 @@
 #include <cstdio>
 #include <string_view>
 
-#include "compiler/compile.h"
 #include "compiler/diagnostics.h"
-#include "compiler/log_lines.h"
 #include "importers/melody.h"
 #include "importers/play_reader.h"
 #include "importers/rtttl_reader.h"
 #include "importers/source_kind.h"
 #include "importers/tune_text.h"
 #include "platform/files/binary_file.h"
-#include "platform/files/dos_path.h"
-#include "platform/files/standard_input.h"
 
 namespace {
 
-ImportSettings settings;
-
 // The import's one error: the log line and the diagnostic (at its place in a
 // text source).
-ImportResult Refuse(const SourceError& e) {
-  Diagnose(DiagnosticKind::kError, e.line, e.column, e.text);
+ImportedTune Refuse(ImportedTune made, const SourceError& e) {
+  made.ok = false;
+  made.made = false;
+  made.findings.push_back(
+      KeepDiagnostic(Diagnostic{DiagnosticKind::kError, e.line, e.column, e.text}));
   std::string where;
   if (e.line != 0) where = " in line " + std::to_string(e.line);
-  Fail("! ERROR: " + e.text + where);
-  return ImportResult::kFailed;
+  made.log.push_back("! ERROR: " + e.text + where);
+  return made;
 }
 
-ImportResult Refuse(std::string text) { return Refuse(SourceError{0, 0, std::move(text)}); }
+ImportedTune Refuse(ImportedTune made, std::string text) {
+  return Refuse(std::move(made), SourceError{0, 0, std::move(text)});
+}
+
+void Find(ImportedTune* made, DiagnosticKind kind, std::string_view text) {
+  made->findings.push_back(KeepDiagnostic(Diagnostic{kind, 0, 0, text}));
+}
 
 // One comment line of the made source: a control character from the file (a
 // line end in its name or a ringtone's, the Ctrl-Z that ends a source) would
@@ -44,7 +47,7 @@ std::string Comment(std::string_view text) {
   return line + '\n';
 }
 
-MelodyRead ReadKind(SourceKind kind, std::string_view bytes) {
+MelodyRead ReadKind(SourceKind kind, std::string_view bytes, const ImportSettings& settings) {
   switch (kind) {
     case SourceKind::kMidi:
       return ReadMidi(bytes, settings.midi);
@@ -57,76 +60,66 @@ MelodyRead ReadKind(SourceKind kind, std::string_view bytes) {
   }
 }
 
-ImportResult ImportTune(const std::string& source_name, const std::string& host_path,
-                        std::string* text) {
-  const bool from_stdin = platform::IsStandardInput(source_name);
-  std::string file_bytes;
-  std::string_view bytes;
-  SourceKind kind = from_stdin ? SourceKind::kUnknown : SourceKindOfName(source_name);
-  if (kind != SourceKind::kMus) {
-    if (from_stdin) {
-      bytes = platform::StandardInputBytes();
-    } else {
-      // A first read of what most tunes fit in, a second for the rest: the
-      // reader fills what it is allowed to before it reads.
-      bool whole = false;
-      std::string why;
-      for (size_t allowed : {size_t{64} << 10, kMaxImportBytes + 1}) {
-        if (!platform::ReadByteFile(host_path, allowed, &file_bytes, &whole, &why)) {
-          return Refuse("cannot read the file: " + why);
-        }
-        if (whole) break;
-      }
-      bytes = file_bytes;
-    }
-    if (kind == SourceKind::kUnknown) kind = SourceKindOfBytes(bytes);
+}  // namespace
+
+bool ReadImportFile(const std::string& host_path, std::string* bytes, std::string* why) {
+  // A first read of what most tunes fit in, a second for the rest: the
+  // reader fills what it is allowed to before it reads.
+  bool whole = false;
+  for (size_t allowed : {size_t{64} << 10, kMaxImportBytes + 1}) {
+    if (!platform::ReadByteFile(host_path, allowed, bytes, &whole, why)) return false;
+    if (whole) break;
   }
+  return true;
+}
+
+ImportedTune ImportTune(std::string_view bytes, SourceKind kind, std::string_view shown,
+                        const ImportSettings& settings) {
+  ImportedTune made;
+  if (kind == SourceKind::kUnknown) kind = SourceKindOfBytes(bytes);
   if (kind == SourceKind::kMus) {
-    if (!settings.midi_option.empty()) return Refuse(settings.midi_option + " is for a MIDI file");
-    if (!settings.import_option.empty()) {
-      return Refuse(settings.import_option + " is for a tune from elsewhere (MIDI, RTTTL, PLAY)");
+    if (!settings.midi_option.empty()) {
+      return Refuse(std::move(made), settings.midi_option + " is for a MIDI file");
     }
-    return ImportResult::kNotImported;
+    if (!settings.import_option.empty()) {
+      return Refuse(std::move(made),
+                    settings.import_option + " is for a tune from elsewhere (MIDI, RTTTL, PLAY)");
+    }
+    return made;
   }
-  if (bytes.size() > kMaxImportBytes) return Refuse("the file is larger than 8 MB");
+  if (bytes.size() > kMaxImportBytes)
+    return Refuse(std::move(made), "the file is larger than 8 MB");
   if (kind != SourceKind::kMidi && !settings.midi_option.empty()) {
-    return Refuse(settings.midi_option + " is for a MIDI file");
+    return Refuse(std::move(made), settings.midi_option + " is for a MIDI file");
   }
-  Say("- Reading " + std::string(SourceKindName(kind)) + ".");
-  MelodyRead read = ReadKind(kind, bytes);
-  if (!read.ok()) return Refuse(read.error);
+  made.log.push_back("- Reading " + std::string(SourceKindName(kind)) + ".");
+  MelodyRead read = ReadKind(kind, bytes, settings);
+  if (!read.ok()) return Refuse(std::move(made), read.error);
   TuneSettings tune;
   tune.lowest = settings.lowest;
   tune.transpose_given = settings.transpose_given;
   tune.transpose = settings.transpose;
   if (settings.seconds > 0) tune.cut_tick = FirstTickFrom(settings.seconds);
-  const TuneText made = MakeTuneText(std::move(read.melody), tune);
-  for (const std::string& w : read.warnings) Diagnose(DiagnosticKind::kWarning, 0, 0, w);
-  for (const std::string& w : made.warnings) Diagnose(DiagnosticKind::kWarning, 0, 0, w);
-  for (const std::string& n : made.notes) Diagnose(DiagnosticKind::kNote, 0, 0, n);
-  if (!made.error.empty()) return Refuse(made.error);
+  const TuneText text = MakeTuneText(std::move(read.melody), tune);
+  for (const std::string& w : read.warnings) Find(&made, DiagnosticKind::kWarning, w);
+  for (const std::string& w : text.warnings) Find(&made, DiagnosticKind::kWarning, w);
+  for (const std::string& n : text.notes) Find(&made, DiagnosticKind::kNote, n);
+  if (!text.error.empty()) return Refuse(std::move(made), text.error);
 
   // The source: comments on where it came from and what was done, then the
   // statements.
-  const std::string shown =
-      from_stdin ? std::string(platform::kStandardInputShown) : platform::ShownName(source_name);
-  text->clear();
-  *text += Comment(shown + ", made into a .MUS source by DEZAZUR");
-  for (const std::string& h : read.header) *text += Comment(h);
-  for (const std::string& h : made.header) *text += Comment(h);
+  std::string& out = made.text;
+  out += Comment(std::string(shown) + ", made into a .MUS source by DEZAZUR");
+  for (const std::string& h : read.header) out += Comment(h);
+  for (const std::string& h : text.header) out += Comment(h);
   if (settings.seconds > 0) {
     char cut[64];
     std::snprintf(cut, sizeof cut, "cut at %g s (--seconds)", settings.seconds);
-    *text += Comment(cut);
+    out += Comment(cut);
   }
-  for (const std::string& w : read.warnings) *text += Comment("warning: " + w);
-  for (const std::string& w : made.warnings) *text += Comment("warning: " + w);
-  *text += made.statements;
-  return ImportResult::kImported;
+  for (const std::string& w : read.warnings) out += Comment("warning: " + w);
+  for (const std::string& w : text.warnings) out += Comment("warning: " + w);
+  out += text.statements;
+  made.made = true;
+  return made;
 }
-
-}  // namespace
-
-void SetImportSettings(const ImportSettings& s) { settings = s; }
-
-void InstallTuneImport() { SetSourceImporter(&ImportTune); }

@@ -1,15 +1,20 @@
 // Tunes from elsewhere as sources: a MIDI file, an RTTTL ringtone or BASIC
 // PLAY music, known by its extension or (standard input, a name of no known
-// extension) by its bytes, becomes a ".MUS" source text in memory, which the
-// compile then reads in place of the file (SetSourceImporter, compile.h). So
-// every mode takes such a file, with the compile's own log, diagnostics and
-// limits; the text opens with comments on where it came from and what the
-// conversion did, and every approximation is a warning of the diagnostics.
+// extension) by its bytes, becomes a ".MUS" source text in memory before the
+// compile, which then reads that text in place of the file
+// (SourceCompile::ReadInstead). So every mode takes such a file, with the
+// compile's own log, diagnostics and limits; the text opens with comments on
+// where it came from and what the conversion did, and every approximation is
+// a warning of the diagnostics.
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "compiler/diagnostics.h"
 #include "importers/midi_reader.h"
+#include "importers/source_kind.h"
 
 struct ImportSettings {
   MidiChoice midi;               // --channel, --track
@@ -24,12 +29,30 @@ struct ImportSettings {
   std::string import_option;
 };
 
-/// The settings of the imports from now on.
-void SetImportSettings(const ImportSettings& settings);
+/// What an import gives: the ".MUS" source made from the tune, or nothing
+/// (a ".MUS" source needs none), its log lines ("- Reading MIDI File.", the
+/// one error line "! ERROR: ...") and its findings (the error, and every
+/// approximation as a warning), in the order the compile would have shown
+/// them.
+struct ImportedTune {
+  bool ok = true;     // false: the import refused the tune (its error line last)
+  bool made = false;  // text holds the source made from the tune
+  std::string text;
+  std::vector<std::string> log;
+  std::vector<KeptDiagnostic> findings;
+};
 
-/// Installs the import in the compile: from now on every compile reads a
-/// tune of another kind through it.
-void InstallTuneImport();
+/// The tune in `bytes` (of the kind given; kUnknown: known by the bytes)
+/// made into a ".MUS" source, `shown` naming it in the made source's first
+/// comment. A ".MUS" source (kMus) gives nothing but is refused when an
+/// option for imports was given.
+ImportedTune ImportTune(std::string_view bytes, SourceKind kind, std::string_view shown,
+                        const ImportSettings& settings);
+
+/// Reads the file at the host path for an import: at most kMaxImportBytes +
+/// 1 bytes (a first read of what most tunes fit in, a second for the rest).
+/// False, with the reason, when it cannot be read.
+bool ReadImportFile(const std::string& host_path, std::string* bytes, std::string* why);
 
 /// The largest file an import reads.
 constexpr size_t kMaxImportBytes = 8u << 20;

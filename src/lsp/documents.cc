@@ -1,5 +1,6 @@
 #include "lsp/documents.h"
 
+#include <algorithm>
 #include <map>
 
 #include "lsp/positions.h"
@@ -59,7 +60,31 @@ void ReplaceText(Document& doc, size_t from, size_t to, std::string_view with) {
   if (to > doc.text.size()) to = doc.text.size();
   if (to < from) to = from;
   doc.text.replace(from, to - from, with);
-  IndexLines(doc);
+  // The index is mended around the change, not made again: a message of
+  // many changes (an editor's edit at many cursors) would read the whole
+  // text once for each. Whether a line begins at p depends on the bytes at
+  // p - 1 and p, so the starts from the line before the change up to one
+  // byte past the new bytes are found again; those after move with it.
+  // One pass over the new bytes, and the moved starts once.
+  std::vector<size_t>& starts = doc.line_starts;
+  const std::string& t = doc.text;
+  const size_t keep = static_cast<size_t>(
+      std::lower_bound(starts.begin() + 1, starts.end(), std::max<size_t>(from, 1)) -
+      starts.begin());  // starts[0, keep) lie before the change
+  const size_t high = std::min(from + with.size() + 1, t.size());
+  std::vector<size_t> found;
+  for (size_t p = std::max<size_t>(from, 1); p <= high; ++p) {
+    if (t[p - 1] == '\n' || (t[p - 1] == '\r' && (p == t.size() || t[p] != '\n'))) {
+      found.push_back(p);
+    }
+  }
+  const auto moved = std::upper_bound(starts.begin() + keep, starts.end(), to + 1);
+  std::vector<size_t> after(moved, starts.end());
+  const size_t grown = from + with.size(), shrunk = to;  // new = old - shrunk + grown
+  for (size_t& p : after) p = p - shrunk + grown;
+  starts.resize(keep);
+  starts.insert(starts.end(), found.begin(), found.end());
+  starts.insert(starts.end(), after.begin(), after.end());
 }
 
 }  // namespace lsp

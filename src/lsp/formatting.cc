@@ -47,7 +47,8 @@ bool IsStatementLine(std::string_view line, std::string_view first) {
   if (first.size() >= 2 && first[0] == ':') return true;
   static PlimaPhase table[kPhaseTableSize];
   uint16_t count = 0;
-  return CompileText("FORMAT", line, table, &count) && count == 1;
+  KeptLog log;
+  return CompileText("FORMAT", line, {.table = table, .count = &count, .log = &log}) && count == 1;
 }
 
 std::string LineEnd(const std::string& text) {

@@ -9,9 +9,30 @@ namespace {
 // A header line longer than this is no header of the protocol's.
 constexpr size_t kMaxHeaderLine = 1024;
 
+// A body longer than this is read past (64 MiB to 1 GiB); a length beyond it
+// is no client's, and reading past it would stall the server for good.
+constexpr uint64_t kMaxSkipBytes = uint64_t{1} << 30;
+
+constexpr std::string_view kLengthName = "content-length:";
+
 enum class LineResult { kLine, kEnd, kTooLong };
 
-// One header line without its CR LF (a lone LF ends it too).
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+// Where "Content-Length:" begins in the text (any case), or npos.
+size_t FindLengthName(std::string_view text) {
+  for (size_t at = 0; at + kLengthName.size() <= text.size(); ++at) {
+    size_t i = 0;
+    while (i < kLengthName.size() && Lower(text[at + i]) == kLengthName[i]) ++i;
+    if (i == kLengthName.size()) return at;
+  }
+  return std::string_view::npos;
+}
+
+// One header line without its CR LF (a lone LF ends it too). Of a line too
+// long only its last bytes are kept: when a broken frame's body (which ends
+// in no line end) runs into the next frame's header, that is where the
+// header stands.
 LineResult ReadHeaderLine(std::FILE* in, std::string* line) {
   line->clear();
   bool too_long = false;
@@ -19,21 +40,21 @@ LineResult ReadHeaderLine(std::FILE* in, std::string* line) {
     const int c = std::getc(in);
     if (c == EOF) return LineResult::kEnd;
     if (c == '\n') break;
-    if (line->size() < kMaxHeaderLine) {
-      line->push_back(static_cast<char>(c));
-    } else {
+    line->push_back(static_cast<char>(c));
+    if (line->size() > 2 * kMaxHeaderLine) {
+      line->erase(0, line->size() - kMaxHeaderLine);
       too_long = true;
     }
   }
   if (!line->empty() && line->back() == '\r') line->pop_back();
+  if (line->size() > kMaxHeaderLine) too_long = true;
   return too_long ? LineResult::kTooLong : LineResult::kLine;
 }
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
+    if (Lower(a[i]) != Lower(b[i])) return false;
   }
   return true;
 }
@@ -48,7 +69,19 @@ bool ParseLength(std::string_view text, uint64_t* length) {
     if (c < '0' || c > '9') return false;
     value = value * 10 + static_cast<uint64_t>(c - '0');
   }
+  if (value > kMaxSkipBytes) return false;
   *length = value;
+  return true;
+}
+
+// Reads and drops the bytes; false when the stream ends first.
+bool Skip(std::FILE* in, uint64_t length) {
+  char chunk[65536];
+  while (length > 0) {
+    const size_t n = std::fread(chunk, 1, length < sizeof chunk ? length : sizeof chunk, in);
+    if (n == 0) return false;
+    length -= n;
+  }
   return true;
 }
 
@@ -62,8 +95,19 @@ FrameResult ReadFrame(std::FILE* in, std::string* body, std::string* why) {
   size_t lines = 0;
   // Blank lines between frames are passed over.
   for (;;) {
-    const LineResult r = ReadHeaderLine(in, &line);
+    LineResult r = ReadHeaderLine(in, &line);
     if (r == LineResult::kEnd) return FrameResult::kEnd;
+    // After a frame whose body could not be passed over, its bytes come
+    // first: the next frame begins at its Content-Length, after them on the
+    // same line or on a line of its own.
+    if (!have_length) {
+      const size_t at = FindLengthName(line);
+      if (at != std::string::npos) {
+        line.erase(0, at);
+        r = LineResult::kLine;
+        broken = false;
+      }
+    }
     if (r == LineResult::kTooLong) {
       broken = true;
       *why = "a header line is longer than " + std::to_string(kMaxHeaderLine) + " bytes";
@@ -82,29 +126,28 @@ FrameResult ReadFrame(std::FILE* in, std::string* body, std::string* why) {
       continue;
     }
     if (EqualsIgnoringCase(std::string_view(line).substr(0, colon), "Content-Length")) {
-      if (!ParseLength(std::string_view(line).substr(colon + 1), &length)) {
-        if (!broken) *why = "Content-Length is not a number";
+      if (have_length) {
+        if (!broken) *why = "two Content-Length headers";
+        broken = true;
+      } else if (ParseLength(std::string_view(line).substr(colon + 1), &length)) {
+        have_length = true;
+      } else {
+        if (!broken) *why = "Content-Length is not a number up to " + std::to_string(kMaxSkipBytes);
         broken = true;
       }
-      have_length = true;
     }
   }
-  if (broken) return FrameResult::kBroken;
-  if (!have_length) {
+  if (!broken && !have_length) {
     *why = "a header without Content-Length";
     return FrameResult::kBroken;
   }
-  if (length > kMaxBodyBytes) {
+  if (broken || length > kMaxBodyBytes) {
     // Read past, in pieces: the stream stays in step for the next frame.
-    char chunk[65536];
-    uint64_t left = length;
-    while (left > 0) {
-      const size_t n = std::fread(chunk, 1, left < sizeof chunk ? left : sizeof chunk, in);
-      if (n == 0) return FrameResult::kEnd;
-      left -= n;
+    if (have_length && !Skip(in, length)) return FrameResult::kEnd;
+    if (!broken) {
+      *why = "a message of " + std::to_string(length) + " bytes, more than the " +
+             std::to_string(kMaxBodyBytes >> 20) + " MiB taken";
     }
-    *why = "a message of " + std::to_string(length) + " bytes, more than the " +
-           std::to_string(kMaxBodyBytes >> 20) + " MiB taken";
     return FrameResult::kBroken;
   }
   body->resize(length);

@@ -6,7 +6,10 @@
 // Content-Length matters; other headers (Content-Type) are read and passed
 // over. A header that cannot be read (no Content-Length, a number that is no
 // number, a header line of unbounded length) is a broken frame: the stream
-// is read on to the next empty line, so one bad frame costs only itself.
+// is read on to the next empty line and, when the length could be read,
+// past the body; else the next frame begins at the next "Content-Length:"
+// (after the lost body's bytes on their line, or at a line's start). So one
+// bad frame costs only itself.
 #pragma once
 
 #include <cstddef>
@@ -16,8 +19,9 @@
 
 namespace lsp {
 
-/// The largest body taken: a bigger one is read past and answered with an
-/// error (a tune is a few kilobytes; 64 MiB is far beyond any editor's).
+/// The largest body taken: a bigger one (up to 1 GiB, beyond which a length
+/// is a broken frame's) is read past and answered with an error (a tune is a
+/// few kilobytes; 64 MiB is far beyond any editor's).
 constexpr size_t kMaxBodyBytes = 64u << 20;
 
 enum class FrameResult {

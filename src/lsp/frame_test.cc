@@ -35,6 +35,8 @@ TEST(FrameTest, FramesAndBrokenFrames) {
     std::string bytes;
     std::vector<Read> frames;
   };
+  const std::string kGood = "Content-Length: 2\r\n\r\n{}";
+  const std::string kNoNumber = "Content-Length is not a number up to 1073741824";
   const Case cases[] = {
       {"one frame", "Content-Length: 2\r\n\r\n{}", {{R::kMessage, "{}"}, {R::kEnd, ""}}},
       {"two in a row, other headers passed over",
@@ -50,13 +52,47 @@ TEST(FrameTest, FramesAndBrokenFrames) {
        {{R::kBroken, "a header without Content-Length"}, {R::kMessage, "ok"}, {R::kEnd, ""}}},
       {"a length that is no number",
        "Content-Length: -5\r\n\r\n",
-       {{R::kBroken, "Content-Length is not a number"}, {R::kEnd, ""}}},
+       {{R::kBroken, kNoNumber}, {R::kEnd, ""}}},
       {"a header line without a colon",
        "Content-Length 5\r\n\r\n",
        {{R::kBroken, "a header line without a colon"}, {R::kEnd, ""}}},
       {"a header line of no end",
        "Content-Length: 1" + std::string(5000, '0') + "\r\n\r\n",
        {{R::kBroken, "a header line is longer than 1024 bytes"}, {R::kEnd, ""}}},
+      // A broken header with a length: the body is passed over, the next
+      // frame read.
+      {"a length, then a header line without a colon",
+       "Content-Length: 5\r\nnot a header\r\n\r\nhello" + kGood,
+       {{R::kBroken, "a header line without a colon"}, {R::kMessage, "{}"}, {R::kEnd, ""}}},
+      {"a length, then a header line of no end",
+       "Content-Length: 5\r\nX: " + std::string(3000, 'x') + "\r\n\r\nhello" + kGood,
+       {{R::kBroken, "a header line is longer than 1024 bytes"},
+        {R::kMessage, "{}"},
+        {R::kEnd, ""}}},
+      // No length: the body's bytes are read as a header; the next frame
+      // begins at its Content-Length, after them on their line or on a line
+      // of its own.
+      {"a length with a sign",
+       "Content-Length: +2\r\n\r\n{}" + kGood,
+       {{R::kBroken, kNoNumber}, {R::kMessage, "{}"}, {R::kEnd, ""}}},
+      {"a length of 19 digits",
+       "Content-Length: 1234567890123456789\r\n\r\n{}" + kGood,
+       {{R::kBroken, kNoNumber}, {R::kMessage, "{}"}, {R::kEnd, ""}}},
+      {"a length of 10^18",
+       "Content-Length: 1000000000000000000\r\n\r\n{}" + kGood,
+       {{R::kBroken, kNoNumber}, {R::kMessage, "{}"}, {R::kEnd, ""}}},
+      {"a length of 18 nines",
+       "Content-Length: 999999999999999999\r\n\r\n{}" + kGood,
+       {{R::kBroken, kNoNumber}, {R::kMessage, "{}"}, {R::kEnd, ""}}},
+      {"a body of lines",
+       "Content-Length: x\r\n\r\n{\n\"a\": 1\n}\n" + kGood,
+       {{R::kBroken, kNoNumber}, {R::kMessage, "{}"}, {R::kEnd, ""}}},
+      {"a long body",
+       "Content-Length: x\r\n\r\n" + std::string(5000, 'b') + kGood,
+       {{R::kBroken, kNoNumber}, {R::kMessage, "{}"}, {R::kEnd, ""}}},
+      {"two lengths",
+       "Content-Length: 2\r\nContent-Length: 3\r\n\r\n{}" + kGood,
+       {{R::kBroken, "two Content-Length headers"}, {R::kMessage, "{}"}, {R::kEnd, ""}}},
       {"the body cut short", "Content-Length: 10\r\n\r\nabc", {{R::kEnd, ""}}},
       {"the stream ends in the header", "Content-Len", {{R::kEnd, ""}}},
   };

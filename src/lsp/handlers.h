@@ -4,6 +4,7 @@
 // (server.cc) names them in its table.
 #pragma once
 
+#include "lsp/hover.h"
 #include "lsp/protocol.h"
 
 namespace lsp {
@@ -24,6 +25,8 @@ json RenameRequest(const json& params);
 json SymbolsRequest(const json& params);
 json CompletionRequest(const json& params);
 json FormattingRequest(const json& params);
+/// The kind of text hovers are answered in (initialize sets it).
+void SetHoverFormat(HoverFormat format);
 
 // play_commands.cc
 json ExecuteCommand(const json& params);

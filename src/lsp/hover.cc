@@ -18,6 +18,15 @@ namespace lsp {
 
 namespace {
 
+// The hover's two marks: a word in bold, a word of the source as code. Plain
+// text shows both as they are.
+std::string Bold(HoverFormat f, std::string_view text) {
+  return f == HoverFormat::kMarkdown ? "**" + std::string(text) + "**" : std::string(text);
+}
+std::string Code(HoverFormat f, std::string_view text) {
+  return f == HoverFormat::kMarkdown ? "`" + std::string(text) + "`" : std::string(text);
+}
+
 std::string Fixed(double value, int decimals) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
@@ -29,7 +38,10 @@ std::string Fixed(double value, int decimals) {
 std::optional<PlimaPhase> PhaseOfLineAlone(std::string_view line) {
   static PlimaPhase table[kPhaseTableSize];
   uint16_t count = 0;
-  if (!CompileText("HOVER", line, table, &count) || count != 1) return std::nullopt;
+  KeptLog log;
+  if (!CompileText("HOVER", line, {.table = table, .count = &count, .log = &log}) || count != 1) {
+    return std::nullopt;
+  }
   return table[1];
 }
 
@@ -54,7 +66,7 @@ std::string LengthText(uint16_t duration, uint8_t speed) {
          std::string(kSpeedNames[speed - 1]) + " = " + TicksText(ticks);
 }
 
-std::string NoteText(const PlimaPhase& p, uint8_t speed) {
+std::string NoteText(HoverFormat f, const PlimaPhase& p, uint8_t speed) {
   std::string name = std::to_string(p.Octave);
   std::string tone;
   if (p.Octave >= 1 && p.Octave <= kOctaves && p.Note >= 1 && p.Note <= kNotesPerOctave) {
@@ -65,7 +77,7 @@ std::string NoteText(const PlimaPhase& p, uint8_t speed) {
     tone = Fixed(static_cast<double>(platform::kPitHz) / divisor, 1) + " Hz, divisor " +
            std::to_string(divisor);
   }
-  return "**" + name + "**: " + tone + "\n\n" + LengthText(p.Duration, speed) +
+  return Bold(f, name) + ": " + tone + "\n\n" + LengthText(p.Duration, speed) +
          " (the speed of the last SPEED above)";
 }
 
@@ -77,9 +89,7 @@ uint32_t PhaseAfterLine(const Document& doc, uint32_t line1) {
   return static_cast<uint32_t>(doc.count) + 1;
 }
 
-std::string Code(std::string_view text) { return "`" + std::string(text) + "`"; }
-
-std::string LabelText(const Document& doc, const LabelUse& use) {
+std::string LabelText(HoverFormat f, const Document& doc, const LabelUse& use) {
   const std::vector<LabelUse> uses = LabelUses(doc);
   const std::vector<LabelUse> same = UsesOfKey(uses, use.key);
   const LabelUse* definition = nullptr;
@@ -94,22 +104,22 @@ std::string LabelText(const Document& doc, const LabelUse& use) {
   const std::string rule =
       "A label is known by its first 10 characters, colon included; a jump names it by them.";
   if (definition == nullptr) {
-    std::string text = "No label " + Code(use.word.text) + " is defined.";
+    std::string text = "No label " + Code(f, use.word.text) + " is defined.";
     if (use.word.text.size() > kLabelNameMax) {
-      text += "\n\n" + rule + " Write " + Code(KeptLabelName(use.word.text)) + ".";
+      text += "\n\n" + rule + " Write " + Code(f, KeptLabelName(use.word.text)) + ".";
     } else if (use.word.text.empty() || use.word.text[0] != ':') {
-      text += "\n\nA jump names a label with its colon, as " + Code(":" + use.word.text) + ".";
+      text += "\n\nA jump names a label with its colon, as " + Code(f, ":" + use.word.text) + ".";
     }
     return text;
   }
   std::string text =
-      "Label " + Code(definition->key) + ": line " + std::to_string(definition->line + 1);
+      "Label " + Code(f, definition->key) + ": line " + std::to_string(definition->line + 1);
   if (doc.compiled) {
     text += ", before phase " + std::to_string(PhaseAfterLine(doc, definition->line + 1));
   }
   text += "; " + jumps_text + ".";
   if (use.definition && use.word.text.size() > kLabelNameMax) {
-    text += "\n\n" + Code(use.word.text) + " is kept as " + Code(use.key) + ". " + rule;
+    text += "\n\n" + Code(f, use.word.text) + " is kept as " + Code(f, use.key) + ". " + rule;
   }
   return text;
 }
@@ -123,47 +133,47 @@ std::string TicksText(uint32_t ticks) {
          " s";
 }
 
-std::optional<Hover> HoverAt(const Document& doc, uint32_t line, size_t byte) {
+std::optional<Hover> HoverAt(const Document& doc, uint32_t line, size_t byte, HoverFormat f) {
   const std::string_view text = LineText(doc, line);
   const std::vector<SourceWord> words = WordsOfLine(text);
   const int k = WordAt(words, byte);
   if (k < 0) return std::nullopt;
   const SourceWord& word = words[k];
   if (const std::optional<LabelUse> use = LabelUseAt(doc, line, byte)) {
-    return Hover{LabelText(doc, *use), use->word};
+    return Hover{LabelText(f, doc, *use), use->word};
   }
   const StatementRow* row = StatementOfWord(words[0].text);
   // A note or a pause, on its word or its length.
   if ((row == nullptr || row->code == kPause) && k <= 1) {
     if (const std::optional<PlimaPhase> p = PhaseOfLineAlone(text)) {
       const uint8_t speed = SpeedInForce(doc, line);
-      if (IsNotePhase(*p)) return Hover{NoteText(*p, speed), word};
-      return Hover{
-          "**pause**: " + LengthText(p->Duration, speed) + " (the speed of the last SPEED above)",
-          word};
+      if (IsNotePhase(*p)) return Hover{NoteText(f, *p, speed), word};
+      return Hover{Bold(f, "pause") + ": " + LengthText(p->Duration, speed) +
+                       " (the speed of the last SPEED above)",
+                   word};
     }
     return std::nullopt;
   }
   if (row == nullptr) return std::nullopt;
   if (k == 0) {
     const StatementHelp& help = kStatementHelp[row->code];
-    return Hover{"**" + std::string(help.form) + "**: " + std::string(help.effect), word};
+    return Hover{Bold(f, help.form) + ": " + std::string(help.effect), word};
   }
   if (k == 1 && row->operand == Operand::kSpeedName) {
     const uint8_t s = SpeedValue(word.text);
-    std::string text = "**" + std::string(kSpeedNames[s - 1]) + "**: " + std::to_string(s) +
+    std::string text = Bold(f, kSpeedNames[s - 1]) + ": " + std::to_string(s) +
                        (s == 1 ? " tick" : " ticks") + " a unit";
-    if (kSpeedNames[s - 1] != word.text) text += " (" + Code(word.text) + " is no speed name)";
+    if (kSpeedNames[s - 1] != word.text) text += " (" + Code(f, word.text) + " is no speed name)";
     return Hover{text, word};
   }
   if (k == 1 && TakesRegister(row->operand)) {
     if (const uint8_t reg = RegisterNumber(word.text)) {
-      return Hover{"**register X" + std::to_string(reg) +
-                       "**: one of the 15 byte registers X1..X15 (0..255), 0 when the player "
+      return Hover{Bold(f, "register X" + std::to_string(reg)) +
+                       ": one of the 15 byte registers X1..X15 (0..255), 0 when the player "
                        "starts",
                    word};
     }
-    return Hover{Code(word.text) + " is no register: X1..X15", word};
+    return Hover{Code(f, word.text) + " is no register: X1..X15", word};
   }
   return std::nullopt;
 }

@@ -20,14 +20,18 @@
 
 namespace lsp {
 
+/// The kinds of text a client shows (the protocol's MarkupKind).
+enum class HoverFormat { kMarkdown, kPlainText };
+
 struct Hover {
-  std::string markdown;
-  SourceWord word;  // the word it is about, on the line asked
+  std::string text;  // in the format asked
+  SourceWord word;   // the word it is about, on the line asked
 };
 
 /// The hover at the line (0-based) and byte of the line; none over a blank,
 /// a comment or a word that means nothing to the compile.
-std::optional<Hover> HoverAt(const Document& doc, uint32_t line, size_t byte);
+std::optional<Hover> HoverAt(const Document& doc, uint32_t line, size_t byte,
+                             HoverFormat format = HoverFormat::kMarkdown);
 
 /// "24 ticks = 1.318 s": a length in ticks and in seconds at 18.2065 ticks a
 /// second.

@@ -30,7 +30,7 @@ lsp::Document& Tune() {
 
 std::string HoverText(uint32_t line, size_t byte) {
   const std::optional<lsp::Hover> h = lsp::HoverAt(Tune(), line, byte);
-  return h ? h->markdown : "(none)";
+  return h ? h->text : "(none)";
 }
 
 TEST(HoverTest, WhatEachWordMeans) {
@@ -87,6 +87,29 @@ TEST(LabelsTest, UsesFollowTheTenCharacterRule) {
   EXPECT_FALSE(lsp::ValidLabelName("END", &why));
   EXPECT_FALSE(lsp::ValidLabelName(":A B", &why));
   EXPECT_FALSE(lsp::ValidLabelName(":ABCDEFGHIJ", &why));
+}
+
+// The compile reads 100 characters of a line; a label's use still spans its
+// whole word, so a rename puts the new name in place of all of it.
+TEST(LabelsTest, AUseSpansItsWholeWord) {
+  const std::string a150 = ":" + std::string(149, 'A');
+  struct Case {
+    std::string line;
+    size_t byte, length;
+  };
+  const Case cases[] = {
+      {a150, 0, 150},
+      {"  " + a150 + " ; more", 2, 150},
+      {"JMP " + a150, 4, 150},
+      {"JZ X1 :SHORT", 6, 6},
+  };
+  for (const Case& c : cases) {
+    const lsp::Document& doc = lsp::OpenDocument("file:///long.mus", c.line, 1);
+    const std::vector<lsp::LabelUse> uses = lsp::LabelUses(doc);
+    ASSERT_EQ(uses.size(), 1u) << c.line;
+    EXPECT_EQ(uses[0].word.byte, c.byte) << c.line;
+    EXPECT_EQ(uses[0].word.length, c.length) << c.line;
+  }
 }
 
 TEST(CompletionTest, WhatMayStandThere) {

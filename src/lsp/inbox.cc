@@ -15,8 +15,10 @@ namespace {
 // read when the process ends, so nothing here is ever destroyed.
 struct Inbox {
   std::mutex mutex;
-  std::condition_variable ready;
+  std::condition_variable ready;  // an item or a wake-up came
+  std::condition_variable room;   // an item was taken
   std::deque<InboxItem> items;
+  size_t bytes = 0;  // what the items hold (Cost)
   bool woken = false;
 };
 Inbox& TheInbox() {
@@ -24,10 +26,20 @@ Inbox& TheInbox() {
   return *inbox;
 }
 
+// An item's memory: its body and about as much again as the item itself.
+size_t Cost(const InboxItem& item) { return item.body.size() + 2 * sizeof(InboxItem); }
+
+// The reader waits while the messages not yet handled hold this much: a
+// client that sends and never reads the answers (the foreground then waits
+// in a write) fills the pipe to the server, not the server's memory. One
+// message is always taken, however long.
 void Post(InboxItem item) {
   Inbox& inbox = TheInbox();
   {
-    std::lock_guard<std::mutex> lock(inbox.mutex);
+    std::unique_lock<std::mutex> lock(inbox.mutex);
+    inbox.room.wait(
+        lock, [&] { return inbox.items.empty() || inbox.bytes + Cost(item) <= kMaxInboxBytes; });
+    inbox.bytes += Cost(item);
     inbox.items.push_back(std::move(item));
   }
   inbox.ready.notify_one();
@@ -68,6 +80,9 @@ InboxItem TakeInboxItem() {
   }
   InboxItem item = std::move(inbox.items.front());
   inbox.items.pop_front();
+  inbox.bytes -= Cost(item);
+  lock.unlock();
+  inbox.room.notify_one();
   return item;
 }
 

@@ -7,10 +7,15 @@
 // order, and sleeps while there are none.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
 namespace lsp {
+
+/// The memory the inbox's items hold at most before the reader stops reading
+/// (one message of any length is always taken).
+constexpr size_t kMaxInboxBytes = 8u << 20;
 
 struct InboxItem {
   enum Kind {
@@ -23,7 +28,7 @@ struct InboxItem {
 };
 
 /// Starts the reader thread on the stream (once). It posts every frame and,
-/// last, the end.
+/// last, the end; it waits while the inbox holds kMaxInboxBytes.
 void StartReading(std::FILE* in);
 
 /// The next item, waiting for one; wake-ups come first, and several

@@ -19,6 +19,16 @@ int LabelOperand(std::string_view first_word) {
   return 0;
 }
 
+// The compile reads only a line's first 100 characters, so it may see a
+// word cut short; a use spans the whole word of the line, as an edit of it
+// (a rename) must.
+SourceWord WholeWord(std::string_view line, SourceWord word) {
+  size_t end = word.byte + word.length;
+  while (end < line.size() && line[end] != ' ' && line[end] != '\t') ++end;
+  word.length = end - word.byte;
+  return word;
+}
+
 }  // namespace
 
 std::string KeptLabelName(std::string_view word) {
@@ -29,15 +39,16 @@ std::vector<LabelUse> LabelUses(const Document& doc) {
   std::vector<LabelUse> uses;
   const uint32_t lines = LineCount(doc);
   for (uint32_t line = 0; line < lines; ++line) {
-    const std::vector<SourceWord> words = WordsOfLine(LineText(doc, line));
+    const std::string_view text = LineText(doc, line);
+    const std::vector<SourceWord> words = WordsOfLine(text);
     if (words.empty()) continue;
     if (IsLabelWord(words[0].text)) {
-      uses.push_back({line, words[0], true, KeptLabelName(words[0].text)});
+      uses.push_back({line, WholeWord(text, words[0]), true, KeptLabelName(words[0].text)});
       continue;
     }
     const int k = LabelOperand(words[0].text);
     if (k != 0 && static_cast<int>(words.size()) >= k) {
-      uses.push_back({line, words[k - 1], false, words[k - 1].text});
+      uses.push_back({line, WholeWord(text, words[k - 1]), false, words[k - 1].text});
     }
   }
   return uses;

@@ -22,6 +22,8 @@ constexpr int kHighlightWrite = 3;
 constexpr int kSymbolNamespace = 3;
 constexpr int kSymbolKey = 20;
 
+HoverFormat hover_format = HoverFormat::kMarkdown;
+
 std::optional<LabelUse> LabelUnderCursor(const Document& doc, const json& params) {
   uint32_t line;
   size_t byte;
@@ -33,9 +35,8 @@ json UseLocation(const Document& doc, const LabelUse& use) {
   return LocationJson(doc, use.line, use.word.byte, use.word.byte + use.word.length);
 }
 
+// One item, its children still to come.
 json SymbolJson(const Document& doc, const OutlineItem& item) {
-  json children = json::array();
-  for (const OutlineItem& child : item.children) children.push_back(SymbolJson(doc, child));
   const std::string_view last = LineText(doc, item.last_line);
   return {{"name", item.name},
           {"detail", item.detail},
@@ -45,19 +46,22 @@ json SymbolJson(const Document& doc, const OutlineItem& item) {
             {"end", PositionJson(doc, item.last_line, last.size())}}},
           {"selectionRange",
            RangeJson(doc, item.name_line, item.name_byte, item.name_byte + item.name_length)},
-          {"children", children}};
+          {"children", json::array()}};
 }
 
 }  // namespace
+
+void SetHoverFormat(HoverFormat format) { hover_format = format; }
 
 json HoverRequest(const json& params) {
   const Document& doc = DocumentOf(params);
   uint32_t line;
   size_t byte;
   CursorOf(doc, params, &line, &byte);
-  const std::optional<Hover> hover = HoverAt(doc, line, byte);
+  const std::optional<Hover> hover = HoverAt(doc, line, byte, hover_format);
   if (!hover) return nullptr;
-  return {{"contents", {{"kind", "markdown"}, {"value", hover->markdown}}},
+  const char* kind = hover_format == HoverFormat::kMarkdown ? "markdown" : "plaintext";
+  return {{"contents", {{"kind", kind}, {"value", hover->text}}},
           {"range", RangeJson(doc, line, hover->word.byte, hover->word.byte + hover->word.length)}};
 }
 
@@ -134,7 +138,14 @@ json RenameRequest(const json& params) {
 json SymbolsRequest(const json& params) {
   const Document& doc = DocumentOf(params);
   json out = json::array();
-  for (const OutlineItem& item : Outline(doc)) out.push_back(SymbolJson(doc, item));
+  // The children arrays of the items open, by depth: an item goes into the
+  // one of its parent (the outline's depths grow by one at most).
+  std::vector<json*> into = {&out};
+  for (const OutlineItem& item : Outline(doc)) {
+    into.resize(item.depth + 1);
+    into.back()->push_back(SymbolJson(doc, item));
+    into.push_back(&into.back()->back()["children"]);
+  }
   return out;
 }
 

@@ -11,15 +11,17 @@ namespace lsp {
 
 namespace {
 
+const json kNoArguments = json::array();
+
 json Play(const json& arguments) {
   if (!arguments.is_array() || arguments.size() < 2 || !arguments[0].is_string() ||
-      !arguments[1].is_number_integer() || arguments[1].get<int64_t>() < 0) {
+      !arguments[1].is_number_integer() || IntegerOf(arguments[1]) < 0) {
     throw RpcError(kInvalidParams, "dezazur.play takes [uri, line], the line from 0");
   }
   const std::string uri = arguments[0].get<std::string>();
   const Document* doc = FindDocument(uri);
   if (doc == nullptr) throw RpcError(kInvalidParams, "the document " + uri + " is not open");
-  const int64_t line = arguments[1].get<int64_t>();
+  const int64_t line = IntegerOf(arguments[1]);
   // What played before is told first: its lines, then its stop.
   StopAndTell();
   std::string why;
@@ -44,7 +46,8 @@ json CommandNames() { return json::array({"dezazur.play", "dezazur.stop"}); }
 
 json ExecuteCommand(const json& params) {
   const std::string command = params.at("command").get<std::string>();
-  const json arguments = params.value("arguments", json::array());
+  const auto given = params.find("arguments");
+  const json& arguments = given == params.end() ? kNoArguments : *given;
   if (command == "dezazur.play") return Play(arguments);
   if (command == "dezazur.stop") return Stop();
   throw RpcError(kInvalidParams, "no command " + command + ": dezazur.play and dezazur.stop");

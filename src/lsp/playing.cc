@@ -88,9 +88,11 @@ bool PlayDocument(const Document& doc, uint32_t line, std::string* why) {
     return false;
   }
   // The document's own map: the last compile may be another document's.
-  const uint16_t phase = FirstPhaseAtLine(line + 1, doc.count, doc.phase_lines.data());
+  const uint64_t line1 = uint64_t{line} + 1;  // 2^32 - 1 too has no phase
+  const uint16_t phase =
+      line1 > UINT32_MAX ? 0 : FirstPhaseAtLine(line + 1, doc.count, doc.phase_lines.data());
   if (phase == 0) {
-    *why = "no phase is compiled from line " + std::to_string(line + 1) + " or a later one";
+    *why = "no phase is compiled from line " + std::to_string(line1) + " or a later one";
     return false;
   }
   if (!machine_started) {

@@ -1,5 +1,8 @@
 #include "lsp/protocol.h"
 
+#include <cmath>
+#include <limits>
+
 #include "lsp/positions.h"
 
 namespace lsp {
@@ -23,14 +26,34 @@ Document& DocumentOf(const json& params) {
   return *doc;
 }
 
+int64_t IntegerOf(const json& value) {
+  using Limits = std::numeric_limits<int64_t>;
+  if (value.is_number_integer() && !value.is_number_unsigned()) return value.get<int64_t>();
+  if (value.is_number_unsigned()) {
+    const uint64_t u = value.get<uint64_t>();
+    return u > static_cast<uint64_t>(Limits::max()) ? Limits::max() : static_cast<int64_t>(u);
+  }
+  if (value.is_number_float() && !std::isnan(value.get<double>())) {
+    // 2^63 is a double exactly; every double below it converts.
+    const double d = value.get<double>();
+    constexpr double kTwo63 = 9223372036854775808.0;
+    if (d >= kTwo63) return Limits::max();
+    if (d < -kTwo63) return Limits::min();
+    return static_cast<int64_t>(d);
+  }
+  throw RpcError(kInvalidParams, "a number is expected, not " + value.dump());
+}
+
+uint32_t PositionNumber(const json& value) {
+  const int64_t n = IntegerOf(value);
+  if (n < 0) throw RpcError(kInvalidParams, "a position is never negative");
+  return n > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(n);
+}
+
 void CursorOf(const Document& doc, const json& params, uint32_t* line, size_t* byte) {
   const json& position = params.at("position");
-  const int64_t l = position.at("line").get<int64_t>();
-  const int64_t c = position.at("character").get<int64_t>();
-  if (l < 0 || c < 0) throw RpcError(kInvalidParams, "a position is never negative");
-  *line = l > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(l);
-  *byte =
-      ByteOfCharacter(LineText(doc, *line), c > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(c));
+  *line = PositionNumber(position.at("line"));
+  *byte = ByteOfCharacter(LineText(doc, *line), PositionNumber(position.at("character")));
 }
 
 }  // namespace lsp

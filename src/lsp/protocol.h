@@ -26,6 +26,14 @@ json LocationJson(const Document& doc, uint32_t line, size_t from, size_t to);
 /// The open document that params.textDocument.uri names; RpcError
 /// (invalid params) for one that is not open.
 Document& DocumentOf(const json& params);
+/// A number of the client's as an integer: a fraction cut off, a value past
+/// int64's range (JSON's numbers have none) clamped into it; RpcError
+/// (invalid params) for a value that is no number.
+int64_t IntegerOf(const json& value);
+/// A line or a character of a position: past 2^32 - 1 clamped to it;
+/// RpcError for a negative one.
+uint32_t PositionNumber(const json& value);
+
 /// params.position as a line and a byte of that line.
 void CursorOf(const Document& doc, const json& params, uint32_t* line, size_t* byte);
 

@@ -1,6 +1,7 @@
 #include "lsp/server.h"
 
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -21,17 +22,40 @@ enum class Stage { kStarting, kRunning, kShutDown };
 Stage stage = Stage::kStarting;
 bool exit_asked = false;
 
+// The member at the path of keys, or null where one is missing.
+const json* Member(const json& value, std::initializer_list<const char*> path) {
+  const json* at = &value;
+  for (const char* key : path) {
+    if (!at->is_object()) return nullptr;
+    const auto it = at->find(key);
+    if (it == at->end()) return nullptr;
+    at = &*it;
+  }
+  return at;
+}
+
 json Initialize(const json& params) {
   if (stage != Stage::kStarting) throw RpcError(kInvalidRequest, "initialize comes once");
   // UTF-8 positions when the client offers them (the compiler counts
   // bytes), else the protocol's UTF-16.
   SetPositionEncoding(PositionEncoding::kUtf16);
-  const json encodings = params.value("capabilities", json::object())
-                             .value("general", json::object())
-                             .value("positionEncodings", json::array());
-  if (encodings.is_array()) {
-    for (const json& e : encodings) {
+  const json* encodings = Member(params, {"capabilities", "general", "positionEncodings"});
+  if (encodings != nullptr && encodings->is_array()) {
+    for (const json& e : *encodings) {
       if (e == "utf-8") SetPositionEncoding(PositionEncoding::kUtf8);
+    }
+  }
+  // Hovers in the first kind of text the client names that the server
+  // writes; markdown when it names none, plain text when it knows neither.
+  SetHoverFormat(HoverFormat::kMarkdown);
+  const json* formats = Member(params, {"capabilities", "textDocument", "hover", "contentFormat"});
+  if (formats != nullptr && formats->is_array()) {
+    SetHoverFormat(HoverFormat::kPlainText);
+    for (const json& f : *formats) {
+      if (f == "markdown" || f == "plaintext") {
+        SetHoverFormat(f == "markdown" ? HoverFormat::kMarkdown : HoverFormat::kPlainText);
+        break;
+      }
     }
   }
   stage = Stage::kRunning;
@@ -109,10 +133,79 @@ void Fail(bool request, const json& id, int code, const std::string& text) {
   }
 }
 
+// The deepest nesting of arrays and objects a message may have: the
+// protocol's deepest messages nest about 8 deep.
+constexpr int kMaxNesting = 64;
+
+const json kNoId = nullptr;
+const json kNoParams = json::object();
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The code unit of the \uXXXX escape at text[at] (at the backslash), or -1.
+int EscapedUnit(std::string_view text, size_t at) {
+  if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u') return -1;
+  int unit = 0;
+  for (size_t i = at + 2; i < at + 6; ++i) {
+    const int d = HexDigit(text[i]);
+    if (d < 0) return -1;
+    unit = unit * 16 + d;
+  }
+  return unit;
+}
+
+// JavaScript's strings are UTF-16 and may hold half a surrogate pair, which
+// JSON.stringify writes as an escape the JSON parser refuses. Each such half
+// becomes U+FFFD (the escape is as long), so the message, and the document
+// text in it, is kept. False, *out untouched, when there is none.
+bool MendLoneSurrogates(const std::string& text, std::string* out) {
+  bool mended = false;
+  for (size_t at = text.find('\\'); at != std::string::npos; at = text.find('\\', at)) {
+    const int unit = EscapedUnit(text, at);
+    if (unit < 0) {
+      at += 2;  // an escape of another kind (\\ among them): passed whole
+      continue;
+    }
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+      const int next = EscapedUnit(text, at + 6);
+      if (next >= 0xDC00 && next <= 0xDFFF) {
+        at += 12;  // a whole pair
+        continue;
+      }
+    }
+    if (unit >= 0xD800 && unit <= 0xDFFF) {
+      if (!mended) *out = text;
+      mended = true;
+      out->replace(at + 2, 4, "fffd");
+    }
+    at += 6;
+  }
+  return mended;
+}
+
 }  // namespace
 
 void HandleMessage(const std::string& body) {
-  const json message = json::parse(body, nullptr, /*allow_exceptions=*/false);
+  std::string mended;
+  const std::string& text = MendLoneSurrogates(body, &mended) ? mended : body;
+  // The parse itself keeps its nesting on the heap, and so does the value's
+  // destructor; copying a value and writing one recurse. A value nested
+  // past the bound is cut off as it is read, so nothing deeper is ever kept.
+  bool too_deep = false;
+  const json::parser_callback_t bound = [&too_deep](int depth, json::parse_event_t event, json&) {
+    if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
+        depth >= kMaxNesting) {
+      too_deep = true;
+      return false;
+    }
+    return true;
+  };
+  const json message = json::parse(text, bound, /*allow_exceptions=*/false);
   if (message.is_discarded()) {
     RespondError(nullptr, kParseError, "the message is not JSON");
     return;
@@ -122,7 +215,7 @@ void HandleMessage(const std::string& body) {
     return;
   }
   const bool request = message.contains("id");
-  const json id = request ? message["id"] : json(nullptr);
+  const json& id = request ? message["id"] : kNoId;
   if (request && !id.is_string() && !id.is_number_integer()) {
     RespondError(nullptr, kInvalidRequest, "a request's id is a number or a string");
     return;
@@ -133,9 +226,14 @@ void HandleMessage(const std::string& body) {
     RespondError(id, kInvalidRequest, "a message without a method");
     return;
   }
+  if (too_deep) {
+    Fail(request, id, kInvalidRequest,
+         "a message nested deeper than " + std::to_string(kMaxNesting) + " levels");
+    return;
+  }
   const std::string method = message["method"].get<std::string>();
-  const json params = message.contains("params") && !message["params"].is_null() ? message["params"]
-                                                                                 : json::object();
+  const json& params =
+      message.contains("params") && !message["params"].is_null() ? message["params"] : kNoParams;
   if (method != "exit") {
     if (stage == Stage::kStarting && method != "initialize") {
       if (request) RespondError(id, kServerNotInitialized, "initialize comes first");

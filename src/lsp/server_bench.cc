@@ -70,4 +70,34 @@ BENCHMARK(BM_DidChangeMinuet)->Unit(benchmark::kMicrosecond);
 void BM_DidChange2000Phases(benchmark::State& state) { ChangeToDiagnostics(state, Tune2000()); }
 BENCHMARK(BM_DidChange2000Phases)->Unit(benchmark::kMicrosecond);
 
+// One didChange of 1000 ranged changes (a comment mark put at the start of
+// 500 lines and taken away again, as an edit at many cursors sends them) on
+// the tune of 2000 phases, to the diagnostics written.
+void BM_ManyChangesInOneMessage(benchmark::State& state) {
+  std::FILE* sink = std::fopen("/dev/null", "w");
+  lsp::SetOutput(sink);
+  const std::string uri = "file:///many.mus";
+  lsp::HandleMessage(Message("initialize", {{"capabilities", json::object()}}, 1));
+  lsp::HandleMessage(
+      Message("textDocument/didOpen",
+              {{"textDocument",
+                {{"uri", uri}, {"languageId", "mus"}, {"version", 1}, {"text", Tune2000()}}}}));
+  auto range = [](int line, int from, int to) {
+    return json{{"start", {{"line", line}, {"character", from}}},
+                {"end", {{"line", line}, {"character", to}}}};
+  };
+  json changes = json::array();
+  for (int line = 1; line <= 500; ++line)
+    changes.push_back({{"range", range(line, 0, 0)}, {"text", ";"}});
+  for (int line = 1; line <= 500; ++line)
+    changes.push_back({{"range", range(line, 0, 1)}, {"text", ""}});
+  const std::string message =
+      Message("textDocument/didChange",
+              {{"textDocument", {{"uri", uri}, {"version", 2}}}, {"contentChanges", changes}});
+  for (auto _ : state) lsp::HandleMessage(message);
+  lsp::SetOutput(stdout);
+  std::fclose(sink);
+}
+BENCHMARK(BM_ManyChangesInOneMessage)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

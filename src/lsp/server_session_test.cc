@@ -1,6 +1,7 @@
 // The language server through a whole session, as an editor meets it: the
 // diagnostics the batch modes print, open, break and mend a tune, the
-// features, play and an edit while playing.
+// features (a deep outline, a hover in the client's kind of text), play and
+// an edit while playing.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -313,6 +314,75 @@ TEST(LanguageServer, EditWhilePlaying) {
   }
   server.CloseInput();
   EXPECT_EQ(server.WaitExit(), 1);  // no shutdown came
+}
+
+// An outline of blocks nested 20000 deep: every block is in it, nested as
+// deep as kMaxOutlineDepth, the deeper ones side by side.
+TEST(LanguageServer, DeepOutline) {
+  const int kBlocks = 20000;
+  std::string text;
+  for (int i = 0; i < kBlocks; ++i) text += "REPEAT 1\n";
+  text += "4C 1\n";
+  for (int i = 0; i < kBlocks; ++i) text += "ENDREP\n";
+  Server server;
+  server.Initialize();
+  const std::string uri = "file:///deep.mus";
+  Open(server, uri, text);
+  ASSERT_TRUE(server.PublishFor(uri));
+  const json answer =
+      server.Request("textDocument/documentSymbol", {{"textDocument", TextDocument(uri)}});
+  ASSERT_TRUE(answer.contains("result")) << answer.dump().substr(0, 200);
+  // Walked without recursion: the symbols of each depth.
+  std::vector<const json*> level = {&answer["result"]};
+  size_t symbols = 0, depth = 0;
+  while (!level.empty()) {
+    std::vector<const json*> next;
+    for (const json* list : level) {
+      for (const json& s : *list) {
+        ++symbols;
+        next.push_back(&s["children"]);
+      }
+    }
+    if (symbols > 0 && !next.empty()) ++depth;
+    level.swap(next);
+  }
+  EXPECT_EQ(symbols, static_cast<size_t>(kBlocks));
+  EXPECT_EQ(depth, 17u);  // depths 0 to 16
+  const json& first = answer["result"][0];
+  EXPECT_EQ(first["range"]["end"]["line"], 2 * kBlocks);
+  EXPECT_TRUE(server.Request("shutdown", nullptr).contains("result"));
+}
+
+// A hover is in the first kind of text of the client's list that the server
+// writes: markdown when the client names no list, plain text when it names
+// neither (an editor that shows markdown as it stands).
+TEST(LanguageServer, HoverInTheClientsKindOfText) {
+  struct Case {
+    json formats;  // capabilities.textDocument.hover.contentFormat; null: none
+    std::string kind, value;
+  };
+  const std::string plain = "4C: 522.2 Hz, divisor 2285";
+  const std::string markdown = "**4C**: 522.2 Hz, divisor 2285";
+  const Case cases[] = {
+      {nullptr, "markdown", markdown},
+      {{"markdown", "plaintext"}, "markdown", markdown},
+      {{"plaintext", "markdown"}, "plaintext", plain},
+      {{"html", "plaintext"}, "plaintext", plain},
+      {{"html"}, "plaintext", plain},
+  };
+  for (const Case& c : cases) {
+    Server server;
+    json capabilities = json::object();
+    if (!c.formats.is_null()) capabilities["textDocument"]["hover"]["contentFormat"] = c.formats;
+    ASSERT_TRUE(
+        server.Request("initialize", {{"processId", nullptr}, {"capabilities", capabilities}})
+            .contains("result"));
+    Open(server, "file:///h.mus", "4C 1\n");
+    const json hover = server.Request("textDocument/hover", At("file:///h.mus", 0, 0));
+    EXPECT_EQ(hover["result"]["contents"]["kind"], c.kind) << c.formats;
+    EXPECT_TRUE(hover["result"]["contents"]["value"].get<std::string>().starts_with(c.value))
+        << c.formats << ": " << hover.dump();
+  }
 }
 
 }  // namespace

@@ -81,6 +81,29 @@ class Server {
       done += static_cast<size_t>(n);
     }
   }
+  // Sends without waiting longer than the time for the pipe to take a byte:
+  // false when it took none for that long (the server reads no more); what
+  // was not written then waits for Pump.
+  bool SendWithin(const std::string& bytes, int timeout_ms) {
+    pending_ += bytes;
+    for (;;) {
+      Pump();
+      if (pending_.empty()) return true;
+      pollfd p{to_, POLLOUT, 0};
+      if (poll(&p, 1, timeout_ms) <= 0) return false;
+    }
+  }
+  // Writes what waits, as much as the pipe takes now.
+  void Pump() {
+    const int flags = fcntl(to_, F_GETFL);
+    fcntl(to_, F_SETFL, flags | O_NONBLOCK);
+    while (!pending_.empty()) {
+      const ssize_t n = write(to_, pending_.data(), pending_.size());
+      if (n <= 0) break;
+      pending_.erase(0, static_cast<size_t>(n));
+    }
+    fcntl(to_, F_SETFL, flags);
+  }
   void SendBody(const std::string& body) {
     SendRaw("Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
   }
@@ -197,6 +220,7 @@ class Server {
   pid_t pid_ = -1;
   int to_ = -1, from_ = -1;
   std::string buffer_;
+  std::string pending_;  // bytes SendWithin could not write yet
   int next_id_ = 0;
   bool reaped_ = false;
 };

@@ -63,20 +63,22 @@ void CompileAndPublish(Document& doc) {
 
 // A didChange range, in the document's positions, as bytes of its text.
 size_t OffsetOfJson(const Document& doc, const json& position) {
-  const int64_t l = position.at("line").get<int64_t>();
-  const int64_t c = position.at("character").get<int64_t>();
-  if (l < 0 || c < 0) throw RpcError(kInvalidParams, "a position is never negative");
-  return OffsetOf(doc, l > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(l),
-                  c > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(c));
+  return OffsetOf(doc, PositionNumber(position.at("line")),
+                  PositionNumber(position.at("character")));
+}
+
+// A document's version, when the message gives one.
+int64_t VersionOf(const json& item, int64_t otherwise) {
+  const auto it = item.find("version");
+  return it == item.end() || it->is_null() ? otherwise : IntegerOf(*it);
 }
 
 }  // namespace
 
 json DidOpen(const json& params) {
   const json& item = params.at("textDocument");
-  Document& doc =
-      OpenDocument(item.at("uri").get<std::string>(), item.at("text").get<std::string>(),
-                   item.value("version", int64_t{0}));
+  Document& doc = OpenDocument(item.at("uri").get<std::string>(),
+                               item.at("text").get<std::string>(), VersionOf(item, 0));
   CompileAndPublish(doc);
   return nullptr;
 }
@@ -93,7 +95,7 @@ json DidChange(const json& params) {
       ReplaceText(doc, 0, doc.text.size(), text);
     }
   }
-  doc.version = params.at("textDocument").value("version", doc.version);
+  doc.version = VersionOf(params.at("textDocument"), doc.version);
   CompileAndPublish(doc);
   return nullptr;
 }

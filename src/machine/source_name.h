@@ -19,7 +19,7 @@ std::string NormalisedSourceName(std::string_view parameter);
 /// ("tune" gives tune.mus, "TUNE" TUNE.MUS): the spelling looked for first.
 std::string TypedSourceName(std::string_view parameter);
 
-/// Sets SourceName from parameter 1, and hands the files room the name as
+/// Sets SourceName from parameter 1, and hands the files module the name as
 /// typed (with the default extension in the case of the name's letters), so
 /// that its host lookup tries that spelling first: with tune.mus and
 /// TUNE.MUS both there, "tune.mus" opens tune.mus.

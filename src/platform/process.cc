@@ -263,7 +263,7 @@ void StartHost(int argc, char** argv, Session session) {
     } else {
       host.front_end = MakeHeadlessFrontEnd(STDIN_FILENO);
     }
-    // The lower rooms are handed what they need of the front end: the bell
+    // The lower modules are handed what they need of the front end: the bell
     // and the display type.
     SetVideoMode(host.front_end->VideoMode());
     SetBellHook([] { host.front_end->Bell(); });

@@ -4,7 +4,6 @@
 
 PlimaPhase* PhaseTable = nullptr;
 uint16_t PhaseCount = 0;
-MusicFileHeaderRecord MusicFileHeader;
 
 void AllocatePhaseTable() {
   // One heap block for the whole run, never freed. A later call (the tests

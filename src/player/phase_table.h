@@ -12,9 +12,6 @@ extern PlimaPhase* PhaseTable;
 /// The number of phases compiled: 0 until a compile succeeds.
 extern uint16_t PhaseCount;
 
-/// The header of the ".PLW" file last saved or loaded (tune/phase_file.h).
-extern MusicFileHeaderRecord MusicFileHeader;
-
 /// Allocates the table from the heap and fills it with zero bytes; sets
 /// PhaseCount to 0. Once, from the player's start-up.
 void AllocatePhaseTable();

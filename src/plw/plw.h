@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* The player unit PLW for C and C++ programs: the tick player of DEZAZUR as
  * a library (libplw.so.1, libplw.a), by the player's own names.
  *

@@ -1,3 +1,4 @@
+{ SPDX-License-Identifier: MIT }
 { The player unit PLW for Free Pascal programs: the tick player of DEZAZUR
   by its own names, over the player library (plw.h tells each call in full).
 

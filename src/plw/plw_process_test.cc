@@ -234,6 +234,42 @@ TEST_F(PlwTest, AForkedChildLeavesTheParentsSoundAlone) {
   EXPECT_TRUE(forked == alone) << "the parent's recording changed";
 }
 
+// With no sound device the tick comes from the real-time clock's thread,
+// which a forked child does not have: the child's exit ends it cleanly (no
+// std::terminate from the parent's thread handle), also after the child's
+// own unlink, and the parent plays on.
+TEST_F(PlwTest, AChildOfAProcessTickedByTheClockExitsCleanly) {
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  ASSERT_TRUE(LoadPlimaMEMO(2, kLongNote));
+  SetPlima(PLIMA_ON);
+  LinkPlima(PLIMA_ON);
+  EXPECT_EQ(PlimaErrorCode(), PLIMA_ERROR_NO_DEVICE) << PlimaError();
+  ASSERT_TRUE(Status().Linked);
+  struct Row {
+    const char* what;
+    int (*child)();
+  };
+  const Row rows[] = {
+      {"exit(0) at once", [] { return 0; }},
+      {"LinkPlima(OFF), then exit(0)", [] { return LinkPlima(PLIMA_OFF), 0; }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const pid_t child = fork();
+    if (child == 0) exit(row.child());
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << (WIFSIGNALED(status) ? strsignal(WTERMSIG(status)) : "exit code")
+        << (WIFEXITED(status) ? std::to_string(WEXITSTATUS(status)) : "");
+  }
+  const unsigned played = Status().Played;
+  while (Status().Played == played) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(Status().Playing);
+  LinkPlima(PLIMA_OFF);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+}
+
 // dlopen and dlclose over and over: each unload gives back all the library
 // took (the phase table too), and a program that unloads it while linked
 // is left with no thread of it running.

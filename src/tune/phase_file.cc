@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+MusicFileHeaderRecord MusicFileHeader;
+
 std::string EncodeMusicFile(const PlimaPhase* table, uint16_t count) {
   std::string bytes(kMusicFileHeader);
   // Entry 0 is saved too, so a reader finds the count as (size - 15) / 4 - 1.

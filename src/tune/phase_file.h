@@ -23,6 +23,9 @@ constexpr size_t kPhaseRecordBytes = 4;
 /// The largest ".PLW" file: the header and entries 0..2000.
 constexpr size_t kMaxMusicFileBytes = kMusicFileHeader.size() + kPhaseRecordBytes * kPhaseTableSize;
 
+/// The header of the ".PLW" file last saved or loaded.
+extern MusicFileHeaderRecord MusicFileHeader;
+
 /// The file's bytes for entries 0..count of a table (count cut to 2000).
 std::string EncodeMusicFile(const PlimaPhase* table, uint16_t count);
 

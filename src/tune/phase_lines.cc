@@ -1,6 +1,5 @@
 #include "tune/phase_lines.h"
 
-uint32_t PhaseLine[kPhaseTableSize] = {};
 
 uint16_t FirstPhaseAtLine(uint32_t line, uint16_t count, const uint32_t* lines) {
   // Lines grow with the phases, so the first at or after the line is the

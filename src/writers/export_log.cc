@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "compiler/compile.h"
+#include "compiler/log_window.h"
 #include "platform/pc/gate.h"
 #include "platform/pc/text_console.h"
 #include "platform/pc/video.h"

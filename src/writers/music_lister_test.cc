@@ -13,6 +13,7 @@
 #include "player/phase_table.h"
 #include "testing/scratch_dir.h"
 #include "tune/phase.h"
+#include "tune/phase_file.h"
 
 namespace {
 
@@ -31,7 +32,8 @@ class MusicListerTest : public ::testing::Test {
   static std::string Compiled(const std::string& source) {
     ScratchDir::Put("T.MUS", source);
     AllocatePhaseTable();
-    return CompileSource("T.MUS") ? MusicFileBytes() : std::string();
+    const bool compiled = CompileMusic("T.MUS", {.table = PhaseTable, .count = &PhaseCount}, {});
+    return compiled ? EncodeMusicFile(PhaseTable, PhaseCount) : std::string();
   }
 
   // compile(list(compile(x))) must be compile(x), byte for byte.

@@ -26,8 +26,10 @@ std::vector<Length> LengthsAt(int tempo) {
     out.push_back({ms, n, false});
     out.push_back({ms * 1.5, n, true});
   }
+  // Of two as long, the plain one first: a strict order (a length never
+  // goes before itself), or the sort may leave the lengths out of order.
   std::sort(out.begin(), out.end(), [](const Length& a, const Length& b) {
-    return a.ms != b.ms ? a.ms < b.ms : !a.dotted;
+    return a.ms != b.ms ? a.ms < b.ms : !a.dotted && b.dotted;
   });
   out.erase(
       std::unique(out.begin(), out.end(),

@@ -2,8 +2,10 @@
 # fixture (vscode-tmgrammar-test, which the test set-up installs with npm),
 # the extension's files well-formed, Vim headless (the filetype, the syntax
 # groups, :make through the compiler file into the quickfix list, the
-# language server's plugin file) and Emacs in batch (the mode compiled, its
-# faces, its error regexp).
+# language server's plugin file with vim-lsp, and with Debian's ALE against
+# the real server), Neovim headless (its LSP client with the server) and
+# Emacs in batch (the mode compiled, its faces, its error regexp, eglot with
+# the server).
 source "$(dirname "$0")/lib.sh"
 cd "$WORK" || exit 1
 EDITORS="$SRC/editors"
@@ -173,4 +175,121 @@ sign at 5
 signs left 0
 1
 dezazur.stop" "$(cat lsp.out 2>&1)"
+
+# The editors' LSP clients against the real server: the diagnostics, the
+# playing line marked from the cursor's line on :DezazurPlay (the tune loops
+# on line 5 for ever), and unmarked on :DezazurStop. No sound device here:
+# the server plays silently.
+export SDL_AUDIODRIVER=dummy
+export PATH="$(dirname "$DEZAZUR"):$PATH"
+
+# Vim with ALE (Debian's vim-ale, an optional package of Vim's).
+if [ ! -d /usr/share/vim-ale ]; then
+  fail "vim-ale is missing (tools/install-deps.sh test installs it): Vim with ALE is not checked"
+else
+  cat >ale.vim <<'VIM'
+function! WaitFor(condition) abort
+  for i in range(1500)
+    if eval(a:condition) | return | endif
+    sleep 20m
+  endfor
+endfunction
+let out = []
+call WaitFor('len(getloclist(0)) >= 3')
+call add(out, join(map(getloclist(0), {_, e -> e.lnum . ':' . e.col . ':' . e.type})))
+call cursor(3, 1)
+DezazurPlay
+call WaitFor("len(sign_getplaced('%', {'group': 'dezazur'})[0].signs) > 0")
+call add(out, 'sign at ' . join(map(sign_getplaced('%', {'group': 'dezazur'})[0].signs, 'v:val.lnum')))
+DezazurStop
+call WaitFor("empty(sign_getplaced('%', {'group': 'dezazur'})[0].signs)")
+call add(out, 'signs left ' . len(sign_getplaced('%', {'group': 'dezazur'})[0].signs))
+call writefile(out, 'ale.out')
+qa!
+VIM
+  timeout 60 vim -es -N -u NONE -i NONE --cmd "set rtp^=$EDITORS/vim" -c 'packadd ale' \
+    -c 'runtime plugin/dezazur_lsp.vim' -c 'filetype plugin on' -c 'e songs/tune.mus' -S ale.vim \
+    </dev/null >/dev/null 2>&1
+  expect_eq "Vim with ALE: its linter's diagnostics, :DezazurPlay and :DezazurStop" "2:7:W 3:1:W 7:1:W
+sign at 5
+signs left 0" "$(cat ale.out 2>&1)"
+fi
+
+# Neovim (Debian 12's is 0.7, without vim.lsp.start and vim.fs).
+if ! command -v nvim >/dev/null; then
+  fail "nvim is missing (tools/install-deps.sh test installs neovim): the Neovim plugin is not checked"
+else
+  cat >nvim.lua <<'LUA'
+local out = {}
+local ns = vim.api.nvim_create_namespace('dezazur_playing')
+local function marks() return vim.api.nvim_buf_get_extmarks(0, ns, 0, -1, {}) end
+vim.wait(30000, function() return #vim.diagnostic.get(0) >= 3 end, 20)
+local seen = {}
+for _, d in ipairs(vim.diagnostic.get(0)) do
+  table.insert(seen, (d.lnum + 1) .. ':' .. (d.col + 1) .. ':' .. d.severity)
+end
+table.sort(seen)
+table.insert(out, table.concat(seen, ' '))
+vim.api.nvim_win_set_cursor(0, { 3, 0 })
+vim.cmd('DezazurPlay')
+vim.wait(30000, function() return #marks() > 0 end, 20)
+table.insert(out, 'playing at ' .. (marks()[1] and marks()[1][2] + 1 or 'none'))
+vim.cmd('DezazurStop')
+vim.wait(30000, function() return #marks() == 0 end, 20)
+table.insert(out, 'marks left ' .. #marks())
+vim.fn.writefile(out, 'nvim.out')
+vim.cmd('qa!')
+LUA
+  timeout 60 nvim --headless -u NONE -i NONE --cmd "set rtp^=$EDITORS/vim" -c 'filetype plugin on' \
+    -c 'lua require("dezazur").setup()' -c 'e songs/tune.mus' -c 'luafile nvim.lua' \
+    </dev/null >/dev/null 2>&1
+  expect_eq "Neovim $(nvim --version | head -n 1 | cut -d' ' -f2): setup(), the diagnostics, :DezazurPlay and :DezazurStop" \
+    "2:7:2 3:1:2 7:1:2
+playing at 5
+marks left 0" "$(cat nvim.out 2>&1)"
+fi
+
+# Emacs with eglot (built into Emacs 29; Debian 12's Emacs 28 takes it from
+# elpa-eglot, which Debian's start-up files load: no -Q here).
+if command -v emacs >/dev/null; then
+  cat >eglot-check.el <<'ELISP'
+(defvar out-file (expand-file-name "eglot.out"))
+(defun wait-for (predicate)
+  ;; Up to 30 s of the clock, not a count of wake-ups: the server's messages
+  ;; wake Emacs often, and a loaded machine is slow to answer.
+  (let ((deadline (+ (float-time) 30)))
+    (while (and (not (funcall predicate)) (< (float-time) deadline))
+      (accept-process-output nil 0.02))))
+(let ((out '()))
+  (if (not (require 'eglot nil t))
+      (push "no eglot" out)
+    (require 'dezazur-mode)
+    (find-file "songs/tune.mus")
+    (apply #'eglot--connect (eglot--guess-contact))
+    (wait-for (lambda () (>= (length (flymake-diagnostics)) 3)))
+    (push (mapconcat (lambda (d) (format "%d:%s" (line-number-at-pos (flymake-diagnostic-beg d))
+                                         (flymake-diagnostic-type d)))
+                     (sort (flymake-diagnostics)
+                           (lambda (a b) (< (flymake-diagnostic-beg a) (flymake-diagnostic-beg b))))
+                     " ")
+          out)
+    (goto-char (point-min))
+    (forward-line 2)
+    (dezazur-play)
+    (wait-for (lambda () dezazur--playing-overlay))
+    (push (format "playing at %s" (and dezazur--playing-overlay
+                                       (line-number-at-pos (overlay-start dezazur--playing-overlay))))
+          out)
+    (dezazur-stop)
+    (wait-for (lambda () (not dezazur--playing-overlay)))
+    (push (format "overlay left %s" (and dezazur--playing-overlay t)) out))
+  (with-temp-file out-file (insert (mapconcat #'identity (nreverse out) "\n"))))
+(kill-emacs 0)
+ELISP
+  timeout 60 emacs --batch -L . -l eglot-check.el >/dev/null 2>&1
+  expect_eq "Emacs $(emacs --batch --eval '(princ emacs-version)') with eglot (elpa-eglot on Emacs 28): the diagnostics, dezazur-play, dezazur-stop" \
+    "2:eglot-warning 3:eglot-warning 7:eglot-warning
+playing at 5
+overlay left nil" "$(cat eglot.out 2>&1)"
+fi
 finish

@@ -3,7 +3,8 @@
 # them, dezazur depends on the libraries it loads itself; then, as root (as
 # CI runs), they are installed on this machine, the C example is built
 # against them with pkg-config from /usr, the program and the Python example
-# run from there, man 3 finds the calls, bash finds the completion, and the
+# run from there, fpc builds an exported program with no options, man 3
+# finds the calls, bash finds the completion, and the
 # packages are removed again.
 source "$(dirname "$0")/lib.sh"
 
@@ -14,8 +15,11 @@ done
 
 # The source as the repository holds it, without build folders.
 mkdir "$WORK/src" "$WORK/out"
+in_git=0
 if git -C "$SRC" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
   (cd "$SRC" && git ls-files -z | xargs -0 cp --parents -t "$WORK/src")
+  # A repository of the copy, to see what the build leaves beside it.
+  (cd "$WORK/src" && git init -q && git add -A) && in_git=1
 else
   (cd "$SRC" && tar --exclude='./build*' -cf - .) | (cd "$WORK/src" && tar -xf -)
 fi
@@ -24,6 +28,10 @@ jobs=$(($(nproc) / 2))
 [ "$jobs" -lt 1 ] && jobs=1
 out=$(cd "$WORK/src" && DEB_BUILD_OPTIONS="parallel=$jobs nocheck" dpkg-buildpackage -us -uc -b 2>&1)
 expect_eq "dpkg-buildpackage: exit code" 0 "$?"
+if [ $in_git = 1 ]; then
+  expect_eq "the package build leaves files that .gitignore does not name" "" \
+    "$(cd "$WORK/src" && git status --porcelain | grep '^??')"
+fi
 debs=()
 for p in "${packages[@]}"; do
   deb=$(ls "$WORK"/${p}_*.deb 2>/dev/null | head -n 1)
@@ -86,6 +94,12 @@ bare SDL_AUDIODRIVER=dummy ./play tune.plw </dev/null >/dev/null
 expect_eq "the C example plays the tune" 0 "$?"
 out=$(bare SDL_AUDIODRIVER=dummy python3 /usr/share/doc/dezazur/play_plw.py tune.plw 2>&1)
 expect_eq "the Python example finds the library by find_library and plays" 0 "$?"
+# Debian's fpc finds the unit with no options: fp-units-plw links its
+# folder into fpc's units folder, as Debian's fp-units packages put theirs.
+bare /usr/bin/dezazur -q --pas tune.mus
+out=$(bare fpc -v0 tune.pas 2>&1)
+expect_eq "fpc builds the exported program with no options: exit code" 0 "$?"
+[ -x tune ] || printf '%s\n' "$out" | tail -10
 checks=$((checks + 1))
 man -w 3 LinkPlima >/dev/null 2>&1 || fail "man 3 LinkPlima finds no page"
 if [ -f /usr/share/bash-completion/bash_completion ]; then

@@ -143,6 +143,7 @@ share/dezazur/dos/PLW.PAS
 share/dezazur/editors/emacs/README.md
 share/dezazur/editors/emacs/dezazur-mode.el
 share/dezazur/editors/vim/README.md
+share/dezazur/editors/vim/ale_linters/mus/dezazur.vim
 share/dezazur/editors/vim/compiler/dezazur.vim
 share/dezazur/editors/vim/ftdetect/mus.vim
 share/dezazur/editors/vim/ftplugin/mus.vim
@@ -157,6 +158,7 @@ share/dezazur/editors/vscode/syntaxes/mus.tmLanguage.json
 share/dezazur/tiny/plima_tick.c
 share/dezazur/tiny/plima_tick.h
 share/dezazur/tiny/tone_example.ino
+share/doc/dezazur/LICENSE
 share/doc/dezazur/README.md
 share/doc/dezazur/play_plw.c
 share/doc/dezazur/play_plw.py

@@ -1,5 +1,6 @@
 -- The DEZAZUR language server (dezazur --lsp) for Neovim's own LSP client
--- (Neovim 0.8 or later).
+-- (Neovim 0.7 or later: on 0.7, Debian 12's, without vim.lsp.start and
+-- vim.fs, the client is started with vim.lsp.start_client and attached).
 --
 --   require('dezazur').setup()        -- in init.lua; then every *.mus buffer
 --                                     -- starts (or joins) the server
@@ -24,26 +25,57 @@ local function on_playing(_, params)
   end
 end
 
+-- The running dezazur clients (0.7's get_active_clients takes no filter).
+local function dezazur_clients()
+  local found = {}
+  for _, client in ipairs((vim.lsp.get_clients or vim.lsp.get_active_clients)()) do
+    if client.name == 'dezazur' then
+      table.insert(found, client)
+    end
+  end
+  return found
+end
+
 local function command(name, arguments)
-  local clients = (vim.lsp.get_clients or vim.lsp.get_active_clients)({ name = 'dezazur' })
-  for _, client in ipairs(clients) do
+  for _, client in ipairs(dezazur_clients()) do
     client.request('workspace/executeCommand', { command = name, arguments = arguments })
+  end
+end
+
+-- Starts the server for the buffer, or attaches the buffer to the one that
+-- runs for the same folder: vim.lsp.start where there is one (0.8 on).
+local function start(config, buf)
+  if vim.lsp.start then
+    vim.lsp.start(config, { bufnr = buf })
+    return
+  end
+  for _, client in ipairs(dezazur_clients()) do
+    if client.config.root_dir == config.root_dir and not client.is_stopped() then
+      vim.lsp.buf_attach_client(buf, client.id)
+      return
+    end
+  end
+  local id = vim.lsp.start_client(config)
+  if id then
+    vim.lsp.buf_attach_client(buf, id)
   end
 end
 
 function M.setup(opts)
   opts = opts or {}
   local cmd = opts.cmd or { 'dezazur', '--lsp' }
-  vim.filetype.add({ extension = { mus = 'mus', MUS = 'mus' } })
+  if vim.filetype and vim.filetype.add then
+    vim.filetype.add({ extension = { mus = 'mus', MUS = 'mus' } })
+  end
   vim.api.nvim_create_autocmd('FileType', {
     pattern = 'mus',
     callback = function(args)
-      vim.lsp.start({
+      start({
         name = 'dezazur',
         cmd = cmd,
-        root_dir = vim.fs.dirname(vim.api.nvim_buf_get_name(args.buf)),
+        root_dir = vim.fn.fnamemodify(vim.api.nvim_buf_get_name(args.buf), ':p:h'),
         handlers = { ['dezazur/playing'] = on_playing },
-      })
+      }, args.buf)
     end,
   })
   vim.api.nvim_create_user_command('DezazurPlay', function()

@@ -1,4 +1,4 @@
-// The DOS error codes that the files room reports.
+// The DOS error codes that the files module reports.
 #pragma once
 
 namespace platform {

@@ -14,4 +14,6 @@ void SetStandardInputForTest(std::string bytes) {
 
 void SetUnnamedFilesAllowed(bool allowed) { files_internal::unnamed_files_allowed.store(allowed); }
 
+void SetPortableLineEndMap(bool portable) { files_internal::portable_stop_map.store(portable); }
+
 }  // namespace platform

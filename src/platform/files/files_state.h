@@ -1,4 +1,4 @@
-// The files room's module state that its test seams (files_seams.h) set, shared
+// The files module's module state that its test seams (files_seams.h) set, shared
 // by the modules that own it and the seams' definitions, and by nothing else.
 #pragma once
 
@@ -19,6 +19,11 @@ extern StandardInputState standard_input;
 
 /// Whether a new atomic file may be unnamed (atomic_file.cc).
 extern std::atomic<bool> unnamed_files_allowed;
+
+/// Whether the text reader maps its line ends the portable way, as every
+/// host without SSE2 does, instead of with the processor's vector
+/// instructions (text_file.cc).
+extern std::atomic<bool> portable_stop_map;
 
 }  // namespace files_internal
 }  // namespace platform

@@ -1,4 +1,4 @@
-// The host side of a DOS name, shared by the files room: the name split into
+// The host side of a DOS name, shared by the files module: the name split into
 // host components, the case-insensitive walk through existing folders, and
 // the match of the last component. Lookups go relative to a descriptor of the
 // folder reached, so they never depend on PATH_MAX, and stat never opens an

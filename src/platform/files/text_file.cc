@@ -22,6 +22,7 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/files/files_state.h"
 #include "platform/files/folder_walk.h"
 
 namespace platform {
@@ -29,9 +30,10 @@ namespace platform {
 using namespace files_internal;
 
 namespace {
-constexpr char kCtrlZ = 0x1A;
 constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
 }  // namespace
+
+std::atomic<bool> files_internal::portable_stop_map{false};
 
 TextFile::~TextFile() { Close(); }
 
@@ -191,6 +193,8 @@ namespace {
 using StopMapper = size_t (*)(const char* buf, size_t len, uint64_t* stops);
 
 #ifdef __x86_64__
+constexpr char kCtrlZ = 0x1A;
+
 size_t MapStopsSse2(const char* buf, size_t len, uint64_t* stops) {
   const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), cz = _mm_set1_epi8(kCtrlZ);
   auto hits16 = [&](size_t at) {
@@ -242,8 +246,10 @@ const StopMapper map_stops = ChooseStopMapper();
 // Marks every LF, CR and Ctrl-Z of the buffer load, 64 bytes to a word, so
 // that finding a line's end costs a few instructions however short it is.
 void TextFile::MapStops() {
-  size_t i = map_stops(buf_, len_, stops_);
-  if (i < len_) stops_[i / 64] = 0;
+  size_t i = portable_stop_map.load(std::memory_order_relaxed) ? 0 : map_stops(buf_, len_, stops_);
+  // The words mapped the scalar way start clear: they hold an earlier load's
+  // stops otherwise.
+  std::fill(stops_ + i / 64, stops_ + (len_ + 63) / 64, uint64_t{0});
   for (; i < len_; ++i) {
     const char c = buf_[i];
     if (c == '\n' || c == '\r' || c == kCtrlZ) stops_[i / 64] |= uint64_t{1} << (i % 64);

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <set>
 #include <string>
 #include <string_view>
@@ -19,6 +20,7 @@
 #include "gtest/gtest.h"
 #include "platform/files/dos_path.h"
 #include "platform/files/dos_search.h"
+#include "platform/files/files_seams.h"
 #include "platform/files/output_file.h"
 #include "testing/dos_files_fixture.h"
 #include "testing/scratch_dir.h"
@@ -274,6 +276,76 @@ TEST(TextFileForEachLineTest, GoesOnAfterTheLineItStoppedAt) {
     EXPECT_EQ(lines.size(), stop_after);
     EXPECT_TRUE(file.ForEachLine(255, take));
     EXPECT_EQ(lines, Ys(kLoad / 2 - 1, {"last", "w"}));
+  }
+}
+
+}  // namespace
+}  // namespace platform
+
+// The map of line ends made the portable way (every host other than x86-64
+// makes it so) and with the vector instructions: the lines of many buffers of
+// one to three loads, read by one reader after another as the compiles of one
+// process read, must be the lines the rules give (CR LF, LF or a lone CR end
+// a line; Ctrl-Z ends the data; a byte-order mark at the start is skipped).
+namespace platform {
+namespace {
+
+std::vector<std::string> LinesByTheRules(std::string_view bytes, size_t max_chars) {
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+  std::vector<std::string> lines;
+  size_t at = 0;
+  while (at < bytes.size() && bytes[at] != '\x1A') {
+    const size_t end = std::min(bytes.find_first_of("\r\n\x1A", at), bytes.size());
+    lines.emplace_back(bytes.substr(at, std::min(end - at, max_chars)));
+    if (end == bytes.size() || bytes[end] == '\x1A') break;
+    at = end + 1;
+    if (bytes[end] == '\r' && at < bytes.size() && bytes[at] == '\n') ++at;
+  }
+  return lines;
+}
+
+class PortableLineEndMap {
+ public:
+  explicit PortableLineEndMap(bool portable) { SetPortableLineEndMap(portable); }
+  ~PortableLineEndMap() { SetPortableLineEndMap(false); }
+};
+
+TEST(TextFileLineEndMapTest, BothMapsReadTheLinesOfEveryLoad) {
+  std::mt19937 random(1994);
+  std::vector<std::string> buffers;
+  for (int i = 0; i < 24; ++i) {
+    // Dense line ends first, sparse ones later: a load after a denser one
+    // finds the words of the earlier load's ends in its map.
+    const size_t size = 1 + random() % (3 * kLoad);
+    const unsigned line_end_every = i < 12 ? 3 + i : 40 + 20 * i;
+    std::string bytes(size, 'x');
+    for (char& c : bytes) {
+      const unsigned r = random();
+      if (r % line_end_every == 0)
+        c = "\r\n\n"[r / line_end_every % 3];
+      else
+        c = static_cast<char>('a' + r % 26);
+    }
+    if (i % 8 == 7) bytes[random() % size] = '\x1A';
+    buffers.push_back(std::move(bytes));
+  }
+  for (const bool portable : {false, true}) {
+    SCOPED_TRACE(portable ? "portable map" : "vector map");
+    PortableLineEndMap map(portable);
+    auto file = std::make_unique<TextFile>();  // one reader for all, as one process reads
+    for (size_t i = 0; i < buffers.size(); ++i) {
+      SCOPED_TRACE(i);
+      const std::vector<std::string> want = LinesByTheRules(buffers[i], 255);
+      file->OpenMemory(buffers[i]);
+      std::vector<std::string> got;
+      file->ForEachLine(255, [&](std::string_view line) {
+        got.emplace_back(line);
+        return true;
+      });
+      EXPECT_EQ(got, want);
+      ASSERT_EQ(file->Reset(), 0);
+      EXPECT_EQ(ReadAll(*file), want);
+    }
   }
 }
 

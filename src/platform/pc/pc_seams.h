@@ -1,4 +1,4 @@
-// The PC room's test seams: the resets a test makes between two runs of the
+// The PC module's test seams: the resets a test makes between two runs of the
 // machine, which the program never makes. They are defined in pc_seams.cc,
 // which only the test programs link (through the platform's test kit): a call
 // from the program does not link.

@@ -1,4 +1,4 @@
-// The PC room's module state that its test seams (pc_seams.h) set, shared
+// The PC module's module state that its test seams (pc_seams.h) set, shared
 // by the modules that own it and the seams' definitions, and by nothing else.
 #pragma once
 

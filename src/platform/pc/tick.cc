@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cerrno>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include "platform/pc/gate.h"
@@ -51,7 +52,19 @@ std::atomic<bool> running{false};
 std::atomic<bool> stop_requested{false};
 std::atomic<int64_t> anchor_ns{0};
 std::mutex lifecycle;  // orders Start and Stop; never taken by the tick
-std::thread tick_thread;
+
+// The thread's handle, in storage that is never destroyed: a child forked
+// while the thread runs has no such thread, and the destructor of a copied
+// joinable handle at the child's exit would std::terminate. The child
+// forgets the handle instead (a child never runs the parent's clean-up).
+alignas(std::thread) unsigned char tick_thread_storage[sizeof(std::thread)];
+std::thread& tick_thread = *new (tick_thread_storage) std::thread;
+
+void ForgetTickThreadInChild() {
+  new (tick_thread_storage) std::thread;
+  running.store(false);
+  stop_requested.store(false);
+}
 
 int64_t MonotonicNs() {
   timespec ts;
@@ -135,6 +148,8 @@ void StartRealTimeTick() {
   // The next tick is due now: tick i at anchor + i periods.
   anchor_ns.store(MonotonicNs() - TickOffsetNs(TicksFired()));
   stop_requested.store(false);
+  static std::once_flag fork_handler;
+  std::call_once(fork_handler, [] { pthread_atfork(nullptr, nullptr, ForgetTickThreadInChild); });
   running.store(true, std::memory_order_release);
   tick_thread = std::thread(TickThread);
 }

@@ -19,24 +19,26 @@
 #include "platform/pc/cp437.h"
 #include "platform/sound/host_libraries.h"
 #include "platform/sound/ogg_serial.h"
+#include "platform/sound/wav_head.h"
 
 namespace platform {
 namespace {
 
 struct FormatName {
-  const char* ext;
   AudioFormat format;
   int sf_format;
 };
 constexpr FormatName kFormats[] = {
-    {"wav", AudioFormat::kWav, SF_FORMAT_WAV | SF_FORMAT_PCM_16},
-    {"flac", AudioFormat::kFlac, SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
-    {"ogg", AudioFormat::kOgg, SF_FORMAT_OGG | SF_FORMAT_VORBIS},
+    {AudioFormat::kWav, SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+    {AudioFormat::kFlac, SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
+    {AudioFormat::kOgg, SF_FORMAT_OGG | SF_FORMAT_VORBIS},
 };
 
 const FormatName* FormatOfExt(std::string_view ext) {
+  AudioFormat format;
+  if (!AudioFormatForExtension(ext, &format)) return nullptr;
   for (const FormatName& f : kFormats) {
-    if (EqualFoldAscii(ext, f.ext)) return &f;
+    if (f.format == format) return &f;
   }
   return nullptr;
 }
@@ -45,35 +47,11 @@ const FormatName* FormatOf(std::string_view path) { return FormatOfExt(HostExten
 
 std::string SystemError(int err) { return std::strerror(err); }
 
-// A plain WAV file counts its bytes in 32 bits: the RIFF chunk's size (the
-// data, the 8-byte chunk heads and the 4-byte "WAVE") must stay below 2^32.
-// libsndfile's 16-bit mono header is 44 bytes: 36 of them are counted.
-constexpr int64_t kRiffCountedHeaderBytes = 36;
-constexpr int64_t kRiffMaxCount = 0xFFFFFFFFll;
-
 // The first bytes of a file, where every head libsndfile writes lies (and
 // the comments of FLAC and Ogg): 64 KiB.
 constexpr size_t kHeldHead = 65536;
 
 }  // namespace
-
-bool AudioFormatForName(std::string_view path, AudioFormat* format) {
-  const FormatName* f = FormatOf(path);
-  if (f && format) *format = f->format;
-  return f != nullptr;
-}
-
-bool WavNeedsRf64(int64_t max_frames) {
-  return max_frames > (kRiffMaxCount - kRiffCountedHeaderBytes) / kWavFrameBytes;
-}
-
-bool AudioRateAllowed(AudioFormat format, int64_t rate_hz, std::string* why) {
-  if (format == AudioFormat::kFlac && rate_hz > kFlacPlainRateMaxHz && rate_hz % 10 != 0) {
-    if (why) *why = "FLAC takes a rate above 65535 Hz only in steps of 10 Hz";
-    return false;
-  }
-  return true;
-}
 
 // The open stream: the temporary file (or standard output), libsndfile's
 // handle on it, and the first failure of a write that libsndfile made through
@@ -221,40 +199,6 @@ namespace {
 
 void PutLe(uint8_t* p, uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-// The head of a streamed WAV: 16-bit mono PCM whose RIFF and data sizes are
-// 0xFFFFFFFF, the size a stream of unknown length gives; with a loop (length
-// above 0) a "smpl" chunk of one forward loop before the data, its end the
-// loop's last frame.
-std::string StreamedWavHeader(int sample_rate_hz, int64_t loop_start, int64_t loop_length) {
-  std::array<uint8_t, 44> h{};
-  std::memcpy(&h[0], "RIFF", 4);
-  PutLe(&h[4], kStreamedWavSize, 4);
-  std::memcpy(&h[8], "WAVEfmt ", 8);
-  PutLe(&h[16], 16, 4);  // the fmt chunk's size
-  PutLe(&h[20], 1, 2);   // PCM
-  PutLe(&h[22], 1, 2);   // mono
-  PutLe(&h[24], static_cast<uint32_t>(sample_rate_hz), 4);
-  PutLe(&h[28], static_cast<uint32_t>(sample_rate_hz * kWavFrameBytes), 4);
-  PutLe(&h[32], kWavFrameBytes, 2);  // block align
-  PutLe(&h[34], 16, 2);              // bits a sample
-  std::memcpy(&h[36], "data", 4);
-  PutLe(&h[40], kStreamedWavSize, 4);
-  std::string head(reinterpret_cast<const char*>(h.data()), 36);
-  if (loop_length > 0) {
-    std::array<uint8_t, 68> smpl{};
-    std::memcpy(&smpl[0], "smpl", 4);
-    PutLe(&smpl[4], 60, 4);
-    PutLe(&smpl[16], static_cast<uint32_t>(1000000000.0 / sample_rate_hz), 4);  // ns a sample
-    PutLe(&smpl[20], 60, 4);                                                    // unity note
-    PutLe(&smpl[36], 1, 4);                                                     // one loop
-    PutLe(&smpl[52], static_cast<uint32_t>(loop_start), 4);
-    PutLe(&smpl[56], static_cast<uint32_t>(loop_start + loop_length - 1), 4);
-    head.append(reinterpret_cast<const char*>(smpl.data()), smpl.size());
-  }
-  head.append(reinterpret_cast<const char*>(&h[36]), 8);
-  return head;
 }
 
 }  // namespace
@@ -524,7 +468,7 @@ bool AudioFile::WriteRawWavHead() {
   if (stream_->wav_head_written) return true;
   stream_->wav_head_written = true;
   const std::string head =
-      StreamedWavHeader(stream_->sample_rate_hz, stream_->wav_loop_start, stream_->wav_loop_length);
+      WavHead(stream_->sample_rate_hz, -1, stream_->wav_loop_start, stream_->wav_loop_length);
   if (!stream_->WriteAll(head.data(), head.size())) return Fail(SystemError(stream_->write_errno));
   return true;
 }

@@ -27,6 +27,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/sound/wav_head.h"
+
 namespace platform {
 
 /// The file formats, each 16-bit mono at the file's rate.
@@ -39,16 +41,12 @@ enum class AudioFormat {
 /// The format that a file name asks for by its extension (any case);
 /// false for any other extension.
 bool AudioFormatForName(std::string_view path, AudioFormat* format);
+/// The format that an extension without the dot names ("wav", any case).
+bool AudioFormatForExtension(std::string_view ext, AudioFormat* format);
 
-/// The bytes of one 16-bit mono frame.
-constexpr int64_t kWavFrameBytes = 2;
 /// True when a WAV file of that many frames at most would pass the 4 GiB
 /// that a plain RIFF file can count, and so is RF64.
 bool WavNeedsRf64(int64_t max_frames);
-
-/// The RIFF and data sizes of a WAV streamed to a pipe: its length is not
-/// known when its head goes out.
-constexpr uint32_t kStreamedWavSize = 0xFFFFFFFF;
 
 /// The highest rate FLAC codes to the Hz; above it, only multiples of 10 Hz.
 constexpr int64_t kFlacPlainRateMaxHz = 65535;

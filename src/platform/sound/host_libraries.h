@@ -4,7 +4,7 @@
 // compile, the listing) never loads them, nor the dozens of libraries they
 // bring.
 //
-// Each table holds the library's calls that this room makes, by their own
+// Each table holds the library's calls that this module makes, by their own
 // names and types; the first request loads it (dlopen, once, from any
 // thread) and later ones return the same table. Null when the library
 // cannot be loaded: *why says why.

@@ -1,7 +1,6 @@
 #include "platform/sound/synth.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -19,8 +18,11 @@ constexpr StepTable kSteps = {{
 }};
 
 // The largest double below x, for x >= 1 (nextafter(x, 0)): the index of
-// an edge is at least 1.
-double JustBelow(double x) { return std::bit_cast<double>(std::bit_cast<uint64_t>(x) - 1); }
+// an edge is at least 1. The compilers' own bit cast: the C++ library of
+// the web build lacks std::bit_cast.
+double JustBelow(double x) {
+  return __builtin_bit_cast(double, __builtin_bit_cast(uint64_t, x) - 1);
+}
 
 // acc += a * lo + b * hi over one step's samples; the three never overlap.
 void MixStep(float* __restrict acc, const float* __restrict lo, const float* __restrict hi, float a,

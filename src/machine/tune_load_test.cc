@@ -1,4 +1,4 @@
-#include "compiler/tune_source.h"
+#include "machine/tune_load.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include "testing/console_log.h"
 #include "testing/scratch_dir.h"
 #include "tune/phase.h"
+#include "tune/phase_file.h"
 
 namespace {
 
@@ -55,12 +56,41 @@ TEST_F(TuneSourceTest, APlwFileLoadsAsSavedWithTheLogOfALoad) {
   EXPECT_EQ(LogLines(),
             (std::vector<std::string>{"- Opening DEMO.PLW", "- Loading Phase Table.", "- Ready."}));
   EXPECT_EQ(PhaseCount, 14);
-  EXPECT_EQ(MusicFileBytes(), ScratchDir::Get(kDemoPlw));
+  EXPECT_EQ(EncodeMusicFile(PhaseTable, PhaseCount), ScratchDir::Get(kDemoPlw));
   // Found as a DOS name is found: any case.
   fs::rename("DEMO.PLW", "demo.plw");
   PhaseCount = 0;
   EXPECT_TRUE(LoadTune("DEMO.PLW"));
   EXPECT_EQ(PhaseCount, 14);
+}
+
+// A .PLW file under any other name is known by its header and loaded, as on
+// standard input; a text of any name still compiles.
+TEST_F(TuneSourceTest, APlwFileUnderAnotherNameLoadsByItsHeader) {
+  struct Case {
+    const char* name;
+    bool plw;
+    int phases;
+  } cases[] = {
+      {"DEMO.BAK", true, 14},
+      {"DEMO.MUS", true, 14},
+      {"DEMO", true, 14},
+      {"TEXT.BAK", false, 1},
+  };
+  ScratchDir::Put("TEXT.BAK", "4C 1\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.plw) ScratchDir::Put(c.name, ScratchDir::Get(kDemoPlw));
+    ConsoleLog::Clear();
+    PhaseCount = 0;
+    EXPECT_EQ(IsMusicFileSource(c.name), c.plw);
+    ASSERT_TRUE(LoadTune(c.name));
+    EXPECT_EQ(PhaseCount, c.phases);
+    if (c.plw) {
+      EXPECT_EQ(LogLines().at(1), "- Loading Phase Table.");
+      fs::remove(c.name);
+    }
+  }
 }
 
 // Every bad file is refused with its one error line, and the table is left
@@ -132,7 +162,7 @@ TEST_F(TuneSourceTest, ForeignPhasesLoadAsTheyAre) {
   ScratchDir::Put("F.PLW", kHeader + body);
   ASSERT_TRUE(LoadTune("F.PLW"));
   EXPECT_EQ(PhaseCount, 5);
-  EXPECT_EQ(MusicFileBytes(), kHeader + body);
+  EXPECT_EQ(EncodeMusicFile(PhaseTable, PhaseCount), kHeader + body);
   // Above the count nothing is left of an earlier, longer tune.
   EXPECT_EQ(PhaseTable[6].Octave | PhaseTable[6].Note | PhaseTable[6].Duration, 0);
 }
@@ -143,7 +173,7 @@ TEST_F(TuneSourceTest, StandardInputCompilesFromMemoryNamedStdin) {
   EXPECT_EQ(LogLines(),
             (std::vector<std::string>{"- Opening STDIN", "- Pass 1: Building Label Table.",
                                       "- Pass 2: Building Code.", "- Ready."}));
-  EXPECT_EQ(MusicFileBytes(), ScratchDir::Get(kDemoPlw));
+  EXPECT_EQ(EncodeMusicFile(PhaseTable, PhaseCount), ScratchDir::Get(kDemoPlw));
   EXPECT_TRUE(fs::is_empty(fs::current_path())) << "a tune piped in has no folder to save in";
 }
 
@@ -152,7 +182,7 @@ TEST_F(TuneSourceTest, StandardInputHoldingAPlwLoadsIt) {
   ASSERT_TRUE(LoadTune("-"));
   EXPECT_EQ(LogLines(),
             (std::vector<std::string>{"- Opening STDIN", "- Loading Phase Table.", "- Ready."}));
-  EXPECT_EQ(MusicFileBytes(), ScratchDir::Get(kDemoPlw));
+  EXPECT_EQ(EncodeMusicFile(PhaseTable, PhaseCount), ScratchDir::Get(kDemoPlw));
 }
 
 // A .PLW on standard input whose header is broken is said to be one, not
@@ -206,11 +236,11 @@ TEST_F(TuneSourceTest, StandardInputReadsLikeAFileAcrossBufferLoads) {
   source += "ENDPLW";
   ScratchDir::Put("BIG.MUS", source);
   ASSERT_TRUE(CompileSource("BIG.MUS"));
-  const std::string from_file = MusicFileBytes();
+  const std::string from_file = EncodeMusicFile(PhaseTable, PhaseCount);
   AllocatePhaseTable();
   platform::SetStandardInputForTest(source);
   ASSERT_TRUE(CompileSource("-"));
-  EXPECT_EQ(MusicFileBytes(), from_file);
+  EXPECT_EQ(EncodeMusicFile(PhaseTable, PhaseCount), from_file);
 }
 
 TEST(MusicFileNameRuleTest, PlwByExtension) {
