@@ -2,9 +2,7 @@
 
 #include <fcntl.h>
 #include <ftw.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -18,7 +16,7 @@
 #include "cli/command_line.h"
 #include "cli/render_report.h"
 #include "machine/source_name.h"
-#include "platform/files/atomic_file.h"
+#include "platform/child_process.h"
 #include "platform/files/host_path.h"
 #include "platform/files/output_file.h"
 #include "platform/files/standard_input.h"
@@ -91,42 +89,8 @@ class WorkFolder {
 // The signals that end the run are held while the work folder exists, and
 // waited for beside the compiler: one that comes ends the compiler (its
 // whole process group) and has the folder removed before it ends the
-// process. Signals the run ignores (nohup's SIGHUP) stay ignored.
-class SignalsHeld {
- public:
-  SignalsHeld() {
-    sigset_t ending;
-    sigemptyset(&ending);
-    platform::AddCleanupSignals(&ending);
-    sigemptyset(&held_);
-    for (int sig = 1; sig < NSIG; ++sig) {
-      struct sigaction now {};
-      if (sigismember(&ending, sig) == 1 && sigaction(sig, nullptr, &now) == 0 &&
-          ((now.sa_flags & SA_SIGINFO) || now.sa_handler != SIG_IGN)) {
-        sigaddset(&held_, sig);
-      }
-    }
-    sigaddset(&held_, SIGCHLD);  // the compiler's end, waited for with them
-    pthread_sigmask(SIG_BLOCK, &held_, &old_);
-  }
-  // The signal that came, again, now that nothing is left behind: it ends
-  // the process as it would have.
-  ~SignalsHeld() {
-    pthread_sigmask(SIG_SETMASK, &old_, nullptr);
-    if (taken_ != 0) raise(taken_);
-  }
-  SignalsHeld(const SignalsHeld&) = delete;
-  SignalsHeld& operator=(const SignalsHeld&) = delete;
-  const sigset_t& held() const { return held_; }
-  const sigset_t& old() const { return old_; }
-  void Take(int sig) { taken_ = sig; }
-  int taken() const { return taken_; }
-
- private:
-  sigset_t held_;
-  sigset_t old_;
-  int taken_ = 0;
-};
+// process (platform/child_process.h).
+using platform::SignalsHeld;
 
 // The work folder is the build's own: a plain write, no replace.
 bool WriteWhole(const std::string& path, const std::string& bytes) {
@@ -159,47 +123,7 @@ int RunCompiler(const std::string& toolchain, const std::string& folder, const s
   std::vector<std::string> args = {compiler,      "-n",   "-Mtp", "-Tmsdos", "-WmSmall",
                                    "-CX",         "-XX",  "-O2",  "-vew",    "-Fu" + units,
                                    "-Fo" + units, "-FE.", "-FU.", program};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::fflush(nullptr);
-  const pid_t pid = fork();
-  if (pid < 0) return -1;
-  if (pid == 0) {
-    // A process group of its own, so that the compiler and whatever it
-    // starts end together; the signals as the program had them.
-    setpgid(0, 0);
-    pthread_sigmask(SIG_SETMASK, &signals->old(), nullptr);
-    const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd < 0 || chdir(folder.c_str()) != 0) _exit(127);
-    dup2(fd, STDOUT_FILENO);
-    dup2(fd, STDERR_FILENO);
-    close(fd);
-    const int null = open("/dev/null", O_RDONLY);
-    if (null >= 0) dup2(null, STDIN_FILENO);
-    execv(argv[0], argv.data());
-    std::fprintf(stderr, "cannot run %s: %s\n", argv[0], std::strerror(errno));
-    _exit(127);
-  }
-  setpgid(pid, pid);
-  int status = 0;
-  for (;;) {
-    const int sig = sigwaitinfo(&signals->held(), nullptr);
-    if (sig < 0 && errno != EINTR) return -1;
-    if (sig == SIGCHLD || sig < 0) {
-      const pid_t done = waitpid(pid, &status, WNOHANG);
-      if (done == pid) break;
-      if (done < 0 && errno != EINTR) return -1;
-      continue;
-    }
-    kill(-pid, SIGKILL);
-    kill(pid, SIGKILL);
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    signals->Take(sig);
-    return -1;
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return platform::RunProgram(args, folder, log, signals);
 }
 
 // The .PAS of --pas compiled by the toolchain in a work folder of its own

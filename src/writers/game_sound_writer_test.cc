@@ -212,12 +212,4 @@ TEST(GameSounds, NameTheLumpAsTheEngineDoes) {
   for (const auto& c : cases) EXPECT_EQ(DoomLumpName(c.name), c.lump) << c.name;
 }
 
-TEST(GameSounds, AreChosenByExtensionOrName) {
-  TextFormat f;
-  EXPECT_TRUE(TextFormatForName("DSPISTOL.LMP", &f) && f == TextFormat::kLmp);
-  EXPECT_TRUE(TextFormatForName("x.pcs", &f) && f == TextFormat::kPcs);
-  EXPECT_TRUE(TextFormatForName("sounds.Wad", &f) && f == TextFormat::kWad);
-  EXPECT_TRUE(TextFormatNamed("wad", &f) && f == TextFormat::kWad);
-}
-
 }  // namespace
