@@ -58,9 +58,11 @@ void PutTempo(std::string* out, uint32_t tempo) {
 int MidiQuarterTicks(int64_t commonest_ticks) {
   const int64_t c = std::clamp<int64_t>(commonest_ticks, 1, kMidiLongestQuarterTicks);
   // Quarters a minute of a quarter of q ticks: 60e6 / (q x 54925.4).
+  // How far from 120 a minute, as a ratio either way (no maths library:
+  // the program links none).
   auto distance = [](int64_t q) {
     const double bpm = 60e6 / (static_cast<double>(q) * static_cast<double>(kTickUs));
-    return std::abs(std::log2(bpm / 120));
+    return bpm > 120 ? bpm / 120 : 120 / bpm;
   };
   int64_t q = c;
   if (2 * c <= kMidiLongestQuarterTicks && distance(2 * c) < distance(c)) q = 2 * c;
@@ -136,7 +138,7 @@ std::string MidiTrackWriter::Finish(int64_t end_tick) {
   quarter_ticks_ = MidiQuarterTicks(commonest);
   const long double exact_tempo = quarter_ticks_ * kTickUs;
   tempo_low_ = static_cast<uint32_t>(exact_tempo);
-  tempo_ = static_cast<uint32_t>(std::llround(exact_tempo));
+  tempo_ = static_cast<uint32_t>(exact_tempo + 0.5L);
 
   track_ = "MThd";
   Put32(&track_, 6);
