@@ -80,7 +80,7 @@ bool IsField(std::string_view line) {
 // and the repeat marks, all in seconds so a tempo change stays where it was
 // made when a repeat plays it again.
 struct Item {
-  enum Kind : uint8_t { kSound, kRepeatStart, kRepeatEnd, kEnding } kind = kSound;
+  enum Kind : uint8_t { kSound, kRepeatStart, kRepeatEnd, kEnding, kTempo } kind = kSound;
   int pitch = -1;    // -1: a rest
   Frac length;       // seconds it sounds
   Frac advance;      // seconds to the next item's start (0 inside a chord)
@@ -290,6 +290,7 @@ class Reader {
           // The header ends: the voices it names, in their order, and the
           // first of them plays the notes before any V: line.
           *in_body = true;
+          in_body_ = true;
           for (const std::string& name : declared_) {
             current_ = name;
             Current();
@@ -353,8 +354,11 @@ class Reader {
     size_t p = 0;
     const int64_t bpm = Number(bpm_text, &p);
     if (bpm <= 0 || p != bpm_text.size()) return FailAt(at, "Q: needs a tempo such as 1/4=120");
-    // Seconds a whole note: 60 / (bpm x beat).
-    whole_seconds_ = Make(60 * beat.d, bpm * beat.n);
+    // Seconds a whole note: 60 / (bpm x beat). In the body a change is
+    // marked where it stands, for the speed to change there.
+    const Frac whole = Make(60 * beat.d, bpm * beat.n);
+    if (in_body_ && !(whole == whole_seconds_)) Current().items.push_back(Mark(Item::kTempo, 0));
+    whole_seconds_ = whole;
     return true;
   }
 
@@ -710,6 +714,7 @@ class Reader {
           ending = 0;
           break;
         case Item::kSound:
+        case Item::kTempo:
           section.push_back(item);
           endings.push_back(ending);
           break;
@@ -744,6 +749,10 @@ class Reader {
     std::vector<std::pair<Frac, Frac>> times;
     std::vector<int> pitches;
     for (const Item& item : items) {
+      if (item.kind == Item::kTempo) {
+        out_.melody.tempo_ticks.push_back(TickNearest(now.n, now.d));
+        continue;
+      }
       if (item.pitch >= 0 && item.pitch < 128) {
         const Frac end = now + item.length;
         int& held = tied[static_cast<size_t>(item.pitch)];
@@ -805,6 +814,7 @@ class Reader {
   Frac broken_next_{0, 1};
   size_t last_group_ = 0;
   unsigned passed_ = 0;
+  bool in_body_ = false;  // past the header's K: line
 };
 
 }  // namespace

@@ -64,6 +64,14 @@ TEST(AbcReaderTest, Notes) {
   }
 }
 
+// A tempo change in the body is marked where it falls, for the speed.
+TEST(AbcReaderTest, TempoChangesMarked) {
+  const MelodyRead r = ReadAbc(Tune(kQuarters, "A A |: [Q:1/4=120] A :|"), {});
+  ASSERT_EQ(r.error.text, "");
+  EXPECT_EQ(Shown(r), "69 0-18, 69 18-36, 69 36-46, 69 46-55, end 55");
+  EXPECT_EQ(r.melody.tempo_ticks, (std::vector<int64_t>{36, 46}));
+}
+
 // What is passed over: one warning each kind.
 TEST(AbcReaderTest, PassedOverOnceEachKind) {
   const MelodyRead r = ReadAbc(Tune(kQuarters, "{g}A {a}B !p!c .d \"C\"e \"G\"f\nw: la la"), {});

@@ -25,6 +25,9 @@ struct MelodyNote {
 struct Melody {
   std::vector<MelodyNote> notes;
   int64_t end = 0;  // the tune's last tick + 1: a silence after its last note
+  // The ticks where the source's tempo changes, in order (a MIDI file's
+  // tempo events, an ABC tune's Q:, PLAY's T): the speed may change there.
+  std::vector<int64_t> tempo_ticks = {};
 };
 
 /// Where a text source went wrong: its line and column (1-based bytes).

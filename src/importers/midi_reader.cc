@@ -340,6 +340,9 @@ MelodyRead ReadMidi(std::string_view file, const MidiChoice& asked,
     n.end = tick_of(n.end);
   }
   out.melody.end = tick_of(end_tick);
+  for (const TempoStep& step : map) {
+    if (step.tick > 0) out.melody.tempo_ticks.push_back(tick_of(step.tick));
+  }
 
   const uint64_t left_out = all_notes - notes_of[channel];
   if (left_out > 0) {

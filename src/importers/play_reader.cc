@@ -66,6 +66,7 @@ class PlayMachine {
           break;
         case 'T':
           if (!Number(32, 255, "T (the tempo)", &n, at)) return false;
+          if (n != tempo_) out_->melody.tempo_ticks.push_back(TickNearestSeconds(time_));
           tempo_ = n;
           break;
         case 'N':

@@ -129,6 +129,10 @@ std::vector<MelodyNote> PickVoice(const std::vector<MelodyNote>& notes, bool low
   return voice;
 }
 
+// A SPEED phase among the notes' tokens: this plus the speed as the code
+// (a note's code is at most octave 6 x 16 + 12).
+constexpr uint32_t kSpeedToken = 0x200;
+
 // The most phases a melody may have unfolded (a few bytes each).
 constexpr uint64_t kMaxRows = 1'000'000;
 
@@ -262,15 +266,16 @@ TuneText Make(Melody melody, const TuneSettings& settings, bool find_part) {
   struct Piece {
     int pitch;  // -1: a pause
     int64_t ticks;
+    int64_t start;
   };
   std::vector<Piece> pieces;
   int64_t at = 0;
   for (const MelodyNote& n : voice) {
-    if (n.start > at) pieces.push_back({-1, n.start - at});
-    pieces.push_back({n.pitch, n.end - n.start});
+    if (n.start > at) pieces.push_back({-1, n.start - at, at});
+    pieces.push_back({n.pitch, n.end - n.start, n.start});
     at = n.end;
   }
-  if (melody.end > at) pieces.push_back({-1, melody.end - at});
+  if (melody.end > at) pieces.push_back({-1, melody.end - at, at});
   // A phase holds at most 65535 units of 6 ticks; past some millions of
   // phases no fold brings a tune into the table, and its rows would only
   // cost memory.
@@ -282,17 +287,75 @@ TuneText Make(Melody melody, const TuneSettings& settings, bool find_part) {
                 " s, far longer than the table can hold: take a part with --seconds S";
     return out;
   }
-  int speed = HYPERSLOW;
-  for (; speed > HYPERFAST; --speed) {
-    if (std::all_of(pieces.begin(), pieces.end(),
-                    [speed](const Piece& p) { return p.ticks % speed == 0; })) {
-      break;
+  // The speed of each stretch between two of the source's tempo changes
+  // (one stretch when it has none): the slowest of the six whose ticks
+  // divide every length that starts in it. A piece belongs to the stretch
+  // it starts in; a SPEED phase stands where the speed changes.
+  std::vector<int64_t> bounds;
+  for (const int64_t t : melody.tempo_ticks) {
+    if (t > 0 && t < melody.end && (bounds.empty() || t > bounds.back())) bounds.push_back(t);
+  }
+  std::vector<int> stretch_of(pieces.size());
+  {
+    size_t b = 0;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+      while (b < bounds.size() && pieces[i].start >= bounds[b]) ++b;
+      stretch_of[i] = static_cast<int>(b);
     }
+  }
+  // Each stretch's speeds that fail a length (a bit a speed), then the
+  // slowest left.
+  std::vector<unsigned> fails(bounds.size() + 1, 0);
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    for (int sp = HYPERFAST + 1; sp <= HYPERSLOW; ++sp) {
+      if (pieces[i].ticks % sp != 0) fails[static_cast<size_t>(stretch_of[i])] |= 1u << sp;
+    }
+  }
+  std::vector<int> speeds(bounds.size() + 1, HYPERFAST);
+  for (size_t k = 0; k < speeds.size(); ++k) {
+    for (int sp = HYPERSLOW; sp > HYPERFAST; --sp) {
+      if ((fails[k] & (1u << sp)) == 0) {
+        speeds[k] = sp;
+        break;
+      }
+    }
+  }
+  int changes = 0;
+  for (size_t i = 1; i < pieces.size(); ++i) {
+    changes += speeds[static_cast<size_t>(stretch_of[i])] !=
+               speeds[static_cast<size_t>(stretch_of[i - 1])];
+  }
+  // A tempo that changes all the time (every bar of a MIDI file) would cost
+  // a phase a change: then one speed divides every length of the tune.
+  if (changes > 2 && static_cast<size_t>(changes) * 16 > pieces.size()) {
+    unsigned all = 0;
+    for (const unsigned f : fails) all |= f;
+    int one = HYPERFAST;
+    for (int sp = HYPERSLOW; sp > HYPERFAST; --sp) {
+      if ((all & (1u << sp)) == 0) {
+        one = sp;
+        break;
+      }
+    }
+    std::fill(speeds.begin(), speeds.end(), one);
+    changes = 0;
+  }
+  const int speed = pieces.empty() ? HYPERSLOW : speeds[static_cast<size_t>(stretch_of[0])];
+  if (changes > 0) {
+    out.header.push_back("speed: " + Plural(static_cast<uint64_t>(changes), "change", "changes") +
+                         " where the tune's tempo changes");
   }
   std::vector<uint64_t> tokens;
   tokens.reserve(pieces.size());
   uint32_t split = 0;
-  for (const Piece& p : pieces) {
+  int playing_speed = speed;
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    const Piece& p = pieces[i];
+    const int piece_speed = speeds[static_cast<size_t>(stretch_of[i])];
+    if (piece_speed != playing_speed) {
+      tokens.push_back(static_cast<uint64_t>(kSpeedToken + piece_speed) << 32);
+      playing_speed = piece_speed;
+    }
     uint64_t code = 0;
     if (p.pitch >= 0) {
       int octave, note;
@@ -300,7 +363,7 @@ TuneText Make(Melody melody, const TuneSettings& settings, bool find_part) {
       code = static_cast<uint64_t>(octave * 16 + note);
     }
     // A length beyond a phase's 16 bits is cut into phases of the longest.
-    int64_t units = p.ticks / speed;
+    int64_t units = p.ticks / piece_speed;
     if (units > UINT16_MAX && p.pitch >= 0) ++split;
     for (; units > 0; units -= std::min<int64_t>(units, UINT16_MAX)) {
       tokens.push_back(code << 32 | static_cast<uint64_t>(std::min<int64_t>(units, UINT16_MAX)));
@@ -379,6 +442,13 @@ TuneText Make(Melody melody, const TuneSettings& settings, bool find_part) {
         break;
       case FoldItem::kToken: {
         const auto code = static_cast<uint32_t>(item.value >> 32);
+        if (code >= kSpeedToken) {
+          s += Keyword(kSpeed);
+          s += ' ';
+          s += kSpeedNames[code - kSpeedToken - HYPERFAST];
+          s += '\n';
+          break;
+        }
         const std::string units = std::to_string(item.value & 0xFFFFFFFF);
         if (code == 0) {
           s += Keyword(kPause);

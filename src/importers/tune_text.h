@@ -15,7 +15,10 @@
 //    octaves that bring the most notes into the player's six are added, and
 //    a note still outside is moved into them by octaves.
 // 4. The speed: the slowest of the six whose ticks per unit divide every
-//    note's and pause's length, so the lengths are the smallest numbers.
+//    note's and pause's length, so the lengths are the smallest numbers;
+//    where the source's tempo changes (now and then, not every bar), each
+//    stretch between two changes has its own, a SPEED phase where it
+//    changes.
 // 5. The fold into REPEAT blocks (repeat_fold.h), then the 2000-phase check.
 #pragma once
 

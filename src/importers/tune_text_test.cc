@@ -91,6 +91,26 @@ TEST(TuneTextTest, NotesStruckAgain) {
   }
 }
 
+// Where the source's tempo changes, the speed may: each stretch has the
+// slowest speed dividing its own lengths; a tempo changing all the time
+// keeps one speed for all.
+TEST(TuneTextTest, ASpeedAStretchBetweenTempoChanges) {
+  Melody m{{{0, 8, 60}, {8, 16, 62}, {16, 28, 64}, {28, 40, 65}}, 40};
+  m.tempo_ticks = {16};
+  EXPECT_EQ(Statements(MakeTuneText(m, {})),
+            "SPEED SLOW/3C 2/3D 2/SPEED HYPERSLOW/3E 2/3F 2/ENDPLW/");
+  m.tempo_ticks = {};
+  EXPECT_EQ(Statements(MakeTuneText(m, {})), "SPEED SLOW/3C 2/3D 2/3E 3/3F 3/ENDPLW/");
+  Melody busy;
+  for (int64_t t = 0; t < 64; t += 8) {
+    busy.notes.push_back({t, t + 4, 60});
+    busy.notes.push_back({t + 4, t + 8, 62});
+    busy.tempo_ticks.push_back(t + 4);
+  }
+  busy.end = 64;
+  EXPECT_EQ(MakeTuneText(busy, {}).statements.find("SPEED", 1), std::string::npos);
+}
+
 // The count of notes no piece of the voice sounds: each note looked up
 // among the pieces of its pitch, so a long held note under many short ones
 // costs one search.
