@@ -151,7 +151,7 @@ FUZZ_SECONDS ?= 600
 LOAD_FUZZ_SECONDS ?= $(FUZZ_SECONDS)
 LSP_FUZZ_SECONDS ?= $(FUZZ_SECONDS)
 READER_FUZZ_SECONDS ?= $(FUZZ_SECONDS)
-READER_FUZZERS = midi_reader_fuzzer rtttl_reader_fuzzer play_reader_fuzzer
+READER_FUZZERS = midi_reader_fuzzer rtttl_reader_fuzzer play_reader_fuzzer abc_reader_fuzzer
 fuzz: deps
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++-14 -DDEZAZUR_FUZZ=ON \
 	  -DDEZAZUR_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo

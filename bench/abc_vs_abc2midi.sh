@@ -48,10 +48,13 @@ for f in "${files[@]}"; do
     END { if (held != "") print held }' | sed '$!N; /^ *P [0-9]*\nENDPLW$/s/.*\n//; P; D'; }
   "$prog" --list --legato "$work/$b.abc" 2>"$work/$b.err" | body >"$work/$b.a"
   "$prog" --list --legato "${track[@]}" "$work/$b.mid" 2>/dev/null | body >"$work/$b.m"
+  if [ ! -s "$work/$b.a" ]; then
+    echo "$b: the import refused it: $(grep -m1 'error' "$work/$b.err")"
+    continue
+  fi
   d=$(diff "$work/$b.a" "$work/$b.m" | grep -c '^[<>]')
   total=$((total + 1))
   [ "$d" -eq 0 ] || differ=$((differ + 1))
-  echo "$b: abc $(wc -l <"$work/$b.a") lines, abc2midi $(wc -l <"$work/$b.m") lines, $d differ" \
-    "$(grep -m1 'error' "$work/$b.err" || true)"
+  echo "$b: abc $(wc -l <"$work/$b.a") lines, abc2midi $(wc -l <"$work/$b.m") lines, $d differ"
 done
 echo "tunes: $total, the same: $((total - differ))"
