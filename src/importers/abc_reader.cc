@@ -22,16 +22,46 @@ i128 Gcd(i128 a, i128 b) {
   return a == 0 ? 1 : a;
 }
 
-// An exact fraction (of a whole note, or of a second), kept reduced.
+// An exact fraction (of a whole note, or of a second), kept reduced. A file
+// may pile up denominators (tempi of many primes, tuplets, slashes) past
+// what 128 bits hold: a fraction whose denominator would pass kMaxDen is
+// taken to the nearest 2^-40 (a picosecond of the time), which no tick's
+// rounding can notice.
 struct Frac {
   i128 n = 0, d = 1;
 };
+constexpr i128 kMaxDen = i128{1} << 80;
+constexpr i128 kFine = i128{1} << 40;
 Frac Make(i128 n, i128 d) {
+  if (d == 0) return {0, 1};  // no length: the readers refuse a divisor of 0 first
+  if (d < 0) n = -n, d = -d;
   const i128 g = Gcd(n, d);
   return {n / g, d / g};
 }
-Frac operator+(Frac a, Frac b) { return Make(a.n * b.d + b.n * a.d, a.d * b.d); }
-Frac operator*(Frac a, Frac b) { return Make(a.n * b.n, a.d * b.d); }
+// The numerator of the fraction on the denominator kFine.
+i128 FineNumerator(Frac f) {
+  const long double v = static_cast<long double>(f.n) / static_cast<long double>(f.d);
+  return static_cast<i128>(v * static_cast<long double>(kFine));
+}
+Frac operator+(Frac a, Frac b) {
+  i128 x, y, z, d;
+  if (!__builtin_mul_overflow(a.n, b.d, &x) && !__builtin_mul_overflow(b.n, a.d, &y) &&
+      !__builtin_add_overflow(x, y, &z) && !__builtin_mul_overflow(a.d, b.d, &d)) {
+    const Frac r = Make(z, d);
+    if (r.d <= kMaxDen) return r;
+  }
+  return Make(FineNumerator(a) + FineNumerator(b), kFine);
+}
+Frac operator*(Frac a, Frac b) {
+  i128 n, d;
+  if (!__builtin_mul_overflow(a.n, b.n, &n) && !__builtin_mul_overflow(a.d, b.d, &d)) {
+    const Frac r = Make(n, d);
+    if (r.d <= kMaxDen) return r;
+  }
+  const long double v = static_cast<long double>(a.n) / static_cast<long double>(a.d) *
+                        (static_cast<long double>(b.n) / static_cast<long double>(b.d));
+  return Make(static_cast<i128>(v * static_cast<long double>(kFine)), kFine);
+}
 bool operator==(Frac a, Frac b) { return a.n == b.n && a.d == b.d; }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -459,7 +489,8 @@ class Reader {
     broken_next_ = {0, 1};
   }
 
-  // A length after a note: digits, then slashes (each alone halves).
+  // A length after a note: digits, then slashes (each alone halves). A
+  // divisor of 0, or one past 2^20 (a millionth of the unit), is no length.
   Frac Length(std::string_view line, size_t* p) {
     int64_t n = 1;
     if (*p < line.size() && IsDigit(line[*p])) n = Number(line, p);
@@ -470,6 +501,10 @@ class Reader {
         d *= Number(line, p);
       } else {
         d *= 2;
+      }
+      if (d == 0 || d > (1 << 20)) {
+        bad_length_ = bad_length_ == SIZE_MAX ? *p : bad_length_;
+        d = 1;
       }
     }
     return Make(n, d);
@@ -547,6 +582,14 @@ class Reader {
   }
 
   bool Body(std::string_view line, size_t at) {
+    if (!BodyNotes(line, at)) return false;
+    if (bad_length_ != SIZE_MAX) {
+      return FailAt(at + bad_length_, "a length divides by 0 or by more than 2^20");
+    }
+    return true;
+  }
+
+  bool BodyNotes(std::string_view line, size_t at) {
     Voice* voice = &Current();
     size_t p = 0;
     auto skip_to = [&](char close, unsigned kind) {
@@ -814,7 +857,8 @@ class Reader {
   Frac broken_next_{0, 1};
   size_t last_group_ = 0;
   unsigned passed_ = 0;
-  bool in_body_ = false;  // past the header's K: line
+  bool in_body_ = false;          // past the header's K: line
+  size_t bad_length_ = SIZE_MAX;  // in the line read: where a length's divisor is 0 or huge
 };
 
 }  // namespace

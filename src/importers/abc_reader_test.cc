@@ -121,6 +121,7 @@ TEST(AbcReaderTest, ErrorsWithTheirPlace) {
       {"X:1\nL:x\nK:C\n", 2, 1, "L: needs a length such as 1/8"},
       {"X:1\nK:C\n[CE\n", 3, 4, "a chord has no ']'"},
       {"X:1\nK:C\nz z\n", 4, 1, "the tune has no notes"},
+      {"X:1\nK:C\nA B/0 C\n", 3, 6, "a length divides by 0 or by more than 2^20"},
   };
   for (const Case& c : cases) {
     const MelodyRead r = ReadAbc(c.text, {});
@@ -134,6 +135,24 @@ TEST(AbcReaderTest, KnownByItsLines) {
   EXPECT_TRUE(LooksLikeAbc("% a tune\nX:1\nT:t\nK:G\nGAB\n"));
   EXPECT_FALSE(LooksLikeAbc("K:G\nX:1\n"));
   EXPECT_FALSE(LooksLikeAbc("; X: marks the spot\nSPEED FAST\n4C 2\n"));
+}
+
+// Denominators past 128 bits (tempi of many primes, tuplets): the time goes
+// on to a picosecond, never wrapping around.
+TEST(AbcReaderTest, TimeBeyondOneHundredAndTwentyEightBits) {
+  std::string notes;
+  for (int bpm : {97, 101, 103, 107, 109, 113, 127, 131, 137, 139, 149, 151, 157, 163}) {
+    notes += "[Q:1/4=" + std::to_string(bpm) + "] (3ABc (5ABcde (7ABcdefg ";
+  }
+  const MelodyRead r = ReadAbc(Tune(kQuarters, notes), {});
+  ASSERT_EQ(r.error.text, "");
+  ASSERT_EQ(r.melody.notes.size(), 14u * 15);
+  for (size_t i = 1; i < r.melody.notes.size(); ++i) {
+    EXPECT_GE(r.melody.notes[i].start, r.melody.notes[i - 1].start) << i;
+  }
+  // Six quarter notes at each tempo: 40.726 s, tick 741 as exact fractions
+  // give it.
+  EXPECT_EQ(r.melody.end, 741);
 }
 
 // Every prefix of a tune: an error or some notes, never a crash.
