@@ -389,3 +389,36 @@ TEST(LanguageServer, HoverInTheClientsKindOfText) {
 }
 
 }  // namespace
+
+namespace {
+
+// dezazur.voices: a MIDI file's voices by its file: URI, as --voices lists
+// them; no MIDI file, an error.
+TEST(LanguageServer, TheVoicesOfAMidiFile) {
+  ScratchDir dir;
+  RunResult made = RunDezazur(
+      dir, "-q --render '" + dir.Path("tune.mid") + "' '" + kSource + "/examples/demo.mus'");
+  ASSERT_EQ(made.code, 0) << made.err;
+  Server server;
+  server.Initialize();
+  json answer = server.Request(
+      "workspace/executeCommand",
+      {{"command", "dezazur.voices"}, {"arguments", {"file://" + dir.Path("tune.mid")}}});
+  ASSERT_TRUE(answer.contains("result")) << answer.dump();
+  const json& voices = answer["result"]["voices"];
+  ASSERT_EQ(voices.size(), 1u) << answer.dump();
+  EXPECT_EQ(voices[0]["channel"], 1);
+  EXPECT_EQ(voices[0]["program"], 81);
+  EXPECT_EQ(voices[0]["programName"], "Lead 1 (square)");
+  EXPECT_EQ(voices[0]["notes"], 6);
+  EXPECT_EQ(voices[0]["chosen"], true);
+  answer = server.Request(
+      "workspace/executeCommand",
+      {{"command", "dezazur.voices"}, {"arguments", {"file://" + kSource + "/examples/demo.mus"}}});
+  EXPECT_EQ(answer["error"]["message"], "no MIDI file") << answer.dump();
+  answer = server.Request("shutdown", nullptr);
+  server.Notify("exit", nullptr);
+  EXPECT_EQ(server.WaitExit(), 0);
+}
+
+}  // namespace
