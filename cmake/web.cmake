@@ -72,7 +72,8 @@ function(dezazur_web_program target)
     -sEXPORTED_FUNCTIONS=${web_entry_points} --extern-pre-js=${prelude})
   set(package ${CMAKE_BINARY_DIR}/package)
   file(GLOB package_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/package/*.js
-       ${CMAKE_SOURCE_DIR}/web/package/*.json ${CMAKE_SOURCE_DIR}/web/package/*.md)
+       ${CMAKE_SOURCE_DIR}/web/package/*.json ${CMAKE_SOURCE_DIR}/web/package/*.md
+       ${CMAKE_SOURCE_DIR}/web/package/*.d.ts)
   set(assembled)
   foreach(f ${package_files})
     get_filename_component(name ${f} NAME)

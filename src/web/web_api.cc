@@ -209,7 +209,8 @@ const char* dz_compile(const char* name, const char* text, size_t size, int werr
                                .phase_lines = lines.data(),
                                .findings = &findings,
                                .log = &log};
-    const bool ok = CompileText(WithDefaultExtension(name), source, target, werror != 0);
+    // Named in the log as the batch modes name the source.
+    const bool ok = CompileText(NormalisedSourceName(name), source, target, werror != 0);
     if (!ok) count = 0;
     if (ok) answer_bytes = EncodeMusicFile(table.data(), count);
     json phase_lines = json::array();
@@ -232,8 +233,9 @@ const char* dz_import(const char* name, const char* bytes, size_t size, const ch
     Options options;
     std::string why;
     if (!ParseArgs(args_json, &options, &why)) return Failure(why);
-    const std::string shown(name);
-    const ImportedTune tune = ImportTune(std::string_view(bytes, size), SourceKindOfName(shown),
+    // Named in the text made as the batch modes name the source.
+    const std::string shown = platform::ShownName(NormalisedSourceName(name));
+    const ImportedTune tune = ImportTune(std::string_view(bytes, size), SourceKindOfName(name),
                                          shown, ImportSettingsOf(options));
     std::vector<KeptDiagnostic> findings = tune.findings;
     return Answer({{"ok", tune.ok},
@@ -278,7 +280,7 @@ const int16_t* dz_player_render(size_t frames) {
   return player->samples.data();
 }
 
-/// The player's state: {tick, position, line, playing, linked, speed, begin,
+/// The player's state: {tick, sample, phases, position, line, playing, linked, speed, begin,
 /// end, atEnd, cells: {position, state, speed, watch, link}}.
 const char* dz_player_state() {
   return Guarded([&] {
@@ -287,6 +289,7 @@ const char* dz_player_state() {
     return Answer({{"ok", true},
                    {"tick", platform::TicksFired() - player->first_tick},
                    {"sample", player->clock.position()},
+                   {"phases", PhaseCount},
                    {"position", position},
                    {"line", position <= kMaxPhases ? PhaseLine[position] : 0},
                    {"playing", PlimaPlaying()},

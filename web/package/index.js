@@ -226,7 +226,8 @@ export class Player {
     return m.HEAP16.slice(at >> 1, (at >> 1) + frames);
   }
 
-  /// The player's state: tick, sample, position, line, playing, linked,
+  /// The player's state: tick (fired since the start), sample (rendered),
+  /// phases (the tune's count), position, line (of the source), playing, linked,
   /// speed, begin, end, atEnd, and the status window's cells as texts.
   get state() {
     const s = this.calls.call("_dz_player_state");
@@ -256,11 +257,13 @@ export class Player {
   restart() { return this.control("restart"); }
   /// 1 (HYPERFAST) .. 6 (HYPERSLOW); 3 is NORMAL.
   setSpeed(speed) { return this.control("speed", speed); }
-  /// The play range's phases, 1 <= begin < end <= the tune's phases.
+  /// The play range's phases, 1 <= begin < end <= the tune's phases (the
+  /// range editor's rule); a range refused changes nothing.
   setRange(begin, end) {
     const s = this.state;
-    if (!(Number.isInteger(begin) && Number.isInteger(end) && begin >= 1 && begin < end)) {
-      throw new RangeError("the range is 1 <= begin < end");
+    if (!(Number.isInteger(begin) && Number.isInteger(end) && begin >= 1 && begin < end &&
+          end <= s.phases)) {
+      throw new RangeError(`the range is 1 <= begin < end <= ${s.phases}`);
     }
     // The bounds in the order that keeps begin < end at every step.
     if (begin >= s.end) {
