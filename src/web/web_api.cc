@@ -1,7 +1,8 @@
-// The calls of the JavaScript package (web/package/index.js) into the
-// program: the compile of a text, the import of a tune from elsewhere, the
-// player on a clock driven by the caller's audio, and the language server's
-// messages. Each entry takes its arguments as C strings and buffers and
+// The calls of the JavaScript package (web/package/) into the program: the
+// compile of a text, the import of a tune from elsewhere, the player on a
+// clock driven by the caller's audio (the language server's messages are in
+// language_server_calls.cc, which the build without it leaves out). Each
+// entry takes its arguments as C strings and buffers and
 // gives its answer as a JSON text (and bytes, where it makes them) that
 // stays valid until the next entry is called. An instance of the module is
 // one process: the player's tables are process-wide, so a page makes one
@@ -12,8 +13,6 @@
 // range, the documents of the language server) is what the next one expects.
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,12 +24,10 @@
 #include "compiler/diagnostics.h"
 #include "importers/source_import.h"
 #include "importers/source_kind.h"
+#include "web/answers.h"
 #include "lsp/document_compile.h"
 #include "lsp/documents.h"
-#include "lsp/handlers.h"
 #include "lsp/positions.h"
-#include "lsp/rpc.h"
-#include "lsp/server.h"
 #include "machine/source_name.h"
 #include "machine/start.h"
 #include "machine/tune_load.h"
@@ -49,19 +46,11 @@
 
 namespace {
 
-using lsp::json;
-
-// The last answer, and its bytes: the caller copies them out before its
-// next call.
-std::string answer;
-std::string answer_bytes;
-
-const char* Answer(const json& value) {
-  answer = value.dump(-1, ' ', false, json::error_handler_t::replace);
-  return answer.c_str();
-}
-
-const char* Failure(const std::string& why) { return Answer({{"ok", false}, {"error", why}}); }
+using web::Answer;
+using web::AnswerBytes;
+using web::Failure;
+using web::Guarded;
+using web::json;
 
 const char* kSeverityNames[] = {"error", "warning", "note"};
 
@@ -163,17 +152,6 @@ std::string CellsText(int column, int row, int width) {
   return platform::Cp437ToUtf8(text);
 }
 
-template <typename F>
-const char* Guarded(F&& f) {
-  try {
-    return f();
-  } catch (const std::exception& e) {
-    return Failure(e.what());
-  } catch (...) {
-    return Failure("an unexpected failure");
-  }
-}
-
 }  // namespace
 
 extern "C" {
@@ -188,16 +166,12 @@ void dz_start() {
   SetProgramCredits();
 }
 
-/// The bytes made by the last call (a compile's .PLW).
-const char* dz_bytes() { return answer_bytes.data(); }
-size_t dz_bytes_size() { return answer_bytes.size(); }
-
 /// Compiles the text (size bytes) as the file `name` would be: {ok, phases,
 /// phaseLines, diagnostics, log}; the .PLW's bytes in dz_bytes when it
 /// compiled.
 const char* dz_compile(const char* name, const char* text, size_t size, int werror) {
   return Guarded([&] {
-    answer_bytes.clear();
+    AnswerBytes().clear();
     const std::string_view source(text, size);
     std::vector<PlimaPhase> table(kPhaseTableSize, PlimaPhase{});
     std::vector<uint32_t> lines(kPhaseTableSize, 0);
@@ -212,7 +186,7 @@ const char* dz_compile(const char* name, const char* text, size_t size, int werr
     // Named in the log as the batch modes name the source.
     const bool ok = CompileText(NormalisedSourceName(name), source, target, werror != 0);
     if (!ok) count = 0;
-    if (ok) answer_bytes = EncodeMusicFile(table.data(), count);
+    if (ok) AnswerBytes() = EncodeMusicFile(table.data(), count);
     json phase_lines = json::array();
     for (uint16_t i = 1; i <= count; ++i) phase_lines.push_back(lines[i]);
     return Answer({{"ok", ok},
@@ -229,7 +203,7 @@ const char* dz_compile(const char* name, const char* text, size_t size, int werr
 /// source made, the diagnostics' positions are in it.
 const char* dz_import(const char* name, const char* bytes, size_t size, const char* args_json) {
   return Guarded([&] {
-    answer_bytes.clear();
+    AnswerBytes().clear();
     Options options;
     std::string why;
     if (!ParseArgs(args_json, &options, &why)) return Failure(why);
@@ -350,32 +324,5 @@ const char* dz_player_control(const char* what, int arg) {
 
 /// Closes the player: silence, the tick unhooked.
 void dz_player_close() { ClosePlayer(); }
-
-/// One message of the language server (a JSON-RPC body): the messages it
-/// sends back, framed as on its standard output, in dz_bytes.
-const char* dz_lsp(const char* body, size_t size) {
-  return Guarded([&] {
-    answer_bytes.clear();
-    char* buffer = nullptr;
-    size_t length = 0;
-    std::FILE* out = open_memstream(&buffer, &length);
-    if (out == nullptr) return Failure("no memory for the answer");
-    lsp::SetOutput(out);
-    try {
-      lsp::HandleMessage(std::string(body, size));
-      lsp::TellPlayedLines();
-    } catch (...) {
-      lsp::SetOutput(stdout);
-      std::fclose(out);
-      std::free(buffer);
-      throw;
-    }
-    lsp::SetOutput(stdout);
-    std::fclose(out);
-    answer_bytes.assign(buffer, length);
-    std::free(buffer);
-    return Answer({{"ok", true}});
-  });
-}
 
 }  // extern "C"

@@ -6,7 +6,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 
-import { assertSame, examples, fixtures, imports, native, pkg, runNative, wavSamples }
+import { assertSame, entry, examples, fixtures, imports, native, pkg, runNative, wavSamples }
   from "./native.mjs";
 
 const dz = await pkg.load();
@@ -213,6 +213,11 @@ function nativeServer(messages) {
 }
 
 test("the language server answers as the native one", async () => {
+  if (entry == "core.js") {
+    assert.throws(() => dz.languageServer(), /no language server/);
+    assert.equal((await dz.run(["--lsp"])).stderr, "dezazur: this build has no language server\n");
+    return;
+  }
   const server = dz.languageServer();
   const uri = "file:///work/session.mus";
   const text = fixtures.find((f) => f.name == "session.mus").bytes.toString() +

@@ -2,7 +2,8 @@
 // folder, the comparison of a run with it, the WAV reader and the tunes of
 // the source tree. DEZAZUR_BINARY names the native program,
 // DEZAZUR_WEB_PACKAGE the assembled package (build/web/package),
-// DEZAZUR_SOURCE_DIR the source tree.
+// DEZAZUR_SOURCE_DIR the source tree; DEZAZUR_WEB_ENTRY the package's entry
+// under test (index.js, the default, or core.js).
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
@@ -15,7 +16,8 @@ export const sourceDir = process.env.DEZAZUR_SOURCE_DIR;
 if (!native || !packageDir || !sourceDir) {
   throw new Error("set DEZAZUR_BINARY, DEZAZUR_WEB_PACKAGE and DEZAZUR_SOURCE_DIR");
 }
-export const pkg = await import(join(packageDir, "index.js"));
+export const entry = process.env.DEZAZUR_WEB_ENTRY ?? "index.js";
+export const pkg = await import(join(packageDir, entry));
 
 /// The native program in a folder of its own holding the files; what it
 /// wrote or changed there comes back, as run() gives it.

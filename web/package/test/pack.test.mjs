@@ -31,8 +31,9 @@ test("npm pack's tarball installs offline and runs the README's example", () => 
     const tarball = `dezazur-${version}.tgz`;
     assert.equal(listed[0].filename, tarball);
     assert.deepEqual(listed[0].files.map((f) => f.path).sort(),
-                     ["README.md", "dezazur.mjs", "dezazur.wasm", "index.d.ts", "index.js",
-                      "package.json"]);
+                     ["README.md", "core.d.ts", "core.js", "dezazur-core.mjs", "dezazur-core.wasm",
+                      "dezazur.mjs", "dezazur.wasm", "index.d.ts", "index.js", "package.json",
+                      "program.js"]);
     const project = join(scratch, "project");
     execFileSync("mkdir", [project]);
     writeFileSync(join(project, "package.json"),
@@ -42,6 +43,12 @@ test("npm pack's tarball installs offline and runs the README's example", () => 
     writeFileSync(join(project, "example.mjs"), code);
     assert.equal(execFileSync(process.execPath, ["example.mjs"], { cwd: project, encoding: "utf8" }),
                  prints);
+    // The program without the language server, by its own entry.
+    const core = execFileSync(process.execPath, ["--input-type=module", "-e",
+      "const dz = await (await import('dezazur/core')).load();" +
+      "console.log(dz.compile('4C 1\\n').phases, dz.hasLanguageServer)"],
+      { cwd: project, encoding: "utf8" });
+    assert.equal(core, "1 false\n");
     // The declarations name every call the module exports.
     const declared = readFileSync(join(project, "node_modules/dezazur/index.d.ts"), "utf8");
     const exported = execFileSync(process.execPath, ["--input-type=module", "-e",
