@@ -30,11 +30,13 @@ web_packages=(emscripten nodejs)
 # to its window); Vim with ALE (vim-ale), Neovim, and Emacs with eglot
 # (elpa-eglot, built into Emacs 29) for the editor support's checks (node and
 # npm for its TextMate grammar's, below); the Debian tooling for the package
-# test, bash-completion and zsh for the completions.
+# test, bash-completion and zsh for the completions, TypeScript for the web
+# package's declarations.
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev ninja-build tmux midicsv
                clang-14 clang libclang-rt-14-dev fp-compiler time procps gcc-avr avr-libc
                flac vorbis-tools fpc-source-3.2.2 nasm dosbox xvfb xdotool vim vim-ale neovim
-               emacs-nox elpa-eglot dpkg-dev debhelper lintian fakeroot bash-completion zsh)
+               emacs-nox elpa-eglot dpkg-dev debhelper lintian fakeroot bash-completion zsh
+               node-typescript)
 case "${1:-test}" in
   build) packages=("${build_packages[@]}") ;;
   dos) packages=("${build_packages[@]}" "${dos_packages[@]}") ;;

@@ -12,6 +12,15 @@ const packageDir = process.env.DEZAZUR_WEB_PACKAGE;
 if (!packageDir) throw new Error("set DEZAZUR_WEB_PACKAGE");
 const { version } = JSON.parse(readFileSync(join(packageDir, "package.json"), "utf8"));
 
+function hasTsc() {
+  try {
+    execFileSync("tsc", ["--version"]);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
 // The README's first js block and the output block after "It prints:".
 function readmeExample() {
   const readme = readFileSync(join(packageDir, "README.md"), "utf8");
@@ -49,6 +58,14 @@ test("npm pack's tarball installs offline and runs the README's example", () => 
       "console.log(dz.compile('4C 1\\n').phases, dz.hasLanguageServer)"],
       { cwd: project, encoding: "utf8" });
     assert.equal(core, "1 false\n");
+    // The declarations type a program that makes every call (with
+    // TypeScript, where it is installed).
+    if (hasTsc()) {
+      writeFileSync(join(project, "uses.ts"), readFileSync(new URL("uses.ts", import.meta.url)));
+      execFileSync("tsc", ["--strict", "--noEmit", "--target", "es2022", "--module", "nodenext",
+                           "--moduleResolution", "nodenext", "uses.ts"],
+                   { cwd: project, encoding: "utf8" });
+    }
     // The declarations name every call the module exports.
     const declared = readFileSync(join(project, "node_modules/dezazur/index.d.ts"), "utf8");
     const exported = execFileSync(process.execPath, ["--input-type=module", "-e",
