@@ -102,6 +102,7 @@ function(dezazur_web_package)
     set(built $<TARGET_FILE_DIR:${target}>/${name})
     add_custom_command(
       OUTPUT ${package}/${name}.mjs ${package}/${name}.wasm
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${package}
       COMMAND ${CMAKE_COMMAND} -E copy ${built}.mjs ${built}.wasm ${package}
       DEPENDS ${target}
       COMMENT "Assembling ${name} in ${package}")

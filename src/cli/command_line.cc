@@ -330,7 +330,7 @@ Options ParseOptions(int argc, char** argv) {
       continue;
     }
     const OptionRow* row = FindOption(arg);
-    if (row == nullptr) return bad("unknown option " + std::string(arg));
+    if (row == nullptr) return bad("unknown option " + CutForMessage(arg));
     const char* value = nullptr;
     if (row->needs != nullptr) {
       value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -403,6 +403,11 @@ Options ParseOptions(int argc, char** argv) {
   }
   o.source_given = !names.empty();
   if (o.source_given) o.source = names[0];
+  if (o.source_given && !platform::IsStandardInput(o.source) && !SourceNameFits(o.source)) {
+    return bad("the source name is " + std::to_string(o.source.size()) +
+               " characters long: a source name holds at most " + std::to_string(kShortStringMax) +
+               " (its .MUS included): give it from a nearer folder (cd there first)");
+  }
   if (o.mode == RunMode::kConsole) return o;  // the console checks its own parameter
   if (!o.source_given) return bad("missing source file name");
   return o;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <ftw.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,7 +16,9 @@
 
 #include "cli/batch_start.h"
 #include "cli/command_line.h"
+#include "cli/render_report.h"
 #include "machine/source_name.h"
+#include "platform/files/atomic_file.h"
 #include "platform/files/host_path.h"
 #include "platform/files/output_file.h"
 #include "platform/files/standard_input.h"
@@ -58,10 +61,13 @@ class WorkFolder {
  public:
   WorkFolder() {
     const char* tmpdir = std::getenv("TMPDIR");
-    const std::string base =
-        tmpdir != nullptr && *tmpdir != '\0' && IsFolder(tmpdir) ? tmpdir : "/tmp";
-    std::string pattern = HostJoin(base, "dezazur-exe-XXXXXX");
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    base_ = tmpdir != nullptr && *tmpdir != '\0' && IsFolder(tmpdir) ? tmpdir : "/tmp";
+    std::string pattern = HostJoin(base_, "dezazur-exe-XXXXXX");
+    if (mkdtemp(pattern.data()) != nullptr) {
+      path_ = pattern;
+    } else {
+      error_ = errno;
+    }
   }
   ~WorkFolder() {
     if (path_.empty()) return;
@@ -70,9 +76,54 @@ class WorkFolder {
   WorkFolder(const WorkFolder&) = delete;
   WorkFolder& operator=(const WorkFolder&) = delete;
   const std::string& path() const { return path_; }
+  // Where it was to be made, and why it could not be.
+  const std::string& base() const { return base_; }
+  int error() const { return error_; }
 
  private:
+  std::string base_;
   std::string path_;
+  int error_ = 0;
+};
+
+// The signals that end the run are held while the work folder exists, and
+// waited for beside the compiler: one that comes ends the compiler (its
+// whole process group) and has the folder removed before it ends the
+// process. Signals the run ignores (nohup's SIGHUP) stay ignored.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t ending;
+    sigemptyset(&ending);
+    platform::AddCleanupSignals(&ending);
+    sigemptyset(&held_);
+    for (int sig = 1; sig < NSIG; ++sig) {
+      struct sigaction now {};
+      if (sigismember(&ending, sig) == 1 && sigaction(sig, nullptr, &now) == 0 &&
+          ((now.sa_flags & SA_SIGINFO) || now.sa_handler != SIG_IGN)) {
+        sigaddset(&held_, sig);
+      }
+    }
+    sigaddset(&held_, SIGCHLD);  // the compiler's end, waited for with them
+    pthread_sigmask(SIG_BLOCK, &held_, &old_);
+  }
+  // The signal that came, again, now that nothing is left behind: it ends
+  // the process as it would have.
+  ~SignalsHeld() {
+    pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+    if (taken_ != 0) raise(taken_);
+  }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+  const sigset_t& held() const { return held_; }
+  const sigset_t& old() const { return old_; }
+  void Take(int sig) { taken_ = sig; }
+  int taken() const { return taken_; }
+
+ private:
+  sigset_t held_;
+  sigset_t old_;
+  int taken_ = 0;
 };
 
 // The work folder is the build's own: a plain write, no replace.
@@ -95,9 +146,10 @@ bool ReadWhole(const std::string& path, std::string* bytes) {
   return got == 0;
 }
 
-// Runs the compiler in the folder, its messages into log; its exit status.
+// Runs the compiler in the folder, its messages into log; its exit status,
+// -1 when it could not run or a signal ended the run (signals.taken()).
 int RunCompiler(const std::string& toolchain, const std::string& folder, const std::string& program,
-                const std::string& log) {
+                const std::string& log, SignalsHeld* signals) {
   const std::string compiler = HostJoin(toolchain, "bin/ppcross8086");
   const std::string units = HostJoin(toolchain, "units");
   // The flags the toolchain's units were built with (dos/toolchain.sh), in
@@ -112,6 +164,10 @@ int RunCompiler(const std::string& toolchain, const std::string& folder, const s
   const pid_t pid = fork();
   if (pid < 0) return -1;
   if (pid == 0) {
+    // A process group of its own, so that the compiler and whatever it
+    // starts end together; the signals as the program had them.
+    setpgid(0, 0);
+    pthread_sigmask(SIG_SETMASK, &signals->old(), nullptr);
     const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd < 0 || chdir(folder.c_str()) != 0) _exit(127);
     dup2(fd, STDOUT_FILENO);
@@ -123,11 +179,75 @@ int RunCompiler(const std::string& toolchain, const std::string& folder, const s
     std::fprintf(stderr, "cannot run %s: %s\n", argv[0], std::strerror(errno));
     _exit(127);
   }
+  setpgid(pid, pid);
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
+  for (;;) {
+    const int sig = sigwaitinfo(&signals->held(), nullptr);
+    if (sig < 0 && errno != EINTR) return -1;
+    if (sig == SIGCHLD || sig < 0) {
+      const pid_t done = waitpid(pid, &status, WNOHANG);
+      if (done == pid) break;
+      if (done < 0 && errno != EINTR) return -1;
+      continue;
+    }
+    kill(-pid, SIGKILL);
+    kill(pid, SIGKILL);
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    signals->Take(sig);
+    return -1;
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// The build in a work folder of its own, then the program written to
+// output: the exit code of --exe.
+int BuildDosProgram(const std::string& toolchain, const std::string& output, SignalsHeld* signals) {
+  const std::string shown = platform::ShownSourceName(SourceName);
+  WorkFolder work;
+  if (work.path().empty()) {
+    platform::TellUser("cannot make a work folder for the DOS build in " + work.base() +
+                       (work.base() == "/tmp" ? "" : " (TMPDIR)") + ": " +
+                       std::strerror(work.error()) + "; set TMPDIR to a folder you may write; no " +
+                       output + " written");
+    return 1;
+  }
+  // The program's file has one fixed name: a tune's own name may be a unit's
+  // (plw, crt, dos, system, strings), which a program may not be called, or
+  // hold what a Pascal name cannot (it's).
+  const std::string program = "tune.pas";
+  const std::string pas = HostJoin(work.path(), program);
+  const std::string exe = HostJoin(work.path(), "tune.exe");
+  const std::string log = HostJoin(work.path(), "compiler.log");
+  if (!WriteWhole(pas, PascalProgramText(shown))) {
+    platform::TellUser(std::string("cannot write the program for the DOS build: ") +
+                       std::strerror(errno));
+    return 1;
+  }
+  const int status = RunCompiler(toolchain, work.path(), program, log, signals);
+  if (signals->taken() != 0) return 128 + signals->taken();
+  std::string bytes;
+  if (status != 0 || !ReadWhole(exe, &bytes) || bytes.empty()) {
+    std::string messages;
+    ReadWhole(log, &messages);
+    platform::TellUser("the DOS compiler (" + toolchain +
+                       "/bin/ppcross8086) failed on the program of " + shown +
+                       (status > 0 ? " (exit code " + std::to_string(status) + ")" : "") + "; no " +
+                       output + " written:");
+    std::fputs(messages.c_str(), stderr);
+    if (!messages.empty() && messages.back() != '\n') std::fputc('\n', stderr);
+    return 1;
+  }
+  platform::OutputFile file;
+  if (!file.CreateAtHostPath(output) || !file.Write(bytes) || !file.Commit()) {
+    platform::TellUser("cannot write " + output + ": " +
+                       std::strerror(file.error() != 0 ? file.error() : errno));
+    return 1;
+  }
+  if (!BatchQuiet()) {
+    std::fprintf(stderr, "built %s for DOS: %zu bytes\n", output.c_str(), bytes.size());
+  }
+  return 0;
 }
 
 }  // namespace
@@ -166,49 +286,7 @@ int RunExe(const std::string& source, const std::string& output) {
     return 1;
   }
   if (!CompileLoggingTo(stderr, source, {.save = false, .path = ""})) return 1;
-
-  const std::string shown = platform::ShownSourceName(SourceName);
-  WorkFolder work;
-  if (work.path().empty()) {
-    platform::TellUser(std::string("cannot make a work folder for the DOS build: ") +
-                       std::strerror(errno));
-    return 1;
-  }
-  // The program's file takes the name --pas gives it, so that the compiler's
-  // messages name it so; in lower case, as the compiler names its output.
-  std::string program = platform::NameBeside(shown, ".PAS");
-  const size_t cut = program.find_last_of("\\/:");
-  if (cut != std::string::npos) program.erase(0, cut + 1);
-  for (char& c : program) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (program.size() <= 4) program = "tune.pas";
-  const std::string pas = HostJoin(work.path(), program);
-  const std::string exe = HostJoin(work.path(), program.substr(0, program.size() - 4) + ".exe");
-  const std::string log = HostJoin(work.path(), "compiler.log");
-  if (!WriteWhole(pas, PascalProgramText(shown))) {
-    platform::TellUser(std::string("cannot write the program for the DOS build: ") +
-                       std::strerror(errno));
-    return 1;
-  }
-  const int status = RunCompiler(toolchain, work.path(), program, log);
-  std::string bytes;
-  if (status != 0 || !ReadWhole(exe, &bytes) || bytes.empty()) {
-    std::string messages;
-    ReadWhole(log, &messages);
-    platform::TellUser("the DOS compiler (" + toolchain + "/bin/ppcross8086) failed on " + program +
-                       (status > 0 ? " (exit code " + std::to_string(status) + ")" : "") + "; no " +
-                       output + " written:");
-    std::fputs(messages.c_str(), stderr);
-    if (!messages.empty() && messages.back() != '\n') std::fputc('\n', stderr);
-    return 1;
-  }
-  platform::OutputFile file;
-  if (!file.CreateAtHostPath(output) || !file.Write(bytes) || !file.Commit()) {
-    platform::TellUser("cannot write " + output + ": " +
-                       std::strerror(file.error() != 0 ? file.error() : errno));
-    return 1;
-  }
-  if (!BatchQuiet()) {
-    std::fprintf(stderr, "built %s for DOS: %zu bytes\n", output.c_str(), bytes.size());
-  }
-  return 0;
+  if (OutputIsTheSource(output)) return 1;
+  SignalsHeld signals;
+  return BuildDosProgram(toolchain, output, &signals);
 }

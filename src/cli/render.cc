@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "cli/batch_start.h"
 #include "cli/command_line.h"
@@ -33,27 +34,26 @@ namespace {
 
 using platform::kPitClocksPerTick;
 
-// 8192 samples, 16 KB: a few ticks at 48 kHz per write to the file.
-constexpr size_t kBufferFrames = 8192;
 // Beyond this many samples (about 1500 years at 192 kHz) the limit is cut,
 // so the sample arithmetic cannot overflow.
 constexpr double kMaxLimitSamples = 9e15;
 
-// The clock's samples through one fixed buffer into the file.
+// The clock's samples through one fixed buffer into the file, a piece of
+// the file's own write size at a time (1 MiB: some eleven seconds at 48 kHz).
 class SampleStream {
  public:
   SampleStream(platform::TickClock* clock, platform::AudioFile* file)
-      : clock_(clock), file_(file) {}
+      : clock_(clock), file_(file), buffer_(file->piece_frames()) {}
 
   // Renders the samples up to end (exclusive), firing the ticks that fall
   // before it.
   bool RenderTo(int64_t end) {
     while (clock_->position() < end) {
       const size_t n =
-          static_cast<size_t>(std::min<int64_t>(end - clock_->position(), kBufferFrames - fill_));
+          static_cast<size_t>(std::min<int64_t>(end - clock_->position(), buffer_.size() - fill_));
       clock_->Render(buffer_.data() + fill_, n);
       fill_ += n;
-      if (fill_ == kBufferFrames && !Flush()) return false;
+      if (fill_ == buffer_.size() && !Flush()) return false;
     }
     return true;
   }
@@ -67,7 +67,7 @@ class SampleStream {
  private:
   platform::TickClock* clock_;
   platform::AudioFile* file_;
-  std::array<int16_t, kBufferFrames> buffer_;
+  std::vector<int16_t> buffer_;
   size_t fill_ = 0;
 };
 
@@ -226,10 +226,7 @@ int RunRender(const Options& options) {
   if (!CompileLoggingTo(stderr, options.source, {.save = false, .path = ""})) return 1;
   if (!StartBatchPlayer(options.begin, options.end, options.once)) return 2;
 
-  const bool is_source = !to_stdout && !platform::IsStandardInput(SourceName) &&
-                         platform::SameFile(platform::HostPath(SourceName), options.output);
-  if (is_source) {
-    CannotWrite(options.output, "it is the source");
+  if (!to_stdout && OutputIsTheSource(options.output)) {
     LinkPlima(OFF);
     return 1;
   }

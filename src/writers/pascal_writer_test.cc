@@ -167,7 +167,7 @@ TEST(PascalFileNameTest, DirectoryPartBaseNameAndPas) {
       {"C:\\TUNES\\SONG.MUS", "C:\\TUNES\\SONG.PAS"},
       {"A:\\X.Y\\TUNE", "A:\\X.Y\\TUNE.PAS"},  // the dot of the folder does not count
       {"..\\SONG", "..\\SONG.PAS"},
-      {"A.B.C", "A.PAS"},  // the base name ends at the first dot
+      {"A.B.C", "A.B.PAS"},  // the name ends at the last dot
       {"TUNE.", "TUNE.PAS"},
       {"B:SONG.MUS", "B:SONG.PAS"},
       {"tunes/My_Long_Tune_Name.mus", "tunes/My_Long_Tune_Name.PAS"},  // no 8-character cap

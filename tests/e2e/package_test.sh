@@ -15,8 +15,11 @@ done
 
 # The source as the repository holds it, without build folders.
 mkdir "$WORK/src" "$WORK/out"
+in_git=0
 if git -C "$SRC" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
   (cd "$SRC" && git ls-files -z | xargs -0 cp --parents -t "$WORK/src")
+  # A repository of the copy, to see what the build leaves beside it.
+  (cd "$WORK/src" && git init -q && git add -A) && in_git=1
 else
   (cd "$SRC" && tar --exclude='./build*' -cf - .) | (cd "$WORK/src" && tar -xf -)
 fi
@@ -25,6 +28,10 @@ jobs=$(($(nproc) / 2))
 [ "$jobs" -lt 1 ] && jobs=1
 out=$(cd "$WORK/src" && DEB_BUILD_OPTIONS="parallel=$jobs nocheck" dpkg-buildpackage -us -uc -b 2>&1)
 expect_eq "dpkg-buildpackage: exit code" 0 "$?"
+if [ $in_git = 1 ]; then
+  expect_eq "the package build leaves files that .gitignore does not name" "" \
+    "$(cd "$WORK/src" && git status --porcelain | grep '^??')"
+fi
 debs=()
 for p in "${packages[@]}"; do
   deb=$(ls "$WORK"/${p}_*.deb 2>/dev/null | head -n 1)

@@ -12,9 +12,10 @@ namespace platform {
 class AtomicFile;
 
 /// The name of an output that goes beside its source: the source's directory
-/// part and base name (up to the first dot of the file name) with the
-/// extension, cut to 255 characters as every DOS name; SONG.TXT gives
-/// SONG.PLW, C:\TUNES\SONG.MUS gives C:\TUNES\SONG.PLW.
+/// part and name (up to the last dot of the file name, SplitPath) with the
+/// extension; SONG.TXT gives SONG.PLW, C:\TUNES\SONG.MUS gives
+/// C:\TUNES\SONG.PLW, song.v2.mus gives song.v2.PLW. Never cut: a cut name
+/// would be another file's.
 std::string NameBeside(std::string_view source_name, std::string_view ext);
 
 /// True when the output (a DOS name, spelled on the disk as OutputFile would
