@@ -4,9 +4,10 @@
 // the render of 600 s (a run, the player in audio-worklet blocks and in
 // large ones, the native process), and the package's size (raw and gzip).
 //
-//   node bench/web_api.mjs [PACKAGE_DIR] [NATIVE_PROGRAM]
+//   node bench/web_api.mjs [PACKAGE_DIR] [NATIVE_PROGRAM] [ENTRY]
 //
-// (defaults build/web/package, from make web, and build/dezazur.)
+// (defaults build/web/package, from make web, build/dezazur and index.js;
+// core.js measures the program without the language server.)
 import { spawnSync } from "node:child_process";
 import { mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -15,7 +16,8 @@ import { gzipSync } from "node:zlib";
 
 const packageDir = resolve(process.argv[2] ?? "build/web/package");
 const nativeProgram = resolve(process.argv[3] ?? "build/dezazur");
-const { load } = await import(join(packageDir, "index.js"));
+const entry = process.argv[4] ?? "index.js";
+const { load } = await import(join(packageDir, entry));
 const examplesDir = new URL("../examples/", import.meta.url);
 
 // The compiler benchmark's 2000-phase tune (src/compiler/compile_bench.cc).
@@ -79,20 +81,25 @@ const renderArgs = ["--render", "out.wav", "--seconds", "600", "greensleeves_for
 const nat = await time(5, () => nativeRun(renderArgs, forever));
 const run = await time(5, () => dz.run(renderArgs, forever));
 const frames = 600 * 48000;
-async function playerTime(block) {
+// The player in blocks of frames, each a new Int16Array (render) or into a
+// worklet's Float32Array (renderInto).
+async function playerTime(block, into) {
   return time(3, async () => {
     const p = await dz.player({ name: "greensleeves_forever.mus",
                                 data: forever["greensleeves_forever.mus"] });
-    for (let done = 0; done < frames; done += block) p.render(Math.min(block, frames - done));
+    const out = new Float32Array(block);
+    for (let done = 0; done < frames; done += block) {
+      if (into) p.renderInto(out); else p.render(block);
+    }
     p.close();
   });
 }
-const worklet = await playerTime(128);
-const large = await playerTime(8192);
+const worklet = await playerTime(128, true);
+const large = await playerTime(8192, false);
 console.log(`render 600 s at 48000 Hz: native process ${fmt(nat)}; run() ${fmt(run)} ` +
-            `(${(run / nat).toFixed(2)}x); player 128-frame blocks ${fmt(worklet)} ` +
+            `(${(run / nat).toFixed(2)}x); player renderInto 128-frame Float32Array blocks ${fmt(worklet)} ` +
             `(${(worklet / nat).toFixed(2)}x, ${(worklet / (frames / 128) * 1000).toFixed(2)} us ` +
-            `a block), 8192-frame blocks ${fmt(large)} (${(large / nat).toFixed(2)}x)`);
+            `a block), render 8192-frame blocks ${fmt(large)} (${(large / nat).toFixed(2)}x)`);
 
 for (const file of ["dezazur.wasm", "dezazur.mjs", "index.js", "index.d.ts"]) {
   const bytes = readFileSync(join(packageDir, file));

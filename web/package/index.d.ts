@@ -155,6 +155,11 @@ export class Player {
   readonly log: string;
   /** The next frames (mono, 16 bits); float samples are value / 32768. */
   render(frames: number): Int16Array;
+  /**
+   * The next out.length frames into out, allocating nothing (for an audio
+   * callback): an Int16Array gets the samples, a Float32Array them / 32768.
+   */
+  renderInto<T extends Int16Array | Float32Array>(out: T): T;
   readonly state: PlayerState;
   readonly tick: number;
   readonly position: number;

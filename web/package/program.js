@@ -52,6 +52,18 @@ function sameBytes(a, b) {
   return true;
 }
 
+// A file's bytes when the instance is done with them: the memory file
+// system's own array where it holds exactly the file (what it keeps after
+// a truncation), as a copy of a long render's file costs what its render
+// does; else a copy.
+function fileBytes(FS, path) {
+  const node = FS.lookupPath(path).node;
+  if (node.contents instanceof Uint8Array && node.contents.length == node.usedBytes) {
+    return node.contents;
+  }
+  return FS.readFile(path);
+}
+
 // Every regular file below the folder, by its path from there.
 function filesBelow(FS, folder, prefix = "", out = {}) {
   for (const name of FS.readdir(folder)) {
@@ -61,7 +73,7 @@ function filesBelow(FS, folder, prefix = "", out = {}) {
     if (FS.isDir(mode)) {
       filesBelow(FS, path, `${prefix}${name}/`, out);
     } else if (FS.isFile(mode)) {
-      out[prefix + name] = FS.readFile(path);
+      out[prefix + name] = fileBytes(FS, path);
     }
   }
   return out;
@@ -221,10 +233,23 @@ export class Player {
   /// The next frames of sound (mono, 16 bits), with the ticks that fall in
   /// them. Float samples for Web Audio are value / 32768.
   render(frames) {
+    return this.renderInto(new Int16Array(frames));
+  }
+
+  /// The next out.length frames into out: an Int16Array gets the samples, a
+  /// Float32Array (an audio worklet's output) them / 32768. Nothing is
+  /// allocated: for an audio callback.
+  renderInto(out) {
     const m = this.calls.m;
-    const at = m._dz_player_render(frames);
+    const at = m._dz_player_render(out.length);
     if (at == 0) throw new Error("the player is closed");
-    return m.HEAP16.slice(at >> 1, (at >> 1) + frames);
+    const samples = m.HEAP16.subarray(at >> 1, (at >> 1) + out.length);
+    if (out instanceof Int16Array) {
+      out.set(samples);
+    } else {
+      for (let i = 0; i < out.length; ++i) out[i] = samples[i] / 32768;
+    }
+    return out;
   }
 
   /// The player's state: tick (fired since the start), sample (rendered),

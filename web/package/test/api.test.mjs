@@ -136,8 +136,17 @@ test("player renders the native --render's samples", async () => {
         const playsOn = /plays on/.test(nat.stderr.toString());
         const compared = playsOn ? expected.length - kSoundOut : expected.length;
         const p = await dz.player({ name, data: bytes }, { sampleRate, ...range });
+        // A worklet's floats give the samples back exactly (each from an int16).
         const got = new Int16Array((Math.ceil(compared / 128) + 4) * 128);
-        for (let at = 0; at < got.length; at += 128) got.set(p.render(128), at);
+        const block = new Float32Array(128);
+        for (let at = 0; at < got.length; at += 128) {
+          if (range.begin) {
+            got.set(p.render(128), at);
+          } else {
+            p.renderInto(block);
+            for (let i = 0; i < 128; ++i) got[at + i] = Math.round(block[i] * 32768);
+          }
+        }
         for (let i = 0; i < compared; ++i) {
           if (got[i] != expected[i]) assert.fail(`${what}: sample ${i}: ${got[i]} != ${expected[i]}`);
         }

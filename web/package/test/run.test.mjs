@@ -107,6 +107,8 @@ test("errors, standard input, long sources and tunes from elsewhere read alike",
     { args: ["--compile", "bad.mus"], files: { "bad.mus": "SPEED fast\r\nnot a statement\r\n" } },
     { args: ["--render", "out.flac", "demo.mus"], files: { "demo.mus": demo }, webOnly: true },
     { args: ["--list", "-"], files: {}, stdin: demo },
+    // A limit too long to reserve the file's room for at once.
+    { args: ["--render", "long.wav", "--seconds", "3000", "demo.mus"], files: { "demo.mus": demo } },
     { args: ["--no-such-option"], files: {} },
     // Broken and empty inputs of each kind.
     { args: ["--list", "broken.plw"], files: { "broken.plw": "\x09PLIMAFILE\x04" } },

@@ -20,6 +20,7 @@ async function main(): Promise<void> {
                                                 { loop: true, rate: 44100, begin: ":TOP", once: true });
   const p: Player = await dz.player(bytes, { sampleRate: 44100, begin: 2, end: "@7", once: false });
   const samples: Int16Array = p.render(128);
+  const floats: Float32Array = p.renderInto(new Float32Array(128));
   p.play().stop().setSpeed(2).setRange(1, 2).restart().link().unlink().reset();
   const state = p.state;
   const shown: string = state.cells.position + state.cells.speed + p.cells.state;
@@ -41,6 +42,6 @@ async function main(): Promise<void> {
   const alone = [await compile("4C 1\n"), await run([]), await importTune(""),
                  await player("4C 1\n"), await languageServer(),
                  await (await core.load()).compile("4C 1\n")];
-  console.log(plwLength, outputs, samples, shown, found, hover, items, edits, symbols, alone);
+  console.log(plwLength, outputs, samples, floats, shown, found, hover, items, edits, symbols, alone);
 }
 main();
