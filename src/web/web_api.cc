@@ -11,6 +11,7 @@
 // The instance lives on after every call: no entry ends it, a call that
 // fails answers with the error, and what a call leaves behind (the player's
 // range, the documents of the language server) is what the next one expects.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -22,9 +23,9 @@
 #include "cli/command_line.h"
 #include "compiler/compile.h"
 #include "compiler/diagnostics.h"
+#include "importers/midi_reader.h"
 #include "importers/source_import.h"
 #include "importers/source_kind.h"
-#include "web/answers.h"
 #include "lsp/document_compile.h"
 #include "lsp/documents.h"
 #include "lsp/positions.h"
@@ -43,6 +44,7 @@
 #include "player/status_cells.h"
 #include "tune/phase.h"
 #include "tune/phase_file.h"
+#include "web/answers.h"
 
 namespace {
 
@@ -217,6 +219,45 @@ const char* dz_import(const char* name, const char* bytes, size_t size, const ch
                    {"text", tune.text},
                    {"log", LinesJson(tune.log)},
                    {"diagnostics", FindingsJson(tune.text, &findings)}});
+  });
+}
+
+/// The voices of a MIDI file (size bytes) for a chooser: each channel with
+/// notes, of every track (track 0) and of each track that has it, as
+/// {channel, track, notes, lowest, highest} (MIDI note numbers), the ones
+/// --channel and --track take; {ok: false, error} for a file that cannot
+/// be read.
+const char* dz_midi_voices(const char* bytes, size_t size) {
+  return Guarded([&] {
+    const std::string_view file(bytes, size);
+    const MelodyRead whole = ReadMidi(file, {});
+    if (!whole.ok() && !LooksLikeMidi(file)) return Failure(whole.error.text);
+    // The tracks the header counts (a big-endian 16-bit count after the
+    // format), the first alone of a format-2 file, as the reader plays it.
+    const auto byte = [&file](size_t i) { return static_cast<uint8_t>(file[i]); };
+    const int format = file.size() >= 14 ? byte(8) << 8 | byte(9) : 0;
+    const int tracks = file.size() >= 14 ? (format == 2 ? 1 : byte(10) << 8 | byte(11)) : 0;
+    constexpr int kMostTracks = 64;
+    json voices = json::array();
+    for (int track = 0; track <= std::min(tracks, kMostTracks); ++track) {
+      for (int channel = 1; channel <= 16; ++channel) {
+        // A voice without notes is refused ("no notes on channel ...").
+        const MelodyRead read = ReadMidi(file, {.channel = channel, .track = track});
+        if (!read.ok() || read.melody.notes.empty()) continue;
+        int lowest = 127, highest = 0;
+        for (const MelodyNote& n : read.melody.notes) {
+          lowest = std::min(lowest, n.pitch);
+          highest = std::max(highest, n.pitch);
+        }
+        voices.push_back({{"channel", channel},
+                          {"track", track},
+                          {"notes", read.melody.notes.size()},
+                          {"lowest", lowest},
+                          {"highest", highest}});
+      }
+    }
+    if (voices.empty() && !whole.ok()) return Failure(whole.error.text);
+    return Answer({{"ok", true}, {"voices", voices}});
   });
 }
 

@@ -94,6 +94,17 @@ export interface ImportResult {
   log: string[];
 }
 
+/** A voice of a MIDI file: what importTune's channel and track options take. */
+export interface MidiVoice {
+  channel: number;
+  /** 0: every track. */
+  track: number;
+  notes: number;
+  /** MIDI note numbers (A 440 Hz = 69). */
+  lowest: number;
+  highest: number;
+}
+
 export interface RangeOptions {
   /** A phase, ":LABEL" or "@LINE". */
   begin?: number | string;
@@ -245,6 +256,7 @@ export class Dezazur {
   run(args: string[], files?: Record<string, Bytes>, options?: RunOptions): Promise<RunResult>;
   compile(text: Bytes, options?: CompileOptions): CompileResult;
   importTune(bytes: Bytes, options?: ImportTuneOptions): ImportResult;
+  midiVoices(bytes: Bytes): MidiVoice[];
   exportTune(tune: Tune, format: ExportFormat, options?: ExportOptions): Promise<Uint8Array>;
   player(tune: Tune, options?: PlayerOptions): Promise<Player>;
   languageServer(): LanguageServer;
@@ -255,6 +267,7 @@ export function run(args: string[], files?: Record<string, Bytes>,
                     options?: RunOptions): Promise<RunResult>;
 export function compile(text: Bytes, options?: CompileOptions): Promise<CompileResult>;
 export function importTune(bytes: Bytes, options?: ImportTuneOptions): Promise<ImportResult>;
+export function midiVoices(bytes: Bytes): Promise<MidiVoice[]>;
 export function exportTune(tune: Tune, format: ExportFormat,
                            options?: ExportOptions): Promise<Uint8Array>;
 export function player(tune: Tune, options?: PlayerOptions): Promise<Player>;

@@ -490,6 +490,19 @@ export class Dezazur {
     return { ok: r.ok, made: r.made, text: r.text, diagnostics: r.diagnostics, log: r.log };
   }
 
+  /// The voices of a MIDI file, for a chooser: each channel with notes, of
+  /// every track (track 0) and of each track that has it, as { channel,
+  /// track, notes, lowest, highest } (MIDI note numbers), which importTune's
+  /// channel and track options take. Throws a DezazurError for a file that
+  /// cannot be read.
+  midiVoices(bytes) {
+    const data = bytesOf(bytes);
+    const r = this.tools.call("_dz_midi_voices", data, data.length);
+    this.tools.takeStderr();
+    if (!r.ok) throw new DezazurError(r.error, 1, r.error);
+    return r.voices;
+  }
+
   /// The tune written in a format of exportFormats (plw, pas, h, wav, mid,
   /// rtttl, bas, beep, grub), as the command line writes it: options are
   /// the import options, the play range (begin, end, once) and, for the
@@ -578,6 +591,7 @@ export function entry(create, wasmUrl, hasLanguageServer) {
     run: async (args, files, options) => (await load()).run(args, files, options),
     compile: async (text, options) => (await load()).compile(text, options),
     importTune: async (bytes, options) => (await load()).importTune(bytes, options),
+    midiVoices: async (bytes) => (await load()).midiVoices(bytes),
     exportTune: async (tune, format, options) => (await load()).exportTune(tune, format, options),
     player: async (tune, options) => (await load()).player(tune, options),
     languageServer: async () => (await load()).languageServer(),

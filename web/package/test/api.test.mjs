@@ -82,6 +82,31 @@ test("importTune gives the native listing's text and diagnostics", () => {
   }
 });
 
+// Each voice the list gives is one the native import takes, with as many
+// notes as its listing says; a channel the list leaves out has none there.
+test("midiVoices lists the voices --channel and --track take", () => {
+  for (const { name, bytes } of imports.filter((i) => i.name.endsWith(".mid"))) {
+    const voices = dz.midiVoices(bytes);
+    assert.ok(voices.some((v) => v.track == 0), name);
+    for (const v of voices) {
+      const args = ["--list", "--channel", String(v.channel)];
+      if (v.track) args.push("--track", String(v.track));
+      const nat = runNative([...args, name], { [name]: bytes });
+      const where = v.track ? `track ${v.track}` : "every track";
+      assert.match(nat.stdout.toString(),
+                   new RegExp(`^; channel ${v.channel} of ${where}: ${v.notes} notes?$`, "m"),
+                   `${name} ${JSON.stringify(v)}`);
+      assert.ok(v.lowest <= v.highest);
+    }
+    const missing = [...Array(16).keys()].map((c) => c + 1)
+        .find((c) => !voices.some((v) => v.channel == c));
+    assert.notEqual(runNative(["--list", "--channel", String(missing), name], { [name]: bytes }).code,
+                    0, `${name}: channel ${missing}`);
+  }
+  assert.throws(() => dz.midiVoices("MThd"), (e) => e instanceof pkg.DezazurError &&
+                /MIDI header/.test(e.message));
+});
+
 test("exportTune writes each format as the command line does", async () => {
   const cases = [
     ["plw", ["--compile", "-o", "export.plw"]],

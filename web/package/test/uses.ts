@@ -1,6 +1,6 @@
 // Every call of the package as a TypeScript program writes it: the
 // declarations must type it (tsc --strict --noEmit, in the install test).
-import { load, compile, run, importTune, exportTune, player, languageServer, exportFormats,
+import { load, compile, run, importTune, midiVoices, exportTune, player, languageServer, exportFormats,
          DezazurError, Player, type Diagnostic, type ExportFormat } from "dezazur";
 import * as core from "dezazur/core";
 
@@ -15,6 +15,7 @@ async function main(): Promise<void> {
   const t = dz.importTune(new Uint8Array(0), { name: "x.mid", channel: 1, track: 2, voice: "lowest",
                                                transpose: -12, seconds: 3 });
   const text: string = t.ok ? t.text : t.log.join("\n");
+  const voices = dz.midiVoices(new Uint8Array(0)).map((v) => v.channel + v.track + v.notes);
   const format: ExportFormat = exportFormats[0];
   const bytes: Uint8Array = await dz.exportTune({ name: "a.mus", data: text }, format,
                                                 { loop: true, rate: 44100, begin: ":TOP", once: true });
@@ -39,9 +40,9 @@ async function main(): Promise<void> {
   } catch (e) {
     if (e instanceof DezazurError) console.log(e.code, e.stderr);
   }
-  const alone = [await compile("4C 1\n"), await run([]), await importTune(""),
+  const alone = [await compile("4C 1\n"), await run([]), await importTune(""), await midiVoices(""),
                  await player("4C 1\n"), await languageServer(),
                  await (await core.load()).compile("4C 1\n")];
-  console.log(plwLength, outputs, samples, floats, shown, found, hover, items, edits, symbols, alone);
+  console.log(voices, plwLength, outputs, samples, floats, shown, found, hover, items, edits, symbols, alone);
 }
 main();
