@@ -37,7 +37,7 @@ void CompileDocument(Document& doc) {
   OrderDiagnostics(&doc.findings);
 }
 
-json DiagnosticJson(const Document& doc, const Finding& f) {
+FindingRange RangeOfFinding(const Document& doc, const Finding& f) {
   uint32_t line = 0;
   size_t from = 0, to = 0;
   if (f.line != 0) {
@@ -54,12 +54,19 @@ json DiagnosticJson(const Document& doc, const Finding& f) {
   }
   // A column past the line's end (where a missing word would stand) is
   // kept as the batch modes give it.
-  auto at = [&](size_t byte) {
-    const std::string_view text = LineText(doc, line);
+  const std::string_view text = LineText(doc, line);
+  auto at = [&text](size_t byte) {
     const size_t past = byte > text.size() ? byte - text.size() : 0;
-    return json{{"line", line}, {"character", CharacterOfByte(text, byte) + past}};
+    return static_cast<uint32_t>(CharacterOfByte(text, byte) + past);
   };
-  return {{"range", {{"start", at(from)}, {"end", at(to)}}},
+  return {.line = line, .start = at(from), .end = at(to)};
+}
+
+json DiagnosticJson(const Document& doc, const Finding& f) {
+  const FindingRange r = RangeOfFinding(doc, f);
+  return {{"range",
+           {{"start", {{"line", r.line}, {"character", r.start}}},
+            {"end", {{"line", r.line}, {"character", r.end}}}}},
           {"severity", kSeverity[static_cast<int>(f.kind)]},
           {"source", "dezazur"},
           {"message", f.text}};

@@ -36,7 +36,9 @@ const char* dz_lsp(const char* body, size_t size) {
     std::fclose(out);
     web::AnswerBytes().assign(buffer, length);
     std::free(buffer);
-    return web::Answer({{"ok", true}});
+    web::JsonOut answer;
+    answer.BeginObject().Member("ok", true).End();
+    return web::Answer(answer);
   });
 }
 

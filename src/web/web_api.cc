@@ -28,7 +28,6 @@
 #include "importers/source_kind.h"
 #include "lsp/document_compile.h"
 #include "lsp/documents.h"
-#include "lsp/positions.h"
 #include "machine/source_name.h"
 #include "machine/start.h"
 #include "machine/tune_load.h"
@@ -52,7 +51,7 @@ using web::Answer;
 using web::AnswerBytes;
 using web::Failure;
 using web::Guarded;
-using web::json;
+using web::JsonOut;
 
 const char* kSeverityNames[] = {"error", "warning", "note"};
 
@@ -65,53 +64,51 @@ lsp::Document DocumentOf(std::string_view text) {
   return doc;
 }
 
-// A finding at its line and columns in UTF-16 code units (1-based, the end
-// past the word it names; 0 with no column), its byte column beside them as
-// the native diagnostics print it.
-json FindingJson(const lsp::Document& doc, const KeptDiagnostic& f) {
-  json d = {{"line", f.line},
-            {"column", 0},
-            {"endColumn", 0},
-            {"byteColumn", f.column},
-            {"severity", kSeverityNames[static_cast<int>(f.kind)]},
-            {"message", f.text}};
-  if (f.line != 0 && f.line <= lsp::LineCount(doc)) {
-    const json range = lsp::DiagnosticJson(doc, f)["range"];
-    if (f.column != 0) d["column"] = range["start"]["character"].get<uint32_t>() + 1;
-    d["endColumn"] = range["end"]["character"].get<uint32_t>() + 1;
-  }
-  return d;
-}
-
-json FindingsJson(std::string_view text, std::vector<KeptDiagnostic>* findings) {
+// The findings in the batch modes' order, each at its line and columns in
+// UTF-16 code units (1-based, the end past the word it names; 0 with no
+// column), its byte column beside them as the native diagnostics print it.
+void WriteFindings(JsonOut& out, std::string_view text, std::vector<KeptDiagnostic>* findings) {
   OrderDiagnostics(findings);
   const lsp::Document doc = DocumentOf(text);
-  json out = json::array();
-  for (const KeptDiagnostic& f : *findings) out.push_back(FindingJson(doc, f));
-  return out;
+  out.BeginArray();
+  for (const KeptDiagnostic& f : *findings) {
+    uint32_t column = 0, end = 0;
+    if (f.line != 0 && f.line <= lsp::LineCount(doc)) {
+      const lsp::FindingRange range = lsp::RangeOfFinding(doc, f);
+      if (f.column != 0) column = range.start + 1;
+      end = range.end + 1;
+    }
+    out.BeginObject()
+        .Member("line", f.line)
+        .Member("column", column)
+        .Member("endColumn", end)
+        .Member("byteColumn", f.column)
+        .Member("severity", kSeverityNames[static_cast<int>(f.kind)])
+        .Member("message", f.text)
+        .End();
+  }
+  out.End();
 }
 
-json LinesJson(const std::vector<std::string>& lines) {
-  json out = json::array();
+std::vector<std::string> Utf8Lines(const std::vector<std::string>& lines) {
+  std::vector<std::string> out;
   for (const std::string& l : lines) out.push_back(platform::Cp437ToUtf8(l));
   return out;
 }
 
-// The options of a command line (a JSON array of strings, without the
-// program's name) as the command line parses them.
-bool ParseArgs(const char* args_json, Options* options, std::string* why) {
-  const json args = json::parse(args_json, nullptr, /*allow_exceptions=*/false);
-  if (!args.is_array()) {
-    *why = "the options are an array of strings";
-    return false;
-  }
+// The options of a command line (its words, without the program's name,
+// each ended by a NUL, in size bytes) as the command line parses them.
+bool ParseArgs(const char* args, size_t size, Options* options, std::string* why) {
   std::vector<std::string> words{"dezazur"};
-  for (const json& a : args) {
-    if (!a.is_string()) {
-      *why = "the options are an array of strings";
+  const std::string_view all(args, size);
+  for (size_t at = 0; at < all.size();) {
+    const size_t end = all.find('\0', at);
+    if (end == std::string_view::npos) {
+      *why = "the options are words, each ended by a NUL";
       return false;
     }
-    words.push_back(a.get<std::string>());
+    words.emplace_back(all.substr(at, end - at));
+    at = end + 1;
   }
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
@@ -189,36 +186,43 @@ const char* dz_compile(const char* name, const char* text, size_t size, int werr
     const bool ok = CompileText(NormalisedSourceName(name), source, target, werror != 0);
     if (!ok) count = 0;
     if (ok) AnswerBytes() = EncodeMusicFile(table.data(), count);
-    json phase_lines = json::array();
-    for (uint16_t i = 1; i <= count; ++i) phase_lines.push_back(lines[i]);
-    return Answer({{"ok", ok},
-                   {"phases", count},
-                   {"phaseLines", phase_lines},
-                   {"diagnostics", FindingsJson(source, &findings)},
-                   {"log", LinesJson(log.lines)}});
+    JsonOut out;
+    out.BeginObject().Member("ok", ok).Member("phases", count).Key("phaseLines").BeginArray();
+    for (uint16_t i = 1; i <= count; ++i) out.Number(lines[i]);
+    out.End().Key("diagnostics");
+    WriteFindings(out, source, &findings);
+    out.Member("log", Utf8Lines(log.lines)).End();
+    return Answer(out);
   });
 }
 
 /// Imports the tune (size bytes) named `name` with the import options of a
-/// command line (a JSON array: --channel, --track, --voice, --transpose,
-/// --seconds): {ok, made, text, log, diagnostics}; text is the ".MUS"
-/// source made, the diagnostics' positions are in it.
-const char* dz_import(const char* name, const char* bytes, size_t size, const char* args_json) {
+/// command line (args_size bytes of words, each ended by a NUL: --channel,
+/// --track, --voice, --transpose, --seconds and the name): {ok, made, text,
+/// log, diagnostics}; text is the ".MUS" source made, the diagnostics'
+/// positions are in it.
+const char* dz_import(const char* name, const char* bytes, size_t size, const char* args,
+                      size_t args_size) {
   return Guarded([&] {
     AnswerBytes().clear();
     Options options;
     std::string why;
-    if (!ParseArgs(args_json, &options, &why)) return Failure(why);
+    if (!ParseArgs(args, args_size, &options, &why)) return Failure(why);
     // Named in the text made as the batch modes name the source.
     const std::string shown = platform::ShownName(NormalisedSourceName(name));
     const ImportedTune tune = ImportTune(std::string_view(bytes, size), SourceKindOfName(name),
                                          shown, ImportSettingsOf(options));
     std::vector<KeptDiagnostic> findings = tune.findings;
-    return Answer({{"ok", tune.ok},
-                   {"made", tune.made},
-                   {"text", tune.text},
-                   {"log", LinesJson(tune.log)},
-                   {"diagnostics", FindingsJson(tune.text, &findings)}});
+    JsonOut out;
+    out.BeginObject()
+        .Member("ok", tune.ok)
+        .Member("made", tune.made)
+        .Member("text", tune.text)
+        .Member("log", Utf8Lines(tune.log))
+        .Key("diagnostics");
+    WriteFindings(out, tune.text, &findings);
+    out.End();
+    return Answer(out);
   });
 }
 
@@ -238,7 +242,9 @@ const char* dz_midi_voices(const char* bytes, size_t size) {
     const int format = file.size() >= 14 ? byte(8) << 8 | byte(9) : 0;
     const int tracks = file.size() >= 14 ? (format == 2 ? 1 : byte(10) << 8 | byte(11)) : 0;
     constexpr int kMostTracks = 64;
-    json voices = json::array();
+    JsonOut out;
+    out.BeginObject().Member("ok", true).Key("voices").BeginArray();
+    bool any = false;
     for (int track = 0; track <= std::min(tracks, kMostTracks); ++track) {
       for (int channel = 1; channel <= 16; ++channel) {
         // A voice without notes is refused ("no notes on channel ...").
@@ -249,40 +255,48 @@ const char* dz_midi_voices(const char* bytes, size_t size) {
           lowest = std::min(lowest, n.pitch);
           highest = std::max(highest, n.pitch);
         }
-        voices.push_back({{"channel", channel},
-                          {"track", track},
-                          {"notes", read.melody.notes.size()},
-                          {"lowest", lowest},
-                          {"highest", highest}});
+        out.BeginObject()
+            .Member("channel", channel)
+            .Member("track", track)
+            .Member("notes", read.melody.notes.size())
+            .Member("lowest", lowest)
+            .Member("highest", highest)
+            .End();
+        any = true;
       }
     }
-    if (voices.empty() && !whole.ok()) return Failure(whole.error.text);
-    return Answer({{"ok", true}, {"voices", voices}});
+    if (!any && !whole.ok()) return Failure(whole.error.text);
+    out.End().End();
+    return Answer(out);
   });
 }
 
-/// Opens the player on a command line of the render (a JSON array: the
-/// import options, --begin, --end, --once and the source's name, a file of
-/// the instance's folder), at the sample rate: the tune loaded and the
+/// Opens the player on a command line of the render (args_size bytes of
+/// words, each ended by a NUL: the import options, --begin, --end, --once
+/// and the source's name, a file of the instance's folder), at the sample
+/// rate: the tune loaded and the
 /// player started as the render starts it, the log and the findings on
 /// standard error. {ok, code}: code is the render's exit code for a tune
 /// that cannot be played (1 not compiled, 2 the range refused).
-const char* dz_player_open(const char* args_json, int rate_hz) {
+const char* dz_player_open(const char* args, size_t args_size, int rate_hz) {
   return Guarded([&] {
     ClosePlayer();
     Options options;
     std::string why;
-    if (!ParseArgs(args_json, &options, &why)) return Failure(why);
+    if (!ParseArgs(args, args_size, &options, &why)) return Failure(why);
     SetImportOptions(options);
+    int code = 0;
     if (!CompileLoggingTo(stderr, options.source, {.save = false, .path = ""})) {
-      return Answer({{"ok", false}, {"code", 1}});
+      code = 1;
+    } else if (!StartBatchPlayer(options.begin, options.end, options.once)) {
+      code = 2;
+    } else {
+      player = std::make_unique<WebPlayer>(rate_hz);
+      platform::SetToneOutput(&player->clock);
     }
-    if (!StartBatchPlayer(options.begin, options.end, options.once)) {
-      return Answer({{"ok", false}, {"code", 2}});
-    }
-    player = std::make_unique<WebPlayer>(rate_hz);
-    platform::SetToneOutput(&player->clock);
-    return Answer({{"ok", true}, {"code", 0}, {"phases", PhaseCount}});
+    JsonOut out;
+    out.BeginObject().Member("ok", code == 0).Member("code", code).End();
+    return Answer(out);
   });
 }
 
@@ -295,30 +309,37 @@ const int16_t* dz_player_render(size_t frames) {
   return player->samples.data();
 }
 
-/// The player's state: {tick, sample, phases, position, line, playing, linked, speed, begin,
-/// end, atEnd, cells: {position, state, speed, watch, link}}.
+/// The player's state: {tick, sample, phases, position, line, playing,
+/// linked, speed, begin, end, atEnd, cells: {position, state, speed, watch,
+/// link}}.
 const char* dz_player_state() {
   return Guarded([&] {
     if (!player) return Failure("no tune is open");
     const uint16_t position = PlimaPosition();
-    return Answer({{"ok", true},
-                   {"tick", platform::TicksFired() - player->first_tick},
-                   {"sample", player->clock.position()},
-                   {"phases", PhaseCount},
-                   {"position", position},
-                   {"line", position <= kMaxPhases ? PhaseLine[position] : 0},
-                   {"playing", PlimaPlaying()},
-                   {"linked", PlimaLinked()},
-                   {"speed", PlimaSpeed()},
-                   {"begin", PlimaBeginPos()},
-                   {"end", PlimaEndPos()},
-                   {"atEnd", PlimaAtEndPhase()},
-                   {"cells",
-                    {{"position", CellsText(kPositionColumn, kPositionRow, kPositionWidth)},
-                     {"state", CellsText(kPlayStateColumn, kPlayStateRow, 4)},
-                     {"speed", CellsText(kSpeedNameColumn, kSpeedNameRow, 9)},
-                     {"watch", CellsText(kWatchColumn, kWatchRow, kWatchWidth)},
-                     {"link", CellsText(9, 4, 8)}}}});
+    JsonOut out;
+    out.BeginObject()
+        .Member("ok", true)
+        .Member("tick", platform::TicksFired() - player->first_tick)
+        .Member("sample", player->clock.position())
+        .Member("phases", PhaseCount)
+        .Member("position", position)
+        .Member("line", position <= kMaxPhases ? PhaseLine[position] : 0)
+        .Member("playing", PlimaPlaying())
+        .Member("linked", PlimaLinked())
+        .Member("speed", PlimaSpeed())
+        .Member("begin", PlimaBeginPos())
+        .Member("end", PlimaEndPos())
+        .Member("atEnd", PlimaAtEndPhase())
+        .Key("cells")
+        .BeginObject()
+        .Member("position", CellsText(kPositionColumn, kPositionRow, kPositionWidth))
+        .Member("state", CellsText(kPlayStateColumn, kPlayStateRow, 4))
+        .Member("speed", CellsText(kSpeedNameColumn, kSpeedNameRow, 9))
+        .Member("watch", CellsText(kWatchColumn, kWatchRow, kWatchWidth))
+        .Member("link", CellsText(9, 4, 8))
+        .End()
+        .End();
+    return Answer(out);
   });
 }
 
@@ -359,7 +380,9 @@ const char* dz_player_control(const char* what, int arg) {
     } else {
       return Failure("no control " + std::string(w));
     }
-    return Answer({{"ok", true}});
+    JsonOut out;
+    out.BeginObject().Member("ok", true).End();
+    return Answer(out);
   });
 }
 

@@ -111,6 +111,11 @@ function tuneOf(tune, name) {
   return { name: name ?? "tune.mus", bytes: bytesOf(tune) };
 }
 
+// A command line's words as the entry points take them: each ended by a NUL.
+function wordsOf(args) {
+  return bytesOf(args.map((a) => `${a}\0`).join(""));
+}
+
 // The import options of a command line.
 function importArgs(o = {}) {
   const args = [];
@@ -483,8 +488,8 @@ export class Dezazur {
   /// ok, text, the diagnostics (positions in the text made), the log lines.
   importTune(bytes, { name = "tune.mid", ...options } = {}) {
     const data = bytesOf(bytes);
-    const r = this.tools.call("_dz_import", name, data, data.length,
-                              JSON.stringify([...importArgs(options), name]));
+    const args = wordsOf([...importArgs(options), name]);
+    const r = this.tools.call("_dz_import", name, data, data.length, args, args.length);
     this.tools.takeStderr();
     if (r.error) throw new DezazurError(r.error, 2, r.error);
     return { ok: r.ok, made: r.made, text: r.text, diagnostics: r.diagnostics, log: r.log };
@@ -545,7 +550,8 @@ export class Dezazur {
     putFiles(calls.m.FS, [[name, bytes]]);
     const args = ["--render", "player.wav", "--rate", String(sampleRate), ...importArgs(options),
                   ...rangeArgs(options), name];
-    const r = calls.call("_dz_player_open", JSON.stringify(args), sampleRate);
+    const words = wordsOf(args);
+    const r = calls.call("_dz_player_open", words, words.length, sampleRate);
     const said = calls.takeStderr();
     if (!r.ok) throw new DezazurError(r.error ?? (said.trim().split("\n").pop() || "cannot play"),
                                       r.code ?? 2, r.error ?? said);
