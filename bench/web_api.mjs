@@ -101,9 +101,10 @@ console.log(`render 600 s at 48000 Hz: native process ${fmt(nat)}; run() ${fmt(r
             `(${(worklet / nat).toFixed(2)}x, ${(worklet / (frames / 128) * 1000).toFixed(2)} us ` +
             `a block), render 8192-frame blocks ${fmt(large)} (${(large / nat).toFixed(2)}x)`);
 
-for (const file of ["dezazur.wasm", "dezazur.mjs", "index.js", "index.d.ts"]) {
+for (const file of ["dezazur.wasm", "dezazur.mjs", "dezazur-core.wasm", "dezazur-core.mjs",
+                    "program.js", "index.d.ts"]) {
   const bytes = readFileSync(join(packageDir, file));
-  console.log(`${file}: ${(statSync(join(packageDir, file)).size / 1024).toFixed(1)} KB raw, ` +
-              `${(gzipSync(bytes, { level: 9 }).length / 1024).toFixed(1)} KB gzip`);
+  console.log(`${file}: ${(statSync(join(packageDir, file)).size / 1000).toFixed(1)} kB raw, ` +
+              `${(gzipSync(bytes, { level: 9 }).length / 1000).toFixed(1)} kB gzip`);
 }
 rmSync(scratch, { recursive: true, force: true });
