@@ -7,4 +7,4 @@ import { entry } from "./program.js";
 export { Dezazur, DezazurError, LanguageServer, Player, exportFormats } from "./program.js";
 
 export const { load, run, compile, importTune, midiVoices, exportTune, player, languageServer } =
-    entry(create, new URL("./dezazur-core.wasm", import.meta.url), false);
+    entry(create, () => new URL("./dezazur-core.wasm", import.meta.url), false);

@@ -6,4 +6,4 @@ import { entry } from "./program.js";
 export { Dezazur, DezazurError, LanguageServer, Player, exportFormats } from "./program.js";
 
 export const { load, run, compile, importTune, midiVoices, exportTune, player, languageServer } =
-    entry(create, new URL("./dezazur.wasm", import.meta.url), true);
+    entry(create, () => new URL("./dezazur.wasm", import.meta.url), true);

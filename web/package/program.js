@@ -34,8 +34,43 @@ async function wasmBytes(url) {
   return response.arrayBuffer();
 }
 
+// UTF-8 both ways. An audio worklet's scope may lack TextEncoder and
+// TextDecoder (and URL and fetch): the player's calls work there without.
+function utf8Bytes(text) {
+  if (typeof TextEncoder == "function") return new TextEncoder().encode(text);
+  const out = [];
+  for (const ch of text) {
+    const c = ch.codePointAt(0);
+    if (c < 0x80) {
+      out.push(c);
+    } else if (c < 0x800) {
+      out.push(0xC0 | c >> 6, 0x80 | c & 63);
+    } else if (c < 0x10000) {
+      out.push(0xE0 | c >> 12, 0x80 | c >> 6 & 63, 0x80 | c & 63);
+    } else {
+      out.push(0xF0 | c >> 18, 0x80 | c >> 12 & 63, 0x80 | c >> 6 & 63, 0x80 | c & 63);
+    }
+  }
+  return Uint8Array.from(out);
+}
+
+function utf8Text(bytes) {
+  if (typeof TextDecoder == "function") return new TextDecoder().decode(bytes);
+  let text = "";
+  for (let i = 0; i < bytes.length;) {
+    const b = bytes[i];
+    const n = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
+    let c = n ? b & (0x3F >> n) : b;
+    let j = 1;
+    for (; j <= n && (bytes[i + j] & 0xC0) == 0x80; ++j) c = c << 6 | bytes[i + j] & 63;
+    text += j <= n || (b >= 0x80 && n == 0) ? "\uFFFD" : String.fromCodePoint(c);
+    i += j;
+  }
+  return text;
+}
+
 function bytesOf(content) {
-  if (typeof content == "string") return new TextEncoder().encode(content);
+  if (typeof content == "string") return utf8Bytes(content);
   if (content instanceof Uint8Array) return content;
   if (content instanceof ArrayBuffer) return new Uint8Array(content);
   if (ArrayBuffer.isView(content)) {
@@ -154,6 +189,9 @@ async function instantiate(program, input = new Uint8Array(0)) {
   const { module, create } = program;
   const m = await create({
     thisProgram: "dezazur",
+    // The wasm is instantiated from the compiled module, never fetched: its
+    // name is not made into a URL (a worklet's scope has no URL).
+    locateFile: (path) => path,
     instantiateWasm(imports, receive) {
       const made = new WebAssembly.Instance(module, imports);
       receive(made, module);
@@ -220,7 +258,7 @@ class Calls {
   }
 
   takeStderr() {
-    const text = new TextDecoder().decode(Uint8Array.from(this.m.streams.stderr));
+    const text = utf8Text(Uint8Array.from(this.m.streams.stderr));
     this.m.streams.stderr.length = 0;
     this.m.streams.stdout.length = 0;
     return text;
@@ -310,17 +348,16 @@ export class Player {
 // The messages in a run of frames "Content-Length: N\r\n\r\n" + N bytes.
 function unframe(bytes) {
   const messages = [];
-  const decoder = new TextDecoder();
   let at = 0;
   while (at < bytes.length) {
     let end = at;
     while (end + 3 < bytes.length &&
            !(bytes[end] == 13 && bytes[end + 1] == 10 && bytes[end + 2] == 13 &&
              bytes[end + 3] == 10)) ++end;
-    const head = decoder.decode(bytes.subarray(at, end));
+    const head = utf8Text(bytes.subarray(at, end));
     const length = Number(/Content-Length: *(\d+)/i.exec(head)?.[1] ?? 0);
     const body = end + 4;
-    messages.push(JSON.parse(decoder.decode(bytes.subarray(body, body + length))));
+    messages.push(JSON.parse(utf8Text(bytes.subarray(body, body + length))));
     at = body + length;
   }
   return messages;
@@ -454,13 +491,12 @@ export class Dezazur {
       const before = given.get(path);
       if (!before || !sameBytes(before, bytes)) written[path] = bytes;
     }
-    const decoder = new TextDecoder();
-    const stdoutBytes = Uint8Array.from(instance.streams.stdout);
+      const stdoutBytes = Uint8Array.from(instance.streams.stdout);
     const stderrBytes = Uint8Array.from(instance.streams.stderr);
     return {
       code,
-      stdout: decoder.decode(stdoutBytes),
-      stderr: decoder.decode(stderrBytes),
+      stdout: utf8Text(stdoutBytes),
+      stderr: utf8Text(stderrBytes),
       stdoutBytes,
       stderrBytes,
       files: written,
@@ -572,7 +608,8 @@ export class Dezazur {
 }
 
 /// The calls of an entry on its program: create is the emscripten glue's
-/// factory, wasmUrl where its wasm lies by default.
+/// factory, wasmUrl() where its wasm lies by default (asked only when no
+/// module or bytes are given: a worklet's scope has no URL).
 export function entry(create, wasmUrl, hasLanguageServer) {
   let loaded = null;
   // Compiles the program's WebAssembly once: from options.module (a
@@ -585,7 +622,7 @@ export function entry(create, wasmUrl, hasLanguageServer) {
       if (options.module instanceof WebAssembly.Module) {
         module = options.module;
       } else {
-        module = await WebAssembly.compile(options.wasm ?? await wasmBytes(wasmUrl));
+        module = await WebAssembly.compile(options.wasm ?? await wasmBytes(wasmUrl()));
       }
       return new Dezazur(module, create, hasLanguageServer).start();
     })();

@@ -6,8 +6,8 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 
-import { assertSame, entry, examples, fixtures, imports, native, pkg, runNative, wavSamples }
-  from "./native.mjs";
+import { assertSame, entry, examples, fixtures, imports, native, packageDir, pkg, runNative,
+         wavSamples } from "./native.mjs";
 
 const dz = await pkg.load();
 const demo = examples.find((e) => e.name == "demo.mus").bytes;
@@ -183,6 +183,33 @@ test("player renders the native --render's samples", async () => {
       }
     }
   }
+});
+
+// An audio worklet's scope has no TextEncoder, TextDecoder, URL or fetch:
+// the player there gets its module from the page, and plays the same.
+test("player works in a scope without text codecs, URL and fetch", async () => {
+  const tune = "; a tune with a \u00e9 in its comment\nSPEED fast\n4C 1\n\u00e9\u{1F600} word\n4E 2\n";
+  const script = `
+    const pkg = await import(${JSON.stringify(new URL(`file://${packageDir}/${entry}`).href)});
+    const wasm = ${JSON.stringify(entry == "core.js" ? "dezazur-core.wasm" : "dezazur.wasm")};
+    const fs = await import("node:fs");
+    const module = await WebAssembly.compile(fs.readFileSync(${JSON.stringify(packageDir)} + "/" + wasm));
+    for (const name of ["TextEncoder", "TextDecoder", "URL", "fetch"]) delete globalThis[name];
+    const dz = await pkg.load({ module });
+    const p = await dz.player(${JSON.stringify(tune)}, { sampleRate: 44100 });
+    const out = new Float32Array(44100);
+    p.renderInto(out);
+    process.stdout.write(JSON.stringify({ log: p.log, state: p.state,
+                                          samples: Array.from(out, (x) => Math.round(x * 32768)) }));`;
+  const r = spawnSync(process.execPath, ["--input-type=module", "-e", script], { encoding: "utf8" });
+  assert.equal(r.status, 0, r.stderr);
+  const there = JSON.parse(r.stdout);
+  const p = await dz.player(tune, { sampleRate: 44100 });
+  assert.deepEqual(there.samples, Array.from(p.render(44100)));
+  assert.deepEqual(there.state, p.state);
+  assert.equal(there.log, p.log);
+  assert.match(p.log, /unknown statement '├⌐≡ƒÿÇ'/);  // its bytes in code page 437
+  p.close();
 });
 
 test("player's state and controls are the console's", async () => {
