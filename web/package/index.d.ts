@@ -253,6 +253,8 @@ export const exportFormats: readonly ExportFormat[];
 
 export class Dezazur {
   readonly module: WebAssembly.Module;
+  /** False for dezazur/core, whose languageServer() throws. */
+  readonly hasLanguageServer: boolean;
   run(args: string[], files?: Record<string, Bytes>, options?: RunOptions): Promise<RunResult>;
   compile(text: Bytes, options?: CompileOptions): CompileResult;
   importTune(bytes: Bytes, options?: ImportTuneOptions): ImportResult;
