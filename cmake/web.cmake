@@ -9,7 +9,7 @@
 set(web_host_only_sources
     platform/files/file_watch
     platform/sound/(host_libraries|sound_device_sdl|sound_device_speaker|sound_quiet|audio_file)
-    platform/terminal/(curses_library|front_end_terminal|terminal_keys))
+    platform/terminal/(curses_library|front_end_terminal|terminal_keys|terminal_probe|terminal_output|terminal_input))
 # The build without the language server leaves out its calls too.
 if(NOT DEZAZUR_WEB_LANGUAGE_SERVER)
   list(APPEND web_host_only_sources web/language_server_calls)

@@ -28,6 +28,7 @@
 #include "platform/sound/audio_file.h"
 #include "platform/sound/tick_clock.h"
 #include "player/controls.h"
+#include "writers/formats.h"
 #include "writers/midi_writer.h"
 
 namespace {
@@ -202,27 +203,18 @@ int RenderMidi(const Options& options) {
 
 }  // namespace
 
-bool IsMidiName(const std::string& path) {
-  const std::string_view ext = platform::HostExtension(path);
-  return platform::EqualFoldAscii(ext, "mid") || platform::EqualFoldAscii(ext, "midi");
-}
-
 int RunRender(const Options& options) {
   // The output is checked before the compile: a name that asks for no
   // format, or a folder that cannot be written, costs no work.
   const bool to_stdout = ToStandardOutput(options);
-  if (!to_stdout) {
-    platform::AudioFormat format;
-    TextFormat text;
-    if (!platform::AudioFormatForName(options.output, &format) && !IsMidiName(options.output) &&
-        !TextFormatForName(options.output, &text)) {
-      CannotWrite(options.output,
-                  "the extension names no format (.wav, .flac, .ogg, .mid, .rtttl, .bas, .beep or "
-                  ".grub)");
-      return 1;
-    }
-    if (!OutputWritable(options.output)) return 1;
+  const OutputFormat* format =
+      to_stdout ? FormatNamed(options.format) : FormatOfPath(options.output);
+  if (format == nullptr) {
+    CannotWrite(OutputShown(options),
+                "the extension names no format (" + FormatList(FormatShown::kExtension) + ")");
+    return 1;
   }
+  if (!to_stdout && !OutputWritable(options.output)) return 1;
   if (!CompileLoggingTo(stderr, options.source, {.save = false, .path = ""})) return 1;
   if (!StartBatchPlayer(options.begin, options.end, options.once)) return 2;
 
@@ -230,10 +222,9 @@ int RunRender(const Options& options) {
     LinkPlima(OFF);
     return 1;
   }
-  if (to_stdout ? options.format == "mid" : IsMidiName(options.output)) return RenderMidi(options);
-  if (TextFormat text; to_stdout ? TextFormatNamed(options.format, &text)
-                                 : TextFormatForName(options.output, &text)) {
-    return RenderTextFormat(options, text);
+  if (format->kind == FormatKind::kMidi) return RenderMidi(options);
+  if (format->kind == FormatKind::kText || format->kind == FormatKind::kGameSound) {
+    return RenderTextFormat(options, format->text);
   }
 
   const int rate_hz = static_cast<int>(options.rate_hz);
