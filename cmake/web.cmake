@@ -58,7 +58,7 @@ endfunction()
 # main and the allocator the package passes its buffers through; the
 # language server's only where it is built in.
 set(web_entry_points _main _malloc _free _dz_start _dz_bytes _dz_bytes_size _dz_compile _dz_import
-    _dz_midi_voices _dz_player_open _dz_player_render _dz_player_state _dz_player_control _dz_player_close)
+    _dz_formats _dz_midi_voices _dz_player_open _dz_player_render _dz_player_state _dz_player_control _dz_player_close)
 set(web_server_entry_points _dz_lsp)
 
 # A program as an ES module (NAME.mjs and NAME.wasm) that web browsers,

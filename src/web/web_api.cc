@@ -44,6 +44,7 @@
 #include "tune/phase.h"
 #include "tune/phase_file.h"
 #include "web/answers.h"
+#include "writers/formats.h"
 
 namespace {
 
@@ -224,6 +225,31 @@ const char* dz_import(const char* name, const char* bytes, size_t size, const ch
     out.End();
     return Answer(out);
   });
+}
+
+/// The render's formats, the table's rows in its order: {formats: [{name,
+/// alias, kind ("audio", "midi", "text", "game"), loop, rate, written}]};
+/// written is false for a format this build cannot write (its audio files
+/// are WAV alone, platform/sound/audio_file_web.cc).
+const char* dz_formats() {
+  static constexpr const char* kKinds[] = {"audio", "midi", "text", "game"};
+  JsonOut out;
+  out.BeginObject().Member("ok", true).Key("formats").BeginArray();
+  for (const OutputFormat& f : kOutputFormats) {
+    out.BeginObject().Member("name", f.name).Key("alias");
+    if (f.alias != nullptr) {
+      out.String(f.alias);
+    } else {
+      out.Null();
+    }
+    out.Member("kind", kKinds[static_cast<int>(f.kind)])
+        .Member("loop", f.takes_loop)
+        .Member("rate", f.takes_rate)
+        .Member("written", f.kind != FormatKind::kAudio || f.audio == platform::AudioFormat::kWav)
+        .End();
+  }
+  out.End().End();
+  return Answer(out);
 }
 
 /// The voices of a MIDI file (size bytes) for a chooser: each channel with

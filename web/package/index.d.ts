@@ -113,7 +113,24 @@ export interface RangeOptions {
   once?: boolean;
 }
 
-export type ExportFormat = "plw" | "pas" | "h" | "wav" | "mid" | "rtttl" | "bas" | "beep" | "grub";
+/** plw, pas, h, and the render's formats this build writes (exportFormats()). */
+export type ExportFormat = "plw" | "pas" | "h" | "wav" | "mid" | "rtttl" | "bas" | "beep" | "grub" |
+                           "lmp" | "pcs" | "wad" | (string & {});
+
+/** A row of the program's table of render formats. */
+export interface RenderFormat {
+  /** The --format name and the file's extension. */
+  name: string;
+  /** Another extension of the same format. */
+  alias: string | null;
+  kind: "audio" | "midi" | "text" | "game";
+  /** Takes loop (the loop tagged in the file). */
+  loop: boolean;
+  /** Takes rate (a sample rate). */
+  rate: boolean;
+  /** This build writes it (its audio files are WAV alone). */
+  written: boolean;
+}
 
 export interface ExportOptions extends ImportOptions, RangeOptions {
   /** The tune's name when tune is a text or bytes. */
@@ -248,13 +265,14 @@ export class DezazurError extends Error {
   readonly stderr: string;
 }
 
-/** The formats exportTune writes. */
-export const exportFormats: readonly ExportFormat[];
-
 export class Dezazur {
   readonly module: WebAssembly.Module;
   /** False for dezazur/core, whose languageServer() throws. */
   readonly hasLanguageServer: boolean;
+  /** The program's table of render formats. */
+  readonly renderFormats: readonly RenderFormat[];
+  /** The formats exportTune writes. */
+  exportFormats(): ExportFormat[];
   run(args: string[], files?: Record<string, Bytes>, options?: RunOptions): Promise<RunResult>;
   compile(text: Bytes, options?: CompileOptions): CompileResult;
   importTune(bytes: Bytes, options?: ImportTuneOptions): ImportResult;
@@ -274,3 +292,4 @@ export function exportTune(tune: Tune, format: ExportFormat,
                            options?: ExportOptions): Promise<Uint8Array>;
 export function player(tune: Tune, options?: PlayerOptions): Promise<Player>;
 export function languageServer(): Promise<LanguageServer>;
+export function exportFormats(): Promise<ExportFormat[]>;

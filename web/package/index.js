@@ -3,7 +3,8 @@
 import create from "./dezazur.mjs";
 import { entry } from "./program.js";
 
-export { Dezazur, DezazurError, LanguageServer, Player, exportFormats } from "./program.js";
+export { Dezazur, DezazurError, LanguageServer, Player } from "./program.js";
 
-export const { load, run, compile, importTune, midiVoices, exportTune, player, languageServer } =
+export const { load, run, compile, importTune, midiVoices, exportTune, exportFormats, player,
+                languageServer } =
     entry(create, () => new URL("./dezazur.wasm", import.meta.url), true);

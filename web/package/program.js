@@ -171,15 +171,13 @@ function rangeArgs(o = {}) {
   return args;
 }
 
+// The files of the modes beside the render: the compile's .PLW, the Pascal
+// program, the C header. The render's formats are the program's table.
 const kExportModes = {
   plw: (out) => ["--compile", "-o", out],
   pas: (out) => ["--pas", "-o", out],
   h: (out) => ["--c", "-o", out],
 };
-const kRenderFormats = ["wav", "mid", "rtttl", "bas", "beep", "grub"];
-
-/// The formats exportTune writes.
-export const exportFormats = Object.freeze([...Object.keys(kExportModes), ...kRenderFormats]);
 
 // One instance of the program: its file system, its standard streams
 // captured, the entry points of src/web.
@@ -472,7 +470,17 @@ export class Dezazur {
 
   async start() {
     this.tools = new Calls(await instantiate(this.program));
+    /// The render's formats as the program's table has them: { name,
+    /// alias, kind ("audio", "midi", "text", "game"), loop, rate, written }
+    /// (written: this build writes it; its audio files are WAV alone).
+    this.renderFormats = Object.freeze(this.tools.call("_dz_formats").formats);
     return this;
+  }
+
+  /// The formats exportTune writes: plw, pas, h and the render's written.
+  exportFormats() {
+    return [...Object.keys(kExportModes),
+            ...this.renderFormats.filter((f) => f.written).map((f) => f.name)];
   }
 
   /// Runs the command line args (without the program's name) on a folder
@@ -544,18 +552,19 @@ export class Dezazur {
     return r.voices;
   }
 
-  /// The tune written in a format of exportFormats (plw, pas, h, wav, mid,
-  /// rtttl, bas, beep, grub), as the command line writes it: options are
-  /// the import options, the play range (begin, end, once) and, for the
-  /// renders, seconds, rate and loop (wav). Throws a DezazurError with the
-  /// program's message when it cannot.
+  /// The tune written in a format of exportFormats() (plw, pas, h, and the
+  /// render's: wav, mid, rtttl, bas, beep, grub, ...), as the command line
+  /// writes it: options are the import options, the play range (begin, end,
+  /// once) and, for the renders, seconds, rate and loop (where the format
+  /// takes them). Throws a DezazurError with the program's message when it
+  /// cannot.
   async exportTune(tune, format, options = {}) {
     const { name, bytes } = tuneOf(tune, options.name);
     const out = `export.${format}`;
     let args;
     if (kExportModes[format]) {
       args = [...kExportModes[format](out), ...importArgs(options)];
-    } else if (kRenderFormats.includes(format)) {
+    } else if (this.renderFormats.some((f) => f.name == format && f.written)) {
       args = ["--render", out, ...importArgs(options), ...rangeArgs(options)];
       if (options.rate != null) args.push("--rate", String(options.rate));
       if (options.loop) args.push("--loop");
@@ -563,7 +572,7 @@ export class Dezazur {
         args.push("--seconds", String(options.seconds));
       }
     } else {
-      throw new DezazurError(`no format ${format} (${exportFormats.join(", ")})`, 2, "");
+      throw new DezazurError(`no format ${format} (${this.exportFormats().join(", ")})`, 2, "");
     }
     const r = await this.run([...args, name], { [name]: bytes });
     const made = r.files[out];
@@ -638,5 +647,6 @@ export function entry(create, wasmUrl, hasLanguageServer) {
     exportTune: async (tune, format, options) => (await load()).exportTune(tune, format, options),
     player: async (tune, options) => (await load()).player(tune, options),
     languageServer: async () => (await load()).languageServer(),
+    exportFormats: async () => (await load()).exportFormats(),
   };
 }

@@ -107,21 +107,32 @@ test("midiVoices lists the voices --channel and --track take", () => {
                 /MIDI header/.test(e.message));
 });
 
+// Every format of the program's table that this build writes, with the
+// options its row takes, against the command line's file.
 test("exportTune writes each format as the command line does", async () => {
-  const cases = [
-    ["plw", ["--compile", "-o", "export.plw"]],
-    ["pas", ["--pas", "-o", "export.pas"]],
-    ["h", ["--c", "-o", "export.h"]],
-    ["mid", ["--render", "export.mid"]],
-    ["rtttl", ["--render", "export.rtttl"]],
-    ["bas", ["--render", "export.bas"]],
-    ["beep", ["--render", "export.beep"]],
-    ["grub", ["--render", "export.grub"]],
-    ["wav", ["--render", "export.wav", "--rate", "22050"], { rate: 22050 }],
-    ["wav", ["--render", "export.wav", "--loop", "--seconds", "200"], { loop: true, seconds: 200 }],
-  ];
+  const modes = { plw: ["--compile", "-o"], pas: ["--pas", "-o"], h: ["--c", "-o"] };
+  const formats = dz.exportFormats();
+  assert.deepEqual(formats.slice(0, 3), ["plw", "pas", "h"]);
+  for (const f of dz.renderFormats) {
+    assert.equal(formats.includes(f.name), f.written, f.name);
+    assert.equal(f.written, f.kind != "audio" || f.name == "wav", `${f.name}: written`);
+  }
+  const cases = [];
+  for (const format of formats) {
+    const out = `export.${format}`;
+    const row = dz.renderFormats.find((f) => f.name == format);
+    cases.push([format, modes[format] ? [...modes[format], out] : ["--render", out], {}]);
+    if (row?.rate) cases.push([format, ["--render", out, "--rate", "22050"], { rate: 22050 }]);
+    if (row?.loop) {
+      cases.push([format, ["--render", out, "--loop", "--seconds", "200"], { loop: true, seconds: 200 }]);
+    }
+    if (row) {
+      cases.push([format, ["--render", out, "--begin", "2", "--end", "4", "--once"],
+                  { begin: 2, end: 4, once: true }]);
+    }
+  }
   for (const { name, bytes } of examples) {
-    for (const [format, args, options = {}] of cases) {
+    for (const [format, args, options] of cases) {
       const nat = runNative([...args, name], { [name]: bytes });
       const what = `${name} ${format} ${JSON.stringify(options)}`;
       if (nat.code != 0) {

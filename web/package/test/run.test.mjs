@@ -31,6 +31,10 @@ const modes = [
   ["--render", "out.rtttl"],
   ["--render", "out.beep"],
   ["--render", "out.grub"],
+  ["--render", "out.lmp"],
+  ["--render", "out.pcs"],
+  ["--render", "out.wad"],
+  ["--render", "-", "--format", "pcs"],
 ];
 
 test("every mode on every example gives the native program's bytes", async () => {

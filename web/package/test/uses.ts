@@ -16,7 +16,8 @@ async function main(): Promise<void> {
                                                transpose: -12, seconds: 3 });
   const text: string = t.ok ? t.text : t.log.join("\n");
   const voices = dz.midiVoices(new Uint8Array(0)).map((v) => v.channel + v.track + v.notes);
-  const format: ExportFormat = exportFormats[0];
+  const format: ExportFormat = dz.exportFormats()[0] ?? (await exportFormats())[0];
+  const loops: string[] = dz.renderFormats.filter((f) => f.loop && f.written).map((f) => f.name);
   const bytes: Uint8Array = await dz.exportTune({ name: "a.mus", data: text }, format,
                                                 { loop: true, rate: 44100, begin: ":TOP", once: true });
   const p: Player = await dz.player(bytes, { sampleRate: 44100, begin: 2, end: "@7", once: false });
@@ -43,6 +44,6 @@ async function main(): Promise<void> {
   const alone = [await compile("4C 1\n"), await run([]), await importTune(""), await midiVoices(""),
                  await player("4C 1\n"), await languageServer(),
                  await (await core.load()).compile("4C 1\n")];
-  console.log(voices, plwLength, outputs, samples, floats, shown, found, hover, items, edits, symbols, alone);
+  console.log(voices, loops, plwLength, outputs, samples, floats, shown, found, hover, items, edits, symbols, alone);
 }
 main();
