@@ -55,15 +55,21 @@ run: program
 dos: deps-dos $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target dezazur dos
 
-# The batch program compiled by emscripten (no threads) into build/web/:
-# dezazur.mjs and dezazur.wasm, and the npm package web/package assembled
-# with them in build/web/package/. Debian's node does not search its own
-# module folder, which emscripten needs.
+# The program compiled by emscripten (no threads) into build/web/:
+# dezazur.mjs and dezazur.wasm, with the language server, and into
+# build/web-core/ dezazur-core.mjs and dezazur-core.wasm, without it (and
+# without exceptions); the npm package web/package assembled with the four
+# in build/web/package/. Debian's node does not search its own module
+# folder, which emscripten needs.
 WEB_BUILD ?= $(BUILD)/web
 WEB_ENV = NODE_PATH=$${NODE_PATH:+$$NODE_PATH:}/usr/share/nodejs
 web: deps-web
 	$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DDEZAZUR_WEB=ON $(CMAKE_FLAGS)
 	$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
+	$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD)-core -DDEZAZUR_WEB=ON \
+	  -DDEZAZUR_WEB_LANGUAGE_SERVER=OFF -DDEZAZUR_WEB_PACKAGE_DIR=$(abspath $(WEB_BUILD))/package \
+	  $(CMAKE_FLAGS)
+	$(WEB_ENV) cmake --build $(WEB_BUILD)-core -j $(JOBS)
 
 build: deps
 	cmake -S . -B $(BUILD) -DDEZAZUR_TESTS=ON $(CMAKE_FLAGS)
@@ -128,7 +134,7 @@ test-tsan: deps
 	  setarch -R ctest --output-on-failure -j $(JOBS) -L $(call module_labels,$(TSAN_MODULES))
 
 # Every build folder the targets make.
-# (The web build lies in $(BUILD)/web.)
+# (The web builds lie in $(BUILD)/web and $(BUILD)/web-core.)
 clean:
 	rm -rf $(BUILD) build-asan build-tsan $(FUZZ_BUILD)
 

@@ -10,6 +10,10 @@ set(web_host_only_sources
     platform/files/file_watch
     platform/sound/(host_libraries|sound_device_sdl|sound_device_speaker|sound_quiet|audio_file)
     platform/terminal/(curses_library|front_end_terminal|terminal_keys|terminal_probe|terminal_output|terminal_input))
+# The build without the language server leaves out its calls too.
+if(NOT DEZAZUR_WEB_LANGUAGE_SERVER)
+  list(APPEND web_host_only_sources web/language_server_calls)
+endif()
 list(JOIN web_host_only_sources "|" web_host_only_sources)
 set(web_host_only_sources "/(${web_host_only_sources})\\.cc$")
 
@@ -50,23 +54,39 @@ function(dezazur_host_step_table out)
     COMMENT "Tabulating the synthesiser's step")
 endfunction()
 
-# The program as an ES module (dezazur.mjs and dezazur.wasm) that web
-# browsers, workers and node load: main runs once an instance, on a file
-# system in memory, and the instance ends with it (web/package/index.js
-# makes one a run from the compiled module). The glue leaves node's process
-# alone: no handlers of its own, no exit. The package's folder,
-# build/web/package, gets the package's files beside the two.
-function(dezazur_web_program target)
+# The entry points of src/web that the package calls, beside the program's
+# main and the allocator the package passes its buffers through; the
+# language server's only where it is built in.
+set(web_entry_points _main _malloc _free _dz_start _dz_bytes _dz_bytes_size _dz_compile _dz_import
+    _dz_formats _dz_midi_voices _dz_player_open _dz_player_render _dz_player_state _dz_player_control _dz_player_close)
+set(web_server_entry_points _dz_lsp)
+
+# A program as an ES module (NAME.mjs and NAME.wasm) that web browsers,
+# workers and node load: main runs once an instance, on a file system in
+# memory, and the instance ends with it (web/package/ makes one a run from
+# the compiled module); the entry points serve an instance that lives on.
+# The glue leaves node's process alone: no handlers of its own, no exit.
+function(dezazur_web_program target entry_points)
   set(prelude ${CMAKE_SOURCE_DIR}/cmake/web_node_prelude.js)
   set_target_properties(${target} PROPERTIES SUFFIX ".mjs" LINK_DEPENDS ${prelude})
+  list(JOIN entry_points "," exported)
   target_link_options(${target} PRIVATE
     -sMODULARIZE -sEXPORT_ES6 -sEXPORT_NAME=createDezazur -sENVIRONMENT=web,worker,node
     -sALLOW_MEMORY_GROWTH -sFORCE_FILESYSTEM -sEXIT_RUNTIME=1 -sINVOKE_RUN=0
     -sNODEJS_CATCH_EXIT=0 -sNODEJS_CATCH_REJECTION=0
-    -sEXPORTED_RUNTIME_METHODS=FS,callMain --extern-pre-js=${prelude})
-  set(package ${CMAKE_BINARY_DIR}/package)
+    -sEXPORTED_RUNTIME_METHODS=FS,callMain,UTF8ToString,stringToUTF8,lengthBytesUTF8
+    -sEXPORTED_FUNCTIONS=${exported} --extern-pre-js=${prelude})
+endfunction()
+
+# The package's folder (build/web/package; the build without the language
+# server puts its program into the same): the package's files beside the
+# programs (TARGETS), each NAME.mjs and NAME.wasm.
+set(DEZAZUR_WEB_PACKAGE_DIR ${CMAKE_BINARY_DIR}/package CACHE PATH "The web package's folder")
+function(dezazur_web_package)
+  set(package ${DEZAZUR_WEB_PACKAGE_DIR})
   file(GLOB package_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/package/*.js
-       ${CMAKE_SOURCE_DIR}/web/package/*.json ${CMAKE_SOURCE_DIR}/web/package/*.md)
+       ${CMAKE_SOURCE_DIR}/web/package/*.json ${CMAKE_SOURCE_DIR}/web/package/*.md
+       ${CMAKE_SOURCE_DIR}/web/package/*.d.ts)
   set(assembled)
   foreach(f ${package_files})
     get_filename_component(name ${f} NAME)
@@ -74,12 +94,19 @@ function(dezazur_web_program target)
                        COMMAND ${CMAKE_COMMAND} -E copy ${f} ${package}/${name} DEPENDS ${f})
     list(APPEND assembled ${package}/${name})
   endforeach()
-  set(built $<TARGET_FILE_DIR:${target}>/$<TARGET_FILE_BASE_NAME:${target}>)
-  add_custom_command(
-    OUTPUT ${package}/${target}.mjs ${package}/${target}.wasm
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${package}
-    COMMAND ${CMAKE_COMMAND} -E copy ${built}.mjs ${built}.wasm ${package}
-    DEPENDS ${target}
-    COMMENT "Assembling the package in ${package}")
-  add_custom_target(web_package ALL DEPENDS ${assembled} ${package}/${target}.mjs)
+  foreach(target ${ARGN})
+    get_target_property(name ${target} OUTPUT_NAME)
+    if(NOT name)
+      set(name ${target})
+    endif()
+    set(built $<TARGET_FILE_DIR:${target}>/${name})
+    add_custom_command(
+      OUTPUT ${package}/${name}.mjs ${package}/${name}.wasm
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${package}
+      COMMAND ${CMAKE_COMMAND} -E copy ${built}.mjs ${built}.wasm ${package}
+      DEPENDS ${target}
+      COMMENT "Assembling ${name} in ${package}")
+    list(APPEND assembled ${package}/${name}.mjs)
+  endforeach()
+  add_custom_target(web_package ALL DEPENDS ${assembled})
 endfunction()

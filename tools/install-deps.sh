@@ -16,7 +16,7 @@ build_packages=(cmake g++ make pkg-config libncurses-dev libsdl2-dev libsndfile1
 # is built from, and NASM for its start-up code.
 dos_packages=(fp-compiler fpc-source-3.2.2 nasm)
 # The WebAssembly build (make web, web/package): emscripten, which runs on
-# node.
+# node (whose npm makes the package's tarball for its install test).
 web_packages=(emscripten nodejs)
 # The tests on top: GoogleTest, Google Benchmark, tmux and midicsv for the
 # end-to-end tests, clang for the fuzzers and the header's compile matrix,
@@ -30,11 +30,13 @@ web_packages=(emscripten nodejs)
 # to its window); Vim with ALE (vim-ale), Neovim, and Emacs with eglot
 # (elpa-eglot, built into Emacs 29) for the editor support's checks (node and
 # npm for its TextMate grammar's, below); the Debian tooling for the package
-# test, bash-completion and zsh for the completions.
+# test, bash-completion and zsh for the completions, TypeScript for the web
+# package's declarations.
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev ninja-build tmux midicsv
                clang-14 clang libclang-rt-14-dev fp-compiler time procps gcc-avr avr-libc
                flac vorbis-tools fpc-source-3.2.2 nasm dosbox xvfb xdotool vim vim-ale neovim
-               emacs-nox elpa-eglot dpkg-dev debhelper lintian fakeroot bash-completion zsh)
+               emacs-nox elpa-eglot dpkg-dev debhelper lintian fakeroot bash-completion zsh
+               node-typescript)
 case "${1:-test}" in
   build) packages=("${build_packages[@]}") ;;
   dos) packages=("${build_packages[@]}" "${dos_packages[@]}") ;;

@@ -12,37 +12,6 @@ namespace lsp {
 
 namespace {
 
-// The protocol's DiagnosticSeverity of each kind: error, warning, note.
-constexpr int kSeverity[] = {1, 2, 3};
-
-json DiagnosticJson(const Document& doc, const Finding& f) {
-  uint32_t line = 0;
-  size_t from = 0, to = 0;
-  if (f.line != 0) {
-    line = f.line - 1;
-    const std::string_view text = LineText(doc, line);
-    if (f.column == 0) {
-      to = text.size();
-    } else {
-      // The word at the column; a missing word stands where it would begin.
-      from = f.column - 1;
-      to = from;
-      while (to < text.size() && text[to] != ' ' && text[to] != '\t') ++to;
-    }
-  }
-  // A column past the line's end (where a missing word would stand) is
-  // kept as the batch modes give it.
-  auto at = [&](size_t byte) {
-    const std::string_view text = LineText(doc, line);
-    const size_t past = byte > text.size() ? byte - text.size() : 0;
-    return json{{"line", line}, {"character", CharacterOfByte(text, byte) + past}};
-  };
-  return {{"range", {{"start", at(from)}, {"end", at(to)}}},
-          {"severity", kSeverity[static_cast<int>(f.kind)]},
-          {"source", "dezazur"},
-          {"message", f.text}};
-}
-
 void Publish(const std::string& uri, const json& diagnostics, const json& version) {
   json params = {{"uri", uri}, {"diagnostics", diagnostics}};
   if (!version.is_null()) params["version"] = version;
