@@ -56,6 +56,11 @@ endfunction()
 # makes one a run from the compiled module). The glue leaves node's process
 # alone: no handlers of its own, no exit. The package's folder,
 # build/web/package, gets the package's files beside the two.
+# The entry points of src/web that the package calls, beside the program's
+# main and the allocator the package passes its buffers through.
+set(web_entry_points _main _malloc _free _dz_start _dz_bytes _dz_bytes_size _dz_compile _dz_import
+    _dz_player_open _dz_player_render _dz_player_state _dz_player_control _dz_player_close _dz_lsp)
+list(JOIN web_entry_points "," web_entry_points)
 function(dezazur_web_program target)
   set(prelude ${CMAKE_SOURCE_DIR}/cmake/web_node_prelude.js)
   set_target_properties(${target} PROPERTIES SUFFIX ".mjs" LINK_DEPENDS ${prelude})
@@ -63,10 +68,12 @@ function(dezazur_web_program target)
     -sMODULARIZE -sEXPORT_ES6 -sEXPORT_NAME=createDezazur -sENVIRONMENT=web,worker,node
     -sALLOW_MEMORY_GROWTH -sFORCE_FILESYSTEM -sEXIT_RUNTIME=1 -sINVOKE_RUN=0
     -sNODEJS_CATCH_EXIT=0 -sNODEJS_CATCH_REJECTION=0
-    -sEXPORTED_RUNTIME_METHODS=FS,callMain --extern-pre-js=${prelude})
+    -sEXPORTED_RUNTIME_METHODS=FS,callMain,UTF8ToString,stringToUTF8,lengthBytesUTF8
+    -sEXPORTED_FUNCTIONS=${web_entry_points} --extern-pre-js=${prelude})
   set(package ${CMAKE_BINARY_DIR}/package)
   file(GLOB package_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/package/*.js
-       ${CMAKE_SOURCE_DIR}/web/package/*.json ${CMAKE_SOURCE_DIR}/web/package/*.md)
+       ${CMAKE_SOURCE_DIR}/web/package/*.json ${CMAKE_SOURCE_DIR}/web/package/*.md
+       ${CMAKE_SOURCE_DIR}/web/package/*.d.ts)
   set(assembled)
   foreach(f ${package_files})
     get_filename_component(name ${f} NAME)

@@ -16,7 +16,7 @@ build_packages=(cmake g++ make pkg-config libncurses-dev libsdl2-dev libsndfile1
 # is built from, and NASM for its start-up code.
 dos_packages=(fp-compiler fpc-source-3.2.2 nasm)
 # The WebAssembly build (make web, web/package): emscripten, which runs on
-# node.
+# node (whose npm makes the package's tarball for its install test).
 web_packages=(emscripten nodejs)
 # The tests on top: GoogleTest, Google Benchmark, tmux and midicsv for the
 # end-to-end tests, clang for the fuzzers and the header's compile matrix,

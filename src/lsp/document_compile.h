@@ -5,10 +5,16 @@
 #pragma once
 
 #include "lsp/documents.h"
+#include "lsp/protocol.h"
 
 namespace lsp {
 
 /// Compiles the document's text; its last compile becomes this one.
 void CompileDocument(Document& doc);
+
+/// A finding of the document's compile as the protocol's Diagnostic: the
+/// range of the word at its column (the whole line without a column, the
+/// file's start for the file as a whole), in the agreed position units.
+json DiagnosticJson(const Document& doc, const Finding& f);
 
 }  // namespace lsp

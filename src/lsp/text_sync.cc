@@ -15,6 +15,8 @@ namespace {
 // The protocol's DiagnosticSeverity of each kind: error, warning, note.
 constexpr int kSeverity[] = {1, 2, 3};
 
+}  // namespace
+
 json DiagnosticJson(const Document& doc, const Finding& f) {
   uint32_t line = 0;
   size_t from = 0, to = 0;
@@ -42,6 +44,8 @@ json DiagnosticJson(const Document& doc, const Finding& f) {
           {"source", "dezazur"},
           {"message", f.text}};
 }
+
+namespace {
 
 void Publish(const std::string& uri, const json& diagnostics, const json& version) {
   json params = {{"uri", uri}, {"diagnostics", diagnostics}};
