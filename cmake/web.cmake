@@ -59,7 +59,9 @@ endfunction()
 # The entry points of src/web that the package calls, beside the program's
 # main and the allocator the package passes its buffers through.
 set(web_entry_points _main _malloc _free _dz_start _dz_bytes _dz_bytes_size _dz_compile _dz_import
-    _dz_player_open _dz_player_render _dz_player_state _dz_player_control _dz_player_close _dz_lsp)
+    _dz_player_open _dz_player_render _dz_player_state _dz_player_control _dz_player_close _dz_lsp
+    _dz_console_draw _dz_console_cells _dz_console_key _dz_console_field _dz_console_recompile
+    _dz_language_words)
 list(JOIN web_entry_points "," web_entry_points)
 function(dezazur_web_program target)
   set(prelude ${CMAKE_SOURCE_DIR}/cmake/web_node_prelude.js)
