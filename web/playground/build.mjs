@@ -1,0 +1,43 @@
+// Builds the playground into a folder any static host serves:
+//   node build.mjs --package build/web/package --out build/web --examples examples --tiny tiny
+// index.html, style.css, app.js (the page with CodeMirror and the package),
+// worklet.js (the audio processor with the package), dezazur.wasm, the
+// tiny C player's files, and the examples inside app.js.
+import { build } from "esbuild";
+import { copyFile, mkdir, readdir, readFile } from "node:fs/promises";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+
+const here = dirname(fileURLToPath(import.meta.url));
+const args = Object.fromEntries(process.argv.slice(2).reduce((pairs, a, i, all) => {
+  if (a.startsWith("--")) pairs.push([a.slice(2), all[i + 1]]);
+  return pairs;
+}, []));
+for (const need of ["package", "out", "examples", "tiny"]) {
+  if (!args[need]) {
+    console.error(`build.mjs: --${need} DIR is missing`);
+    process.exit(2);
+  }
+}
+const pkg = resolve(args.package), out = resolve(args.out);
+
+const examples = {};
+for (const f of (await readdir(args.examples)).filter((f) => f.endsWith(".mus")).sort()) {
+  examples[f] = await readFile(join(args.examples, f), "utf8");
+}
+
+const common = {
+  bundle: true, format: "esm", minify: true, target: "chrome100", logLevel: "warning",
+  alias: { dezazur: pkg }, external: ["node:*"], legalComments: "none",
+};
+await mkdir(join(out, "tiny"), { recursive: true });
+await Promise.all([
+  build({ ...common, entryPoints: [join(here, "src/main.js")], outfile: join(out, "app.js"),
+          define: { EXAMPLES: JSON.stringify(examples) } }),
+  build({ ...common, entryPoints: [join(here, "src/worklet.js")], outfile: join(out, "worklet.js") }),
+  copyFile(join(here, "src/index.html"), join(out, "index.html")),
+  copyFile(join(here, "src/style.css"), join(out, "style.css")),
+  copyFile(join(pkg, "dezazur.wasm"), join(out, "dezazur.wasm")),
+  copyFile(join(args.tiny, "plima_tick.c"), join(out, "tiny/plima_tick.c")),
+  copyFile(join(args.tiny, "plima_tick.h"), join(out, "tiny/plima_tick.h")),
+]);
