@@ -90,4 +90,27 @@ function(dezazur_web_program target)
     DEPENDS ${target}
     COMMENT "Assembling the package in ${package}")
   add_custom_target(web_package ALL DEPENDS ${assembled} ${package}/${target}.mjs)
+  dezazur_web_playground()
+endfunction()
+
+# The playground: the static page (web/playground) built by esbuild from its
+# npm packages (installed by tools/install-deps.sh web, pinned in its lock
+# file) into the build folder's root: index.html, app.js, worklet.js,
+# style.css, dezazur.wasm and the tiny C player's files.
+function(dezazur_web_playground)
+  set(src ${CMAKE_SOURCE_DIR}/web/playground)
+  find_program(DEZAZUR_NODE NAMES node nodejs REQUIRED)
+  file(GLOB playground_sources CONFIGURE_DEPENDS ${src}/src/* ${src}/build.mjs)
+  file(GLOB examples CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/examples/*.mus)
+  set(package ${CMAKE_BINARY_DIR}/package)
+  set(out ${CMAKE_BINARY_DIR}/index.html ${CMAKE_BINARY_DIR}/app.js ${CMAKE_BINARY_DIR}/worklet.js)
+  add_custom_command(
+    OUTPUT ${out}
+    COMMAND ${DEZAZUR_NODE} ${src}/build.mjs --package ${package} --out ${CMAKE_BINARY_DIR}
+            --examples ${CMAKE_SOURCE_DIR}/examples --tiny ${CMAKE_SOURCE_DIR}/tiny
+    DEPENDS ${playground_sources} ${examples} ${src}/package-lock.json web_package
+            ${package}/dezazur.mjs ${package}/index.js
+    COMMENT "Building the playground in ${CMAKE_BINARY_DIR}"
+    VERBATIM)
+  add_custom_target(web_playground ALL DEPENDS ${out})
 endfunction()

@@ -3,12 +3,16 @@
 // index.html, style.css, app.js (the page with CodeMirror and the package),
 // worklet.js (the audio processor with the package), dezazur.wasm, the
 // tiny C player's files, and the examples inside app.js.
-import { build } from "esbuild";
 import { copyFile, mkdir, readdir, readFile } from "node:fs/promises";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 
 const here = dirname(fileURLToPath(import.meta.url));
+const { build } = await import("esbuild").catch(() => {
+  console.error("build.mjs: esbuild is not installed in web/playground/node_modules: " +
+                "run tools/install-deps.sh web");
+  process.exit(1);
+});
 const args = Object.fromEntries(process.argv.slice(2).reduce((pairs, a, i, all) => {
   if (a.startsWith("--")) pairs.push([a.slice(2), all[i + 1]]);
   return pairs;
