@@ -585,6 +585,32 @@ async function openLink() {
   }
 }
 
+// The worklet's output for a tune, rendered offline through the same
+// processor (for the tests and the benchmarks): Int16Array samples.
+page.renderOffline = async (text, frames, { name = "tune.mus", sampleRate = 48000 } = {}) => {
+  const context = new OfflineAudioContext(1, frames, sampleRate);
+  await context.audioWorklet.addModule(new URL("worklet.js", document.baseURI));
+  const node = new AudioWorkletNode(context, "dezazur", {
+    numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1],
+    processorOptions: { module: await moduleReady, open: { name, data: text, play: true } },
+  });
+  const states = [];
+  await new Promise((resolve, reject) => {
+    node.port.onmessage = (e) => {
+      if (e.data.type == "ready") resolve();
+      else if (e.data.type == "error") reject(new Error(e.data.message));
+      else if (e.data.type == "state") states.push(e.data);
+    };
+  });
+  node.connect(context.destination);
+  const buffer = await context.startRendering();
+  const f = buffer.getChannelData(0);
+  const out = new Int16Array(f.length);
+  for (let i = 0; i < f.length; ++i) out[i] = Math.round(f[i] * 32768);
+  return { samples: out, states: states.map(({ frame, line, position, tick }) =>
+    ({ frame, line, position, tick })) };
+};
+
 // ---- Start --------------------------------------------------------------------
 
 let editor;
@@ -633,6 +659,14 @@ function wire() {
   window.addEventListener("hashchange", openLink);
   for (const b of document.querySelectorAll("[data-format]")) {
     b.onclick = () => exportAs(b.dataset.format, b.dataset.loop == "1");
+  }
+  // The tiny C player's files beside the .H, as the site holds them.
+  for (const b of document.querySelectorAll("[data-file]")) {
+    b.onclick = async () => {
+      const r = await fetch(new URL(b.dataset.file, document.baseURI));
+      if (!r.ok) return say(`${b.dataset.file}: ${r.status}`, "error");
+      download(b.dataset.file.split("/").pop(), new Uint8Array(await r.arrayBuffer()));
+    };
   }
   $("format").onclick = () => editor.format();
   $("rename").onclick = () => editor.rename();
