@@ -102,7 +102,7 @@ test: web build
 
 # The unit test programs: one for each room of src/LAYERS with tests, named
 # as CMake names them (platform/pc: platform_pc_test), and labelled so.
-ROOMS := $(shell sed -n 's/^\([a-z/]*\):.*/\1/p' src/LAYERS)
+ROOMS := $(shell bash tools/layers.sh rooms)
 TEST_ROOMS := $(foreach r,$(ROOMS),$(if $(wildcard src/$(r)/*_test.cc),$(r)))
 room_tests = $(addsuffix _test,$(subst /,_,$(1)))
 empty :=

@@ -9,7 +9,7 @@
 set(web_host_only_sources
     platform/files/file_watch
     platform/sound/(host_libraries|sound_device_sdl|sound_device_speaker|sound_quiet|audio_file)
-    platform/terminal/(curses_library|front_end_terminal|terminal_keys))
+    platform/terminal/(curses_library|front_end_terminal|terminal_keys|terminal_probe|terminal_output|terminal_input))
 list(JOIN web_host_only_sources "|" web_host_only_sources)
 set(web_host_only_sources "/(${web_host_only_sources})\\.cc$")
 
@@ -86,6 +86,7 @@ function(dezazur_web_program target)
   set(built $<TARGET_FILE_DIR:${target}>/$<TARGET_FILE_BASE_NAME:${target}>)
   add_custom_command(
     OUTPUT ${package}/${target}.mjs ${package}/${target}.wasm
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${package}
     COMMAND ${CMAKE_COMMAND} -E copy ${built}.mjs ${built}.wasm ${package}
     DEPENDS ${target}
     COMMENT "Assembling the package in ${package}")

@@ -9,22 +9,18 @@
 #                                    every compile a target needs)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-layers="$top/src/LAYERS"
 declare -A below=() kit=()
 rooms=()
-while IFS= read -r line; do
-  line=${line%%#*}
-  [[ $line =~ ^[[:space:]]*$ ]] && continue
-  if [[ $line == tests\ * ]]; then  # tests rooms: kit
-    names=${line#tests }
-    for r in ${names%%:*}; do kit[$r]=${line#*:}; done
-    continue
+# The rooms and kits as tools/layers.sh reads src/LAYERS.
+layers=$(bash "$top/tools/layers.sh")
+while read -r kind room rest; do
+  if [[ $kind == room ]]; then
+    rooms+=("$room")
+    below[$room]=$rest
+  else
+    kit[$room]=$rest
   fi
-  room=${line%%:*}
-  room=${room//[[:space:]]/}
-  rooms+=("$room")
-  below[$room]=${line#*:}
-done <"$layers"
+done <<<"$layers"
 
 # Every room a room may reach: itself and, transitively, the rooms below it.
 declare -A reach=()
@@ -100,7 +96,7 @@ while IFS= read -r file; do
   fi
   allowed=${reach[$room]}
   case $file in
-    *_test.cc | *_bench.cc)
+    *_test.cc | *_test.h | *_bench.cc)
       for k in ${kit[$room]:-}; do allowed+=" ${reach[$k]}"; done
       ;;
   esac

@@ -9,13 +9,14 @@
 #include <vector>
 
 #include "compiler/compile.h"
-#include "machine/play_range.h"
 #include "importers/source_import.h"
+#include "machine/play_range.h"
 #include "machine/tune_load.h"
 #include "platform/files/dos_path.h"
 #include "platform/files/standard_input.h"
 #include "platform/sound/audio_file.h"
 #include "toolkit/text.h"
+#include "writers/formats.h"
 
 const char kHelpText[] =
     "Usage: dezazur [OPTIONS] SOURCE    compile SOURCE (.MUS added when it has no extension)\n"
@@ -42,7 +43,8 @@ const char kHelpText[] =
     "                     no .PLW is written\n"
     "  --list             write the tune as a .MUS source on standard output\n"
     "  --exe OUT          compile, then build the example Pascal program (the .PAS of\n"
-    "                     --pas) with the DOS toolchain into the DOS program OUT (.EXE)\n"
+    "                     --pas) with the DOS toolchain into the DOS program OUT (.EXE);\n"
+    "                     without the toolchain, fill the tune into the ready DOS player\n"
     "  --lsp              serve the Language Server Protocol on standard input and output,\n"
     "                     for editors (no SOURCE: the editor sends the documents)\n"
     "\n"
@@ -121,6 +123,12 @@ bool ParseSeconds(const char* text, double* value) {
 
 constexpr int64_t kMaxInt = std::numeric_limits<int64_t>::max();
 
+// The --format names, for the message of a value that is none of them.
+const char* FormatNames() {
+  static const std::string names = FormatList(FormatShown::kName);
+  return names.c_str();
+}
+
 // A play-range bound: a phase number in the full range, or a label or line,
 // resolved after the compile.
 bool TakeRangeBound(const char* text) {
@@ -174,13 +182,10 @@ const OptionRow kOptions[] = {
        return !o->output.empty();
      }},
     {"--lsp", 0, RunMode::kLsp, 0, nullptr, nullptr},
-    {"--format", 0, RunMode::kConsole, kInRender, "wav, flac, ogg, mid, rtttl, bas, beep or grub",
+    {"--format", 0, RunMode::kConsole, kInRender, FormatNames(),
      [](Options* o, const char* v) {
        o->format = v;
-       for (const char* f : {"wav", "flac", "ogg", "mid", "rtttl", "bas", "beep", "grub"}) {
-         if (o->format == f) return true;
-       }
-       return false;
+       return FormatNamed(o->format) != nullptr;
      }},
     {"--seconds", 0, RunMode::kConsole, kAnywhere, "a finite number of seconds above 0",
      [](Options* o, const char* v) { return o->seconds_given = ParseSeconds(v, &o->seconds); }},
@@ -211,7 +216,9 @@ const OptionRow kOptions[] = {
        return o->transpose_given = true;
      }},
     {"--rate", 0, RunMode::kConsole, kInRender, "a sample rate from 8000 to 192000",
-     [](Options* o, const char* v) { return ParseInt(v, 8000, 192000, &o->rate_hz); }},
+     [](Options* o, const char* v) {
+       return o->rate_given = ParseInt(v, 8000, 192000, &o->rate_hz);
+     }},
     {"--begin", 0, RunMode::kConsole, kInConsole | kInTrace | kInRender,
      "a phase number, :LABEL or @LINE",
      [](Options* o, const char* v) {
@@ -380,16 +387,20 @@ Options ParseOptions(int argc, char** argv) {
     }
     // The format of the file must hold the rate (FLAC: above 65535 Hz only
     // in steps of 10 Hz), checked before anything is compiled or written.
-    const std::string named = o.output == "-" ? "-." + o.format : o.output;
-    platform::AudioFormat format;
+    const OutputFormat* format = o.output == "-" ? FormatNamed(o.format) : FormatOfPath(o.output);
     std::string why;
-    if (platform::AudioFormatForName(named, &format) &&
-        !platform::AudioRateAllowed(format, o.rate_hz, &why)) {
+    if (format != nullptr && format->takes_rate &&
+        !platform::AudioRateAllowed(format->audio, o.rate_hz, &why)) {
       return bad("--rate " + std::to_string(o.rate_hz) + ": " + why);
     }
-    // A loop is tagged in audio files only.
-    if (o.loop && !platform::AudioFormatForName(named, &format)) {
-      return bad("--loop is for a .wav, .flac or .ogg render");
+    // A loop is tagged, and a rate chosen, in files of samples only.
+    if (o.loop && (format == nullptr || !format->takes_loop)) {
+      return bad("--loop is for a " +
+                 FormatList(FormatShown::kExtension, &OutputFormat::takes_loop) + " render");
+    }
+    if (o.rate_given && (format == nullptr || !format->takes_rate)) {
+      return bad("--rate is for a " +
+                 FormatList(FormatShown::kExtension, &OutputFormat::takes_rate) + " render");
     }
   }
   if (o.mode == RunMode::kExe && o.output == "-") {

@@ -2,9 +2,7 @@
 
 #include <fcntl.h>
 #include <ftw.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -18,12 +16,14 @@
 #include "cli/command_line.h"
 #include "cli/render_report.h"
 #include "machine/source_name.h"
-#include "platform/files/atomic_file.h"
+#include "platform/child_process.h"
 #include "platform/files/host_path.h"
 #include "platform/files/output_file.h"
 #include "platform/files/standard_input.h"
 #include "platform/files/write_all.h"
 #include "platform/process.h"
+#include "player/phase_table.h"
+#include "writers/dos_exe_image.h"
 #include "writers/pascal_writer.h"
 
 namespace {
@@ -89,42 +89,8 @@ class WorkFolder {
 // The signals that end the run are held while the work folder exists, and
 // waited for beside the compiler: one that comes ends the compiler (its
 // whole process group) and has the folder removed before it ends the
-// process. Signals the run ignores (nohup's SIGHUP) stay ignored.
-class SignalsHeld {
- public:
-  SignalsHeld() {
-    sigset_t ending;
-    sigemptyset(&ending);
-    platform::AddCleanupSignals(&ending);
-    sigemptyset(&held_);
-    for (int sig = 1; sig < NSIG; ++sig) {
-      struct sigaction now {};
-      if (sigismember(&ending, sig) == 1 && sigaction(sig, nullptr, &now) == 0 &&
-          ((now.sa_flags & SA_SIGINFO) || now.sa_handler != SIG_IGN)) {
-        sigaddset(&held_, sig);
-      }
-    }
-    sigaddset(&held_, SIGCHLD);  // the compiler's end, waited for with them
-    pthread_sigmask(SIG_BLOCK, &held_, &old_);
-  }
-  // The signal that came, again, now that nothing is left behind: it ends
-  // the process as it would have.
-  ~SignalsHeld() {
-    pthread_sigmask(SIG_SETMASK, &old_, nullptr);
-    if (taken_ != 0) raise(taken_);
-  }
-  SignalsHeld(const SignalsHeld&) = delete;
-  SignalsHeld& operator=(const SignalsHeld&) = delete;
-  const sigset_t& held() const { return held_; }
-  const sigset_t& old() const { return old_; }
-  void Take(int sig) { taken_ = sig; }
-  int taken() const { return taken_; }
-
- private:
-  sigset_t held_;
-  sigset_t old_;
-  int taken_ = 0;
-};
+// process (platform/child_process.h).
+using platform::SignalsHeld;
 
 // The work folder is the build's own: a plain write, no replace.
 bool WriteWhole(const std::string& path, const std::string& bytes) {
@@ -157,53 +123,13 @@ int RunCompiler(const std::string& toolchain, const std::string& folder, const s
   std::vector<std::string> args = {compiler,      "-n",   "-Mtp", "-Tmsdos", "-WmSmall",
                                    "-CX",         "-XX",  "-O2",  "-vew",    "-Fu" + units,
                                    "-Fo" + units, "-FE.", "-FU.", program};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::fflush(nullptr);
-  const pid_t pid = fork();
-  if (pid < 0) return -1;
-  if (pid == 0) {
-    // A process group of its own, so that the compiler and whatever it
-    // starts end together; the signals as the program had them.
-    setpgid(0, 0);
-    pthread_sigmask(SIG_SETMASK, &signals->old(), nullptr);
-    const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd < 0 || chdir(folder.c_str()) != 0) _exit(127);
-    dup2(fd, STDOUT_FILENO);
-    dup2(fd, STDERR_FILENO);
-    close(fd);
-    const int null = open("/dev/null", O_RDONLY);
-    if (null >= 0) dup2(null, STDIN_FILENO);
-    execv(argv[0], argv.data());
-    std::fprintf(stderr, "cannot run %s: %s\n", argv[0], std::strerror(errno));
-    _exit(127);
-  }
-  setpgid(pid, pid);
-  int status = 0;
-  for (;;) {
-    const int sig = sigwaitinfo(&signals->held(), nullptr);
-    if (sig < 0 && errno != EINTR) return -1;
-    if (sig == SIGCHLD || sig < 0) {
-      const pid_t done = waitpid(pid, &status, WNOHANG);
-      if (done == pid) break;
-      if (done < 0 && errno != EINTR) return -1;
-      continue;
-    }
-    kill(-pid, SIGKILL);
-    kill(pid, SIGKILL);
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    signals->Take(sig);
-    return -1;
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return platform::RunProgram(args, folder, log, signals);
 }
 
-// The build in a work folder of its own, then the program written to
-// output: the exit code of --exe.
-int BuildDosProgram(const std::string& toolchain, const std::string& output, SignalsHeld* signals) {
-  const std::string shown = platform::ShownSourceName(SourceName);
+// The .PAS of --pas compiled by the toolchain in a work folder of its own
+// into *bytes: 0, else the exit code of --exe, the user told why.
+int CompileProgram(const std::string& toolchain, const std::string& shown,
+                   const std::string& output, SignalsHeld* signals, std::string* bytes) {
   WorkFolder work;
   if (work.path().empty()) {
     platform::TellUser("cannot make a work folder for the DOS build in " + work.base() +
@@ -226,8 +152,7 @@ int BuildDosProgram(const std::string& toolchain, const std::string& output, Sig
   }
   const int status = RunCompiler(toolchain, work.path(), program, log, signals);
   if (signals->taken() != 0) return 128 + signals->taken();
-  std::string bytes;
-  if (status != 0 || !ReadWhole(exe, &bytes) || bytes.empty()) {
+  if (status != 0 || !ReadWhole(exe, bytes) || bytes->empty()) {
     std::string messages;
     ReadWhole(log, &messages);
     platform::TellUser("the DOS compiler (" + toolchain +
@@ -238,6 +163,43 @@ int BuildDosProgram(const std::string& toolchain, const std::string& output, Sig
     if (!messages.empty() && messages.back() != '\n') std::fputc('\n', stderr);
     return 1;
   }
+  return 0;
+}
+
+// The tune filled into the ready player into *bytes: 0, else 1, the user
+// told why.
+int FillPlayer(const std::string& player, const std::string& shown, const std::string& output,
+               std::string* bytes) {
+  std::string stub, why;
+  if (!ReadWhole(player, &stub)) {
+    platform::TellUser("cannot read the ready DOS player " + player + ": " + std::strerror(errno) +
+                       "; no " + output + " written");
+    return 1;
+  }
+  if (!FillDosPlayer(stub, PhaseTable, PhaseCount, PascalPlayingLine(shown), bytes, &why)) {
+    platform::TellUser(why + " (" + player + "); no " + output + " written");
+    return 1;
+  }
+  return 0;
+}
+
+// The program by the toolchain, else by the ready player, written to output:
+// the exit code of --exe. The success line names the road taken.
+int BuildDosProgram(const std::string& toolchain, const std::string& player,
+                    const std::string& output) {
+  const std::string shown = platform::ShownSourceName(SourceName);
+  std::string bytes;
+  std::string road;
+  if (!toolchain.empty()) {
+    SignalsHeld signals;
+    if (const int code = CompileProgram(toolchain, shown, output, &signals, &bytes); code != 0) {
+      return code;
+    }
+    road = "compiled by " + HostJoin(toolchain, "bin/ppcross8086");
+  } else {
+    if (FillPlayer(player, shown, output, &bytes) != 0) return 1;
+    road = "the ready player " + player + " filled in";
+  }
   platform::OutputFile file;
   if (!file.CreateAtHostPath(output) || !file.Write(bytes) || !file.Commit()) {
     platform::TellUser("cannot write " + output + ": " +
@@ -245,48 +207,74 @@ int BuildDosProgram(const std::string& toolchain, const std::string& output, Sig
     return 1;
   }
   if (!BatchQuiet()) {
-    std::fprintf(stderr, "built %s for DOS: %zu bytes\n", output.c_str(), bytes.size());
+    std::fprintf(stderr, "built %s for DOS: %zu bytes, %s\n", output.c_str(), bytes.size(),
+                 road.c_str());
   }
   return 0;
+}
+
+// The folder the program is in. Its own path is absolute and has no "." or
+// ".." in it.
+std::string ProgramFolder() {
+  char self[4096];
+  const ssize_t got = readlink("/proc/self/exe", self, sizeof self);
+  return got > 0 && static_cast<size_t>(got) < sizeof self ? HostFolder(std::string(self, got))
+                                                           : ".";
+}
+
+// "A, B and C" of the folders looked in.
+std::string Looked(const std::vector<std::string>& places) {
+  std::string looked;
+  for (const std::string& dir : places) {
+    if (!looked.empty()) looked += &dir == &places.back() ? " and " : ", ";
+    looked += dir;
+  }
+  return looked;
 }
 
 }  // namespace
 
 std::string FindDosToolchain(std::string* looked) {
-  // The program's own path is absolute and has no "." or ".." in it.
-  char self[4096];
-  const ssize_t got = readlink("/proc/self/exe", self, sizeof self);
-  const std::string here =
-      got > 0 && static_cast<size_t>(got) < sizeof self ? HostFolder(std::string(self, got)) : ".";
+  const std::string here = ProgramFolder();
   // In the prefix: the multiarch library folder (the install's in /usr on
   // Debian, lib/x86_64-linux-gnu), then lib.
   std::vector<std::string> places = {HostJoin(here, "dos")};
   const std::string arch = DEZAZUR_LIBRARY_ARCHITECTURE;
   if (!arch.empty()) places.push_back(HostJoin(HostFolder(here), "lib/" + arch + "/dezazur/dos"));
   places.push_back(HostJoin(HostFolder(here), "lib/dezazur/dos"));
-  looked->clear();
+  *looked = Looked(places);
   for (const std::string& dir : places) {
     if (WholeToolchain(dir)) return dir;
-    if (!looked->empty()) *looked += &dir == &places.back() ? " and " : ", ";
-    *looked += dir;
+  }
+  return "";
+}
+
+std::string FindDosPlayer(std::string* looked) {
+  const std::string here = ProgramFolder();
+  const std::vector<std::string> places = {HostJoin(here, "dos"),
+                                           HostJoin(HostFolder(here), "share/dezazur/dos")};
+  *looked = Looked(places);
+  for (const std::string& dir : places) {
+    const std::string player = HostJoin(dir, std::string(kDosPlayerFile));
+    if (IsRegularFile(player)) return player;
   }
   return "";
 }
 
 int RunExe(const std::string& source, const std::string& output) {
   if (!OutputWritable(output)) return 1;
-  std::string looked;
-  const std::string toolchain = FindDosToolchain(&looked);
-  if (toolchain.empty()) {
+  std::string looked_toolchain, looked_player, player;
+  const std::string toolchain = FindDosToolchain(&looked_toolchain);
+  if (toolchain.empty()) player = FindDosPlayer(&looked_player);
+  if (toolchain.empty() && player.empty()) {
     std::fprintf(stderr,
-                 "dezazur: the DOS toolchain is missing (looked in %s): build it with "
-                 "\"make dos\" in the source tree, and install it with \"make install\" after "
-                 "that; no %s written\n",
-                 looked.c_str(), output.c_str());
+                 "dezazur: the DOS toolchain is missing (looked in %s), and so is the ready DOS "
+                 "player (looked in %s): build them with \"make dos\" in the source tree, and "
+                 "install them with \"make install\" after that; no %s written\n",
+                 looked_toolchain.c_str(), looked_player.c_str(), output.c_str());
     return 1;
   }
   if (!CompileLoggingTo(stderr, source, {.save = false, .path = ""})) return 1;
   if (OutputIsTheSource(output)) return 1;
-  SignalsHeld signals;
-  return BuildDosProgram(toolchain, output, &signals);
+  return BuildDosProgram(toolchain, player, output);
 }

@@ -1,7 +1,5 @@
 #include "cli/performance_render.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -70,10 +68,7 @@ int RenderTextFormat(const Options& options, TextFormat format) {
       return 1;
     }
     if (TextFormatIsExecutable(format)) {
-      // Executable as far as the user's umask lets a new program be.
-      const mode_t mask = umask(0);
-      umask(mask);
-      if (chmod(options.output.c_str(), 0777 & ~mask) != 0) {
+      if (!platform::MakeExecutable(options.output)) {
         platform::TellUser("cannot make " + options.output +
                            " executable: " + std::strerror(errno));
         return 1;

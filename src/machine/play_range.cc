@@ -6,6 +6,7 @@
 #include "machine/tune_load.h"
 #include "player/controls.h"
 #include "player/phase_table.h"
+#include "player/status_cells.h"
 #include "toolkit/screen.h"
 #include "toolkit/text.h"
 #include "tune/phase_lines.h"
@@ -95,9 +96,9 @@ bool ApplyPlayRange(const std::string& begin_text, const std::string& end_text, 
   }
   // As the range editor leaves them: each bound stored, then shown.
   SetPlimaBeginPos(static_cast<uint16_t>(b));
-  WriteAt(46, 2, NumStr(PlimaBeginPos(), 4));
+  WriteAt(kBeginColumn, kRangeRow, NumStr(PlimaBeginPos(), kRangeWidth));
   SetPlimaEndPos(static_cast<uint16_t>(e));
-  WriteAt(58, 2, NumStr(PlimaEndPos(), 4));
+  WriteAt(kEndColumn, kRangeRow, NumStr(PlimaEndPos(), kRangeWidth));
   // Playing from a chosen point: a begin given starts there, as "R" would.
   if (!begin_text.empty()) RestartPlima();
   return true;

@@ -21,8 +21,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/pc/tick.h"
+
 /// One timer tick in milliseconds: 65536000 / 1193182.
-constexpr double kTickMs = 65536000.0 / 1193182.0;
+constexpr double kTickMs = static_cast<double>(platform::kPitClocksPerTick) * 1000.0 /
+                           static_cast<double>(platform::kPitHz);
 
 /// A tone (hz above 0, the player's frequency) or a rest (hz 0) from tick
 /// `start` (the first tick of the render is 0) for `ticks` ticks.

@@ -1,8 +1,7 @@
-// The text formats of a performance, by name: what "--render OUT" writes
-// for OUT's extension, or for "--format NAME" on standard output.
+// The text formats of a performance: what "--render OUT" writes for OUT's
+// extension, or for "--format NAME" on standard output (the names and
+// extensions are rows of writers/formats.h).
 #pragma once
-
-#include <string_view>
 
 #include "writers/performance.h"
 
@@ -13,10 +12,6 @@ enum class TextFormat {
   kGrub,   // ".grub": a GRUB_INIT_TUNE line
 };
 
-/// The format a file name asks for by its extension (any case).
-bool TextFormatForName(std::string_view path, TextFormat* format);
-/// The format of a --format name ("rtttl", "bas", "beep", "grub").
-bool TextFormatNamed(std::string_view name, TextFormat* format);
 /// The format's text of the performance.
 WrittenTune WriteTextFormat(TextFormat format, const Performance& performance);
 /// True for a format whose file is a program to run (the beep script).

@@ -162,4 +162,10 @@ bool OutputFile::Commit() {
 
 void OutputFile::Abandon() { file_->Abandon(); }
 
+bool MakeExecutable(const std::string& host_path) {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return chmod(host_path.c_str(), 0777 & ~mask) == 0;
+}
+
 }  // namespace platform

@@ -66,6 +66,11 @@ class OutputFile {
 /// why saying what is wrong, else true.
 bool CanWriteFileAt(const std::string& host_path, std::string* why);
 
+/// Makes the file at the host path executable, as far as the user's umask
+/// lets a new program be (0777 less the mask). False, with errno set, when
+/// its mode cannot be changed.
+bool MakeExecutable(const std::string& host_path);
+
 /// The host path that OutputFile::Create would write for the DOS name.
 std::string OutputHostPath(std::string_view dos_path, std::string_view like_host_path);
 
