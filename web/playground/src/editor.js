@@ -5,7 +5,7 @@
 import { autocompletion, closeBrackets, completionKeymap } from "@codemirror/autocomplete";
 import { defaultKeymap, history, historyKeymap, indentWithTab } from "@codemirror/commands";
 import { HighlightStyle, StreamLanguage, syntaxHighlighting } from "@codemirror/language";
-import { linter, lintGutter } from "@codemirror/lint";
+import { lintGutter, setDiagnostics } from "@codemirror/lint";
 import { highlightSelectionMatches, searchKeymap } from "@codemirror/search";
 import { EditorState, StateEffect, StateField } from "@codemirror/state";
 import {
@@ -109,8 +109,19 @@ const kCompletionKinds = { 14: "keyword", 6: "variable", 18: "type", 12: "consta
 /// onChange(text), onCursor(line), ask(question, value) → answer}.
 export function makeEditor(parent, options) {
   const { server } = options;
-  const lint = linter((view) => options.compile(view.state.doc.toString(), view.state.doc),
-                      { delay: 0 });
+  // The findings as one types: the compile runs as soon as the change is
+  // made (a compile of the largest example is under a millisecond), not
+  // after a pause as a linter's would.
+  let linting = false;
+  const lintNow = (view) => {
+    if (linting) return;
+    linting = true;
+    queueMicrotask(() => {
+      linting = false;
+      const found = options.compile(view.state.doc.toString(), view.state.doc);
+      view.dispatch(setDiagnostics(view.state, found));
+    });
+  };
   const hover = hoverTooltip((view, pos) => {
     const { uri, ls } = server();
     const p = lspPosition(view.state.doc, pos);
@@ -191,7 +202,7 @@ export function makeEditor(parent, options) {
         lineNumbers(), highlightActiveLineGutter(), history(), drawSelection(),
         highlightActiveLine(), highlightSelectionMatches(), closeBrackets(),
         musicLanguage(options.words), syntaxHighlighting(highlight),
-        lint, lintGutter(), hover, playingLine,
+        lintGutter(), hover, playingLine,
         autocompletion({ override: [complete], activateOnTyping: true }),
         keymap.of([
           { key: "F12", run: goToLabel }, { key: "Mod-b", run: goToLabel },
@@ -199,7 +210,10 @@ export function makeEditor(parent, options) {
           ...completionKeymap, ...defaultKeymap, ...historyKeymap, ...searchKeymap, indentWithTab,
         ]),
         EditorView.updateListener.of((u) => {
-          if (u.docChanged) options.onChange(u.state.doc.toString());
+          if (u.docChanged) {
+            lintNow(u.view);
+            options.onChange(u.state.doc.toString());
+          }
           if (u.selectionSet || u.docChanged) {
             options.onCursor(u.state.doc.lineAt(u.state.selection.main.head).number);
           }
@@ -208,6 +222,7 @@ export function makeEditor(parent, options) {
       ],
     }),
   });
+  lintNow(view);
   return {
     view,
     text: () => view.state.doc.toString(),

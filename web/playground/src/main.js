@@ -72,7 +72,8 @@ function compileNow(text, doc) {
   $("compile-state").textContent = r.ok
     ? `${r.phases} phases${r.diagnostics.length ? `, ${r.diagnostics.length} findings` : ""}`
     : "does not compile";
-  page.lastLintMs = performance.now() - t0;
+  page.lastLintEnd = performance.now();
+  page.lastLintMs = page.lastLintEnd - t0;
   page.lintCount = (page.lintCount ?? 0) + 1;
   return r.diagnostics.filter((d) => d.line >= 1 && d.line <= doc.lines).map((d) => {
     const line = doc.line(d.line);
@@ -154,6 +155,7 @@ async function ensureAudio() {
   node.port.onmessage = (e) => fromWorklet(e.data);
   await ready;
   if (context.state != "running") await context.resume();
+  page.sampleRate = context.sampleRate;
   requestAnimationFrame(frame);
   return audio;
 }
@@ -251,13 +253,16 @@ function frame() {
     if (latest.cells) drawConsole(latest.cells);
   }
   if (!latest) return;
+  const moved = latest.position != heard?.position;
   heard = latest;
   page.playing = latest.playing;
   page.position = latest.position;
   page.line = latest.line;
   page.heardAt = performance.now();
-  (page.lineLog ??= []).push({ frame: latest.frame, line: latest.line, position: latest.position,
-                               shownFrame: now });
+  if (moved) {
+    (page.lineLog ??= []).push({ frame: latest.frame, line: latest.line,
+                                 position: latest.position, shownFrame: now });
+  }
   if (page.lineLog.length > 4096) page.lineLog.splice(0, 2048);
   editor.showPlaying(latest.playing || latest.position ? latest.line : 0);
   $("speed").value = String(latest.speed);
@@ -449,7 +454,7 @@ function drawPlot() {
     g.fillRect(x(b), 0, x(e) - x(b), h);
   }
   for (const bar of trace.bars) {
-    g.fillStyle = bar.line == hoverLine ? "#ffd75f" : "#5fd7ff";
+    g.fillStyle = bar.line == (hoverLine || cursorLine) ? "#ffd75f" : "#5fd7ff";
     g.fillRect(x(bar.start), y(bar.tone) - 2, Math.max(1, x(bar.end) - x(bar.start) - 0.5), 4);
   }
   if (s.position && trace.firstTick.has(s.position)) {
@@ -459,7 +464,7 @@ function drawPlot() {
   }
 }
 
-let hoverLine = 0;
+let hoverLine = 0, cursorLine = 0;
 function plotAt(e) {
   if (!trace) return null;
   const canvas = $("plot");
@@ -476,6 +481,7 @@ async function openFile(file) {
   const bytes = new Uint8Array(await file.arrayBuffer());
   const name = file.name;
   try {
+    if (!/\.midi?$/i.test(name)) $("midi").hidden = true;
     if (/\.mus$/i.test(name)) {
       setTune(name, new TextDecoder().decode(bytes));
     } else if (/\.plw$/i.test(name) || (bytes[0] == 0x50 && bytes[1] == 0x4c)) {
@@ -630,7 +636,10 @@ function wire() {
   examples.replaceChildren(new Option("Examples…", ""),
                            ...Object.keys(kExamples).map((n) => new Option(n, n)));
   examples.onchange = () => {
-    if (examples.value) setTune(examples.value, kExamples[examples.value]);
+    if (examples.value) {
+      setTune(examples.value, kExamples[examples.value]);
+      $("midi").hidden = true;
+    }
     examples.value = "";
   };
   $("recent").onchange = (e) => {
@@ -725,7 +734,12 @@ async function start() {
       traceSoon();
       swapSoon();
     },
-    onCursor(line) { $("cursor").textContent = `line ${line}`; },
+    // The phases of the cursor's line are marked in the plot.
+    onCursor(line) {
+      $("cursor").textContent = `line ${line}`;
+      cursorLine = line;
+      if (trace) drawPlot();
+    },
     ask: (q, v) => window.prompt(q, v),
     tell: (t) => say(t, "error"),
   });
@@ -736,6 +750,7 @@ async function start() {
   await makeTrace();
   page.ready = true;
   page.readyMs = performance.now() - t0;
+  page.readyAt = performance.now();
   page.editor = editor;
   page.exportFormats = exportFormats;
   document.body.dataset.ready = "1";
