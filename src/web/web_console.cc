@@ -18,6 +18,7 @@
 #include "machine/source_name.h"
 #include "machine/tune_load.h"
 #include "platform/files/dos_path.h"
+#include "platform/files/file_watch.h"
 #include "platform/pc/cp437.h"
 #include "platform/pc/gate.h"
 #include "platform/pc/keyboard.h"
@@ -77,11 +78,16 @@ void dz_console_draw(const char* source) {
     LoadTuneInto(SourceName, {.table = table.data(), .count = &count},
                  {.compile = {.output = {}}, .import = RunImportSettings()});
   }
-  platform::InterruptsOff gate;
-  for (const Cells& c : kPlayerCells) {
-    const int at = platform::CellOffset(c.column, c.row);
-    std::copy_n(kept + at, c.width * 2, Page() + at);
+  {
+    platform::InterruptsOff gate;
+    for (const Cells& c : kPlayerCells) {
+      const int at = platform::CellOffset(c.column, c.row);
+      std::copy_n(kept + at, c.width * 2, Page() + at);
+    }
   }
+  // Every edit of the page is a save the console sees, as with --watch.
+  StopRecompileOnSave();
+  StartRecompileOnSave(true);
   ShowOptionsMenu();
 }
 
@@ -135,11 +141,13 @@ int dz_console_field(int which, int value) {
   return 1;
 }
 
-/// The source file was written again: compiled as the watch compiles a save
-/// while the tune plays (the new tune swapped in, or the old one kept, row 18
-/// says which). 1 when the new tune plays.
+/// The page wrote the source file again: the watch's save, compiled as the
+/// console run with --watch compiles a save while the tune plays (the new
+/// tune swapped in, or the old one kept; row 18 says which). 1 when the new
+/// tune plays.
 int dz_console_recompile() {
-  const bool compiled = RecompileWhilePlaying();
+  platform::TellWatchedFileSaved();
+  const bool compiled = TakeSave() && RecompileWhilePlaying();
   ShowOptionsMenu();
   return compiled ? 1 : 0;
 }

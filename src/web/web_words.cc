@@ -3,12 +3,14 @@
 // so at the next build.
 #include <string>
 
+#include "tune/phase.h"
 #include "tune/statements.h"
 
 extern "C" {
 
 /// {"statements": [{"keyword", "prefix", "operand"}], "noteLetters",
-/// "octaves": [lowest, highest], "labelMax"} as a JSON text; operand is
+/// "octaves": [lowest, highest], "labelMax", "speeds": [the speed names,
+/// HYPERFAST first]} as a JSON text; operand is
 /// none, number, label, speed, register, registerValue or registerLabel.
 const char* dz_language_words() {
   static const std::string words = [] {
@@ -24,7 +26,11 @@ const char* dz_language_words() {
     }
     out += "],\"noteLetters\":\"" + std::string(kNoteLetters) + "\",\"octaves\":[" +
            std::string(1, kLowestOctave) + "," + std::string(1, kHighestOctave) +
-           "],\"labelMax\":" + std::to_string(kLabelNameMax) + "}";
+           "],\"labelMax\":" + std::to_string(kLabelNameMax) + ",\"speeds\":[";
+    for (size_t s = 0; s < kSpeedCount; ++s) {
+      out += (s != 0 ? ",\"" : "\"") + std::string(kSpeedNames[s]) + "\"";
+    }
+    out += "]}";
     return out;
   }();
   return words.c_str();

@@ -637,6 +637,7 @@ function wire() {
                            ...Object.keys(kExamples).map((n) => new Option(n, n)));
   examples.onchange = () => {
     if (examples.value) {
+      say("");
       setTune(examples.value, kExamples[examples.value]);
       $("midi").hidden = true;
     }
