@@ -97,7 +97,11 @@ endfunction()
 # The playground: the static page (web/playground) built by esbuild from its
 # npm packages (installed by tools/install-deps.sh web, pinned in its lock
 # file) into the build folder's root: index.html, app.js, worklet.js,
-# style.css, dezazur.wasm and the tiny C player's files.
+# style.css, dezazur.wasm and the tiny C player's files; and the ready DOS
+# player (dos/player.exe) when a native build has made it (make dos), which
+# the page fills the tune into as dezazur --exe does.
+set(DEZAZUR_DOS_PLAYER ${CMAKE_SOURCE_DIR}/build/dos/player.exe CACHE FILEPATH
+    "The ready DOS player the playground offers (from a native build's make dos)")
 function(dezazur_web_playground)
   set(src ${CMAKE_SOURCE_DIR}/web/playground)
   find_program(DEZAZUR_NODE NAMES node nodejs REQUIRED)
@@ -109,6 +113,7 @@ function(dezazur_web_playground)
     OUTPUT ${out}
     COMMAND ${DEZAZUR_NODE} ${src}/build.mjs --package ${package} --out ${CMAKE_BINARY_DIR}
             --examples ${CMAKE_SOURCE_DIR}/examples --tiny ${CMAKE_SOURCE_DIR}/tiny
+            --dos-player ${DEZAZUR_DOS_PLAYER}
     DEPENDS ${playground_sources} ${examples} ${src}/package-lock.json web_package
             ${package}/dezazur.mjs ${package}/index.js
     COMMENT "Building the playground in ${CMAKE_BINARY_DIR}"

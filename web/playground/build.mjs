@@ -2,8 +2,11 @@
 //   node build.mjs --package build/web/package --out build/web --examples examples --tiny tiny
 // index.html, style.css, app.js (the page with CodeMirror and the package),
 // worklet.js (the audio processor with the package), dezazur.wasm, the
-// tiny C player's files, and the examples inside app.js.
-import { copyFile, mkdir, readdir, readFile } from "node:fs/promises";
+// tiny C player's files, and the examples inside app.js; with
+// --dos-player PATH, when that file is there (a native build's ready DOS
+// player, made by `make dos`), dos/player.exe for the DOS program's download.
+import { existsSync } from "node:fs";
+import { copyFile, mkdir, readdir, readFile, rm } from "node:fs/promises";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 
@@ -45,3 +48,9 @@ await Promise.all([
   copyFile(join(args.tiny, "plima_tick.c"), join(out, "tiny/plima_tick.c")),
   copyFile(join(args.tiny, "plima_tick.h"), join(out, "tiny/plima_tick.h")),
 ]);
+if (args["dos-player"] && existsSync(args["dos-player"])) {
+  await mkdir(join(out, "dos"), { recursive: true });
+  await copyFile(args["dos-player"], join(out, "dos/player.exe"));
+} else {
+  await rm(join(out, "dos"), { recursive: true, force: true });
+}

@@ -558,6 +558,32 @@ async function exportAs(format, loop) {
   }
 }
 
+// The DOS program: the tune filled into the ready DOS player, as
+// dezazur --exe does where no DOS toolchain is installed (the player from
+// the site's dos/, fetched at the first use).
+let dosPlayer = null;
+async function exportExe() {
+  const name = page.name.replace(/\.[^.]*$/, ".mus");
+  const out = `${shownBase(name).toUpperCase()}.EXE`;
+  try {
+    if (!dosPlayer) {
+      const r = await fetch(new URL("dos/player.exe", document.baseURI));
+      if (!r.ok) {
+        throw new Error("This site has no ready DOS player: it is made by make dos before " +
+                        "make web.");
+      }
+      dosPlayer = new Uint8Array(await r.arrayBuffer());
+    }
+    const r = await dz.run(["--exe", out, name], { [name]: editor.text(),
+                                                   "dos/player.exe": dosPlayer });
+    if (r.code != 0 || !r.files[out]) throw new Error(r.stderr.trim() || `exit code ${r.code}`);
+    download(out, r.files[out]);
+    say(r.stderr.trim().split("\n").pop());
+  } catch (e) {
+    say(e.message, "error");
+  }
+}
+
 // ---- Sharing -------------------------------------------------------------------
 
 async function share() {
@@ -678,6 +704,7 @@ function wire() {
       download(b.dataset.file.split("/").pop(), new Uint8Array(await r.arrayBuffer()));
     };
   }
+  $("download-exe").onclick = exportExe;
   $("format").onclick = () => editor.format();
   $("rename").onclick = () => editor.rename();
   $("definition").onclick = () => editor.goToLabel();

@@ -172,6 +172,27 @@ describe("the playground", () => {
       const want = native([...args, name], { [name]: text }).file(out);
       assert.ok(got.equals(want), `download-${id}: ${got.length} bytes, native ${want.length}`);
     }
+    // The DOS program: the ready player's road, as the native program takes
+    // it where there is no toolchain (a copy of the program with the player
+    // alone beside it).
+    if (existsSync(join(site, "dos/player.exe"))) {
+      const alone = mkdtempSync(join(tmpdir(), "dz-exe-"));
+      mkdirSync(join(alone, "dos"));
+      writeFileSync(join(alone, "dezazur"), readFileSync(binary), { mode: 0o755 });
+      writeFileSync(join(alone, "dos/player.exe"), readFileSync(join(site, "dos/player.exe")));
+      writeFileSync(join(alone, name), text);
+      const r = spawnSync(join(alone, "dezazur"), ["--exe", "MINUET_IN_G.EXE", name], { cwd: alone });
+      assert.equal(r.status, 0, r.stderr.toString());
+      assert.match(r.stderr.toString(), /ready player/);
+      const exeTab = await openPage(context);
+      await exeTab.selectOption(testid("examples"), name);
+      const [download] = await Promise.all([exeTab.waitForEvent("download"),
+                                            exeTab.click(testid("download-exe"))]);
+      assert.ok(readFileSync(await download.path()).equals(readFileSync(join(alone, "MINUET_IN_G.EXE"))));
+      await exeTab.close();
+    } else {
+      console.log("# no dos/player.exe in the site (make dos before make web): no .EXE checked");
+    }
     // A tab that downloads many files at once is asked about the next ones:
     // the tiny player's two from a tab of their own.
     const tab = await openPage(context);
