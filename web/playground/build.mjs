@@ -1,6 +1,6 @@
 // Builds the playground into a folder any static host serves:
 //   node build.mjs --package build/web/package --out build/web --examples examples --tiny tiny
-// index.html, style.css, app.js (the page with CodeMirror and the package),
+// index.html, style.css, sw.js (the offline cache), app.js (the page with CodeMirror and the package),
 // worklet.js (the audio processor with the package), dezazur.wasm, the
 // tiny C player's files, and the examples inside app.js; with
 // --dos-player PATH, when that file is there (a native build's ready DOS
@@ -44,6 +44,7 @@ await Promise.all([
   build({ ...common, entryPoints: [join(here, "src/worklet.js")], outfile: join(out, "worklet.js") }),
   copyFile(join(here, "src/index.html"), join(out, "index.html")),
   copyFile(join(here, "src/style.css"), join(out, "style.css")),
+  copyFile(join(here, "src/sw.js"), join(out, "sw.js")),
   copyFile(join(pkg, "dezazur.wasm"), join(out, "dezazur.wasm")),
   copyFile(join(args.tiny, "plima_tick.c"), join(out, "tiny/plima_tick.c")),
   copyFile(join(args.tiny, "plima_tick.h"), join(out, "tiny/plima_tick.h")),

@@ -97,9 +97,9 @@ function recentList() {
 // Every edit is kept: the current text, and the tune in the recent list
 // (one entry a tune: its id stays while it is edited).
 let keepTimer = 0;
-function keep() {
+function keep(now = false) {
   clearTimeout(keepTimer);
-  keepTimer = setTimeout(() => {
+  const store = () => {
     const text = editor.text();
     try {
       localStorage.setItem(kStoreCurrent, JSON.stringify({ name: page.name, text, id: page.id }));
@@ -110,7 +110,9 @@ function keep() {
       say(`The browser did not keep the tune: ${e.message}`, "error");
     }
     showRecent();
-  }, 300);
+  };
+  if (now) store();
+  else keepTimer = setTimeout(store, 300);
 }
 
 function showRecent() {
@@ -165,7 +167,15 @@ function post(msg, transfer) { audio.node.port.postMessage(msg, transfer ?? []);
 let waiting = null;
 function fromWorklet(msg) {
   if (msg.type == "ready") audio.ready();
-  else if (msg.type == "state") timeline.push(msg);
+  else if (msg.type == "state") {
+    timeline.push(msg);
+    // A page that is not drawn (a hidden tab) keeps the last states only.
+    if (timeline.length > 4096) {
+      const dropped = timeline.splice(0, 2048);
+      const cellsLast = dropped.findLast((s) => s.cells);
+      if (cellsLast && !timeline[0].cells) timeline[0].cells = cellsLast.cells;
+    }
+  }
   else if (msg.type == "opened") {
     session = { open: true, ended: false };
     waiting?.resolve();
@@ -773,6 +783,14 @@ async function start() {
   });
   $("tune-name").textContent = page.name;
   wire();
+  // The last keys typed are kept when the tab goes.
+  addEventListener("pagehide", () => keep(true));
+  document.addEventListener("visibilitychange", () => {
+    if (document.visibilityState == "hidden") keep(true);
+  });
+  if ("serviceWorker" in navigator) {
+    navigator.serviceWorker.register(new URL("sw.js", document.baseURI)).catch(() => {});
+  }
   showRecent();
   await openLink();
   await makeTrace();

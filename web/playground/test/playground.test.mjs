@@ -222,6 +222,18 @@ describe("the playground", () => {
     errors.length = 0;
   });
 
+  test("a page once loaded opens again without the network, with the tune typed", async () => {
+    const own = await browser.newContext();
+    const first = await openPage(own);
+    await first.evaluate(() => navigator.serviceWorker.ready);
+    await first.evaluate(() => window.dezazurPlayground.editor.setText("; kept\n4C 1\n"));
+    await own.setOffline(true);
+    await first.reload();
+    await first.waitForFunction(() => window.dezazurPlayground?.ready, null, { timeout: 20000 });
+    assert.equal(await first.evaluate(() => window.dezazurPlayground.editor.text()), "; kept\n4C 1\n");
+    await own.close();
+  });
+
   test("a MIDI file opened gives the native --list text, with its voices to choose", async () => {
     const song = native(["--render", "song.mid", "minuet_in_g.mus"],
                         { "minuet_in_g.mus": readFileSync(join(examplesDir, "minuet_in_g.mus")) })
