@@ -202,6 +202,7 @@ async function openSession({ play, begin } = {}) {
   const tuneName = page.name.replace(/\.[^.]*$/, ".mus");
   const p = new Promise((resolve, reject) => { waiting = { resolve, reject }; });
   timeline.length = 0;
+  shownLine = 0;
   post({ type: "open", name: tuneName, data: editor.text(), play, begin,
          speed: Number($("speed").value) });
   await p;
@@ -211,6 +212,7 @@ async function openSession({ play, begin } = {}) {
 function stopSession() {
   if (audio && session.open) post({ type: "close" });
   session = { open: false, ended: false };
+  shownLine = 0;
   editor?.showPlaying(0);
 }
 
@@ -223,7 +225,9 @@ async function play() {
   }
 }
 
+let shownLine = 0;
 async function control(what) {
+  if (what == "stop") shownLine = 0;
   if (!session.open) return;
   post({ type: "control", what });
 }
@@ -274,7 +278,10 @@ function frame() {
                                  position: latest.position, shownFrame: now });
   }
   if (page.lineLog.length > 4096) page.lineLog.splice(0, 2048);
-  editor.showPlaying(latest.playing || latest.position ? latest.line : 0);
+  // The line that sounds; after a pause the line it stopped on, after Stop
+  // none.
+  if (latest.playing) shownLine = latest.line;
+  editor.showPlaying(shownLine);
   $("speed").value = String(latest.speed);
   drawPlot();
 }
