@@ -5,7 +5,7 @@
 # The host's sound and terminal libraries, its sound devices and its PC
 # speaker, its file-change notification are no part of it: the platform
 # files *_web.cc stand in for these (a WAV writer of the same bytes as
-# libsndfile's, no sound device, the headless front end alone, no watch). A regular expression over the room's sources.
+# libsndfile's, no sound device, the headless front end alone, no watch). A regular expression over the module's sources.
 set(web_host_only_sources
     platform/files/file_watch
     platform/sound/(host_libraries|sound_device_sdl|sound_device_speaker|sound_quiet|audio_file)

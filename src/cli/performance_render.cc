@@ -55,6 +55,10 @@ int RenderTextFormat(const Options& options, TextFormat format) {
   SetPlima(OFF);
   LinkPlima(OFF);
   const WrittenTune tune = WriteTextFormat(format, recording.recorder.Finish(name, end));
+  if (!tune.error.empty()) {
+    CannotWrite(OutputShown(options), tune.error);
+    return 1;
+  }
 
   if (ToStandardOutput(options)) {
     if (!platform::WriteStandardOutput(tune.text)) {
@@ -81,6 +85,9 @@ int RenderTextFormat(const Options& options, TextFormat format) {
   if (!BatchQuiet()) {
     std::fprintf(stderr, "largest timing error %.3f ms (%s)\n", tune.max_error_ms,
                  tune.timing.c_str());
+    if (tune.max_pitch_error_cents >= 0) {
+      std::fprintf(stderr, "largest pitch error %.1f cents\n", tune.max_pitch_error_cents);
+    }
   }
   return 0;
 }

@@ -223,7 +223,9 @@ int RunRender(const Options& options) {
     return 1;
   }
   if (format->kind == FormatKind::kMidi) return RenderMidi(options);
-  if (format->kind == FormatKind::kText) return RenderTextFormat(options, format->text);
+  if (format->kind == FormatKind::kText || format->kind == FormatKind::kGameSound) {
+    return RenderTextFormat(options, format->text);
+  }
 
   const int rate_hz = static_cast<int>(options.rate_hz);
   WarnOfTonesAboveTheBand(rate_hz);

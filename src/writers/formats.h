@@ -16,6 +16,9 @@ enum class FormatKind {
   kAudio,  // the speaker's sound as samples (platform/sound/audio_file.h)
   kMidi,   // a Standard MIDI File of the performance (writers/midi_writer.h)
   kText,   // a text of the performance (writers/text_formats.h)
+  // A game engine's PC-speaker sound of the performance, bytes made as the
+  // texts are (writers/game_sound_writer.h, through writers/text_formats.h).
+  kGameSound,
 };
 
 struct OutputFormat {
@@ -37,6 +40,9 @@ inline constexpr OutputFormat kOutputFormats[] = {
     {"bas", nullptr, FormatKind::kText, {}, TextFormat::kBas, false, false},
     {"beep", nullptr, FormatKind::kText, {}, TextFormat::kBeep, false, false},
     {"grub", nullptr, FormatKind::kText, {}, TextFormat::kGrub, false, false},
+    {"lmp", nullptr, FormatKind::kGameSound, {}, TextFormat::kLmp, false, false},
+    {"pcs", nullptr, FormatKind::kGameSound, {}, TextFormat::kPcs, false, false},
+    {"wad", nullptr, FormatKind::kGameSound, {}, TextFormat::kWad, false, false},
 };
 
 /// The format of a --format name (as written in the table, lower case);

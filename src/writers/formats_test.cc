@@ -13,10 +13,10 @@ TEST(Formats, AreChosenByExtensionOrName) {
     const char* path;
     const char* want;  // the format's name, null for none
   } cases[] = {
-      {"a/b.RTTTL", "rtttl"}, {"x.bas", "bas"},       {"x.Beep", "beep"}, {"x.grub", "grub"},
-      {"x.WAV", "wav"},       {"x.flac", "flac"},     {"x.Ogg", "ogg"},   {"x.mid", "mid"},
-      {"x.MIDI", "mid"},      {"x.rtttl/y", nullptr}, {"x.mus", nullptr}, {"wav", nullptr},
-      {"x.", nullptr},
+      {"a/b.RTTTL", "rtttl"}, {"x.bas", "bas"},        {"x.Beep", "beep"}, {"x.grub", "grub"},
+      {"x.WAV", "wav"},       {"x.flac", "flac"},      {"x.Ogg", "ogg"},   {"x.mid", "mid"},
+      {"x.MIDI", "mid"},      {"x.rtttl/y", nullptr},  {"x.mus", nullptr}, {"wav", nullptr},
+      {"x.", nullptr},        {"DSPISTOL.LMP", "lmp"}, {"x.pcs", "pcs"},   {"x.Wad", "wad"},
   };
   for (const auto& c : cases) {
     const OutputFormat* f = FormatOfPath(c.path);
@@ -52,9 +52,10 @@ TEST(Formats, TableRowsAreWhole) {
 }
 
 TEST(Formats, ListsReadAsEnglish) {
-  EXPECT_EQ(FormatList(FormatShown::kName), "wav, flac, ogg, mid, rtttl, bas, beep or grub");
+  EXPECT_EQ(FormatList(FormatShown::kName),
+            "wav, flac, ogg, mid, rtttl, bas, beep, grub, lmp, pcs or wad");
   EXPECT_EQ(FormatList(FormatShown::kExtension),
-            ".wav, .flac, .ogg, .mid, .rtttl, .bas, .beep or .grub");
+            ".wav, .flac, .ogg, .mid, .rtttl, .bas, .beep, .grub, .lmp, .pcs or .wad");
   EXPECT_EQ(FormatList(FormatShown::kExtension, &OutputFormat::takes_loop), ".wav, .flac or .ogg");
 }
 

@@ -69,6 +69,10 @@ struct WrittenTune {
   std::string text;
   double max_error_ms = 0;  // the largest error of a tone's start or end
   std::string timing;       // the tempo chosen, as the format says it ("bpm 140")
+  // A format of fixed pitches: the largest distance in cents of a written
+  // pitch from its tone's (below 0: every pitch is the tone's own).
+  double max_pitch_error_cents = -1;
+  std::string error;  // not empty: the format cannot hold the performance, and why
 };
 
 /// The tune's name as a format may show it: every byte outside printable

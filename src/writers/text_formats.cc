@@ -1,6 +1,7 @@
 #include "writers/text_formats.h"
 
 #include "writers/beep_writer.h"
+#include "writers/game_sound_writer.h"
 #include "writers/grub_writer.h"
 #include "writers/play_writer.h"
 #include "writers/rtttl_writer.h"
@@ -13,6 +14,12 @@ WrittenTune WriteTextFormat(TextFormat format, const Performance& performance) {
       return PlayProgramText(performance);
     case TextFormat::kBeep:
       return BeepScriptText(performance);
+    case TextFormat::kLmp:
+      return DoomLumpBytes(performance);
+    case TextFormat::kPcs:
+      return PcsBytes(performance);
+    case TextFormat::kWad:
+      return DoomWadBytes(performance);
     case TextFormat::kGrub:
     default:
       return GrubTuneText(performance);

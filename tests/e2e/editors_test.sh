@@ -280,6 +280,14 @@ if command -v emacs >/dev/null; then
     (push (format "playing at %s" (and dezazur--playing-overlay
                                        (line-number-at-pos (overlay-start dezazur--playing-overlay))))
           out)
+    ;; Without a playing line, what Emacs and the server said, for the diff.
+    (unless dezazur--playing-overlay
+      (push (with-current-buffer "*Messages*" (buffer-string)) out)
+      (dolist (b (buffer-list))
+        (when (string-match-p "events" (buffer-name b))
+          (push (with-current-buffer b
+                  (buffer-substring (max (point-min) (- (point-max) 4000)) (point-max)))
+                out))))
     (dezazur-stop)
     (wait-for (lambda () (not dezazur--playing-overlay)))
     (push (format "overlay left %s" (and dezazur--playing-overlay t)) out))

@@ -9,7 +9,7 @@ _dezazur() {
   prev=${COMP_WORDS[COMP_CWORD-1]}
   case $prev in
     --render)
-      COMPREPLY=($(compgen -f -X '!*.@(wav|WAV|flac|FLAC|ogg|OGG|mid|MID|midi|MIDI|rtttl|RTTTL|bas|BAS|beep|BEEP|grub|GRUB)' -- "$cur") $(compgen -d -S / -- "$cur") -)
+      COMPREPLY=($(compgen -f -X '!*.@(wav|WAV|flac|FLAC|ogg|OGG|mid|MID|midi|MIDI|rtttl|RTTTL|bas|BAS|beep|BEEP|grub|GRUB|lmp|LMP|pcs|PCS|wad|WAD)' -- "$cur") $(compgen -d -S / -- "$cur") -)
       compopt -o filenames -o nospace 2>/dev/null
       return ;;
     --exe)
@@ -21,7 +21,7 @@ _dezazur() {
       compopt -o filenames 2>/dev/null
       return ;;
     --format)
-      COMPREPLY=($(compgen -W 'wav flac ogg mid rtttl bas beep grub' -- "$cur"))
+      COMPREPLY=($(compgen -W 'wav flac ogg mid rtttl bas beep grub lmp pcs wad' -- "$cur"))
       return ;;
     --voice)
       COMPREPLY=($(compgen -W 'highest lowest' -- "$cur"))
