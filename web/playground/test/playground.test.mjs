@@ -265,6 +265,50 @@ describe("the playground", () => {
     assert.deepEqual(rows, out.slice(out.length - rows.length));
   });
 
+  test("the console's range fields, T, S and an edit swapped in as --watch swaps a save",
+       async () => {
+    const name = "demo.mus";
+    const text = readFileSync(join(examplesDir, name), "utf8");
+    await page.selectOption(testid("examples"), name);
+    const rows = () => page.evaluate(() => window.dezazurPlayground.consoleRows());
+    const until = (f, arg) => page.waitForFunction(f, arg);
+    await page.focus(testid("console"));
+    await page.keyboard.press("Enter");
+    await until(() => window.dezazurPlayground.consoleRows()[3]?.includes("Plima: PLAY"));
+    assert.match((await rows())[17], /Watch: compile 1 ok, 9 phases/);
+    // B: a value out of 1..End-1 is said on row 23 and the field stays; a
+    // good one is taken into the status window.
+    await page.keyboard.press("b");
+    await page.waitForSelector(`${testid("field")}:not([hidden])`);
+    await page.fill(testid("field-value"), "9");
+    await page.keyboard.press("Enter");
+    await until(() => window.dezazurPlayground.consoleRows()[22]?.includes("Out of range"));
+    assert.match((await rows())[22], /Out of range: 1 to 8 only\. Correct it and hit \[ENTER\]\./);
+    await page.fill(testid("field-value"), "3");
+    await page.keyboard.press("Enter");
+    await page.waitForSelector(`${testid("field")}[hidden]`, { state: "hidden" });
+    await until(() => /Begin:\s+3 /.test(window.dezazurPlayground.consoleRows()[1]));
+    // T unhooks the tick; S writes the .PAS the command line writes.
+    await page.focus(testid("console"));
+    await page.keyboard.press("t");
+    await until(() => window.dezazurPlayground.consoleRows()[3]?.includes("UNLINKED"));
+    const [pas] = await Promise.all([page.waitForEvent("download"), page.keyboard.press("s")]);
+    assert.ok(readFileSync(await pas.path()).equals(
+      native(["--pas", "-o", "x.PAS", name], { [name]: text }).file("x.PAS")));
+    await until(() => window.dezazurPlayground.consoleRows().some((r) => r.includes("* Saving DEMO.PAS")));
+    // An edit is the watch's save: compiled, swapped in, said on row 18.
+    await page.keyboard.press("t");
+    await page.evaluate(() => {
+      const v = window.dezazurPlayground.editor.view;
+      v.dispatch({ changes: { from: v.state.doc.length, insert: "; more\n" } });
+    });
+    await until(() => window.dezazurPlayground.consoleRows()[17]?.includes("Watch: compile 2 ok, 9 phases"));
+    await page.evaluate(() => window.dezazurPlayground.editor.view.dispatch({
+      changes: { from: 0, insert: "JMP :NOWHERE\n" } }));
+    await until(() => window.dezazurPlayground.consoleRows()[17]?.includes("Watch: compile 3 failed, old tune on"));
+    await page.click(testid("stop"));
+  });
+
   test("the screenshots, and no errors on the console", async () => {
     mkdirSync(artefacts, { recursive: true });
     await page.selectOption(testid("examples"), "ode_to_joy.mus");
