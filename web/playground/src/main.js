@@ -437,6 +437,7 @@ async function makeTrace() {
   const firstTick = new Map();
   for (const t of ticks) if (!firstTick.has(t.position)) firstTick.set(t.position, t.tick);
   trace = { ticks, bars, firstTick, length: ticks.length ? ticks[ticks.length - 1].tick + 1 : 1 };
+  playhead = 0;
   page.plotBars = bars.length;
   drawPlot();
 }
@@ -474,11 +475,31 @@ function drawPlot() {
     g.fillStyle = bar.line == (hoverLine || cursorLine) ? "#ffd75f" : "#5fd7ff";
     g.fillRect(x(bar.start), y(bar.tone) - 2, Math.max(1, x(bar.end) - x(bar.start) - 0.5), 4);
   }
-  if (s.position && trace.firstTick.has(s.position)) {
-    const at = x(trace.firstTick.get(s.position));
+  const head = s.position ? playheadTick(s.position) : -1;
+  if (head >= 0) {
+    const at = x(head);
     g.fillStyle = "#ff5f5f";
     g.fillRect(at, 0, 2, h);
   }
+}
+
+// Where the playing phase stands in the plot: its next time in the trace
+// from where the mark stood (a phase played again, in a repeat or after a
+// jump, is found where it comes again), else its first.
+let playhead = 0;
+function playheadTick(position) {
+  const ticks = trace.ticks;
+  if (ticks[playhead]?.position == position) return ticks[playhead].tick;
+  for (let i = playhead; i < ticks.length; ++i) {
+    if (ticks[i].position == position) {
+      playhead = i;
+      return ticks[i].tick;
+    }
+  }
+  const first = ticks.findIndex((t) => t.position == position);
+  if (first < 0) return -1;
+  playhead = first;
+  return ticks[first].tick;
 }
 
 let hoverLine = 0, cursorLine = 0;
