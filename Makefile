@@ -5,7 +5,9 @@
 #                                      toolchain (dezazur --exe) into build/
 #   make web                           set up and build the batch program as
 #                                      WebAssembly into build/web/ (its npm
-#                                      package in build/web/package/)
+#                                      package in build/web/package/) and the
+#                                      playground page (build/web/index.html)
+#   make web-serve [PORT=8080]         that, served on 127.0.0.1 for a look
 #   make test                          set up, build (the web build too) and
 #                                      run every test
 # make -jN (or JOBS=N) sets the parallel jobs of every inner build and test
@@ -22,7 +24,7 @@ PREFIX ?= /usr/local
 # The tune as one shell word, whatever blanks or quotes its name holds.
 TUNE_WORD = '$(subst ','\'',$(TUNE))'
 
-.PHONY: all deps deps-build deps-dos deps-web dos web build program run install test test-asan \
+.PHONY: all deps deps-build deps-dos deps-web dos web web-serve build program run install test test-asan \
   test-tsan fuzz clean
 .NOTPARALLEL:
 
@@ -70,6 +72,11 @@ web: deps-web
 	  -DDEZAZUR_WEB_LANGUAGE_SERVER=OFF -DDEZAZUR_WEB_PACKAGE_DIR=$(abspath $(WEB_BUILD))/package \
 	  $(CMAKE_FLAGS)
 	$(WEB_ENV) cmake --build $(WEB_BUILD)-core -j $(JOBS)
+
+# The playground as any static host serves it, on 127.0.0.1 only.
+PORT ?= 8080
+web-serve: web
+	node web/playground/serve.mjs $(WEB_BUILD) $(PORT)
 
 build: deps
 	cmake -S . -B $(BUILD) -DDEZAZUR_TESTS=ON $(CMAKE_FLAGS)

@@ -60,6 +60,9 @@ endfunction()
 set(web_entry_points _main _malloc _free _dz_start _dz_bytes _dz_bytes_size _dz_compile _dz_import
     _dz_formats _dz_midi_voices _dz_player_open _dz_player_render _dz_player_state _dz_player_control _dz_player_close)
 set(web_server_entry_points _dz_lsp)
+# The playground's: the console's screen and keys, the language's words.
+set(web_page_entry_points _dz_console_draw _dz_console_cells _dz_console_key _dz_console_field
+    _dz_console_recompile _dz_language_words)
 
 # A program as an ES module (NAME.mjs and NAME.wasm) that web browsers,
 # workers and node load: main runs once an instance, on a file system in
@@ -109,4 +112,31 @@ function(dezazur_web_package)
     list(APPEND assembled ${package}/${name}.mjs)
   endforeach()
   add_custom_target(web_package ALL DEPENDS ${assembled})
+endfunction()
+
+# The playground: the static page (web/playground) built by esbuild from its
+# npm packages (installed by tools/install-deps.sh web, pinned in its lock
+# file) into the build folder's root: index.html, app.js, worklet.js,
+# style.css, dezazur.wasm and the tiny C player's files; and the ready DOS
+# player (dos/player.exe) when a native build has made it (make dos), which
+# the page fills the tune into as dezazur --exe does.
+set(DEZAZUR_DOS_PLAYER ${CMAKE_SOURCE_DIR}/build/dos/player.exe CACHE FILEPATH
+    "The ready DOS player the playground offers (from a native build's make dos)")
+function(dezazur_web_playground)
+  set(src ${CMAKE_SOURCE_DIR}/web/playground)
+  find_program(DEZAZUR_NODE NAMES node nodejs REQUIRED)
+  file(GLOB playground_sources CONFIGURE_DEPENDS ${src}/src/* ${src}/build.mjs)
+  file(GLOB examples CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/examples/*.mus)
+  set(package ${DEZAZUR_WEB_PACKAGE_DIR})
+  set(out ${CMAKE_BINARY_DIR}/index.html ${CMAKE_BINARY_DIR}/app.js ${CMAKE_BINARY_DIR}/worklet.js)
+  add_custom_command(
+    OUTPUT ${out}
+    COMMAND ${DEZAZUR_NODE} ${src}/build.mjs --package ${package} --out ${CMAKE_BINARY_DIR}
+            --examples ${CMAKE_SOURCE_DIR}/examples --tiny ${CMAKE_SOURCE_DIR}/tiny
+            --dos-player ${DEZAZUR_DOS_PLAYER}
+    DEPENDS ${playground_sources} ${examples} ${src}/package-lock.json web_package
+            ${package}/dezazur.mjs ${package}/index.js
+    COMMENT "Building the playground in ${CMAKE_BINARY_DIR}"
+    VERBATIM)
+  add_custom_target(web_playground ALL DEPENDS ${out})
 endfunction()
