@@ -177,11 +177,10 @@ struct TrackEnd {
 };
 
 std::string TrackEndText(size_t track, const TrackEnd& end) {
-  return end.kind == TrackEnd::kBroken ? "track " + std::to_string(track + 1) +
-                                             " is broken at byte " +
-                                             std::to_string(end.broken_at)
-                                       : "track " + std::to_string(track + 1) +
-                                             " is cut short by the end of the file";
+  return end.kind == TrackEnd::kBroken
+             ? "track " + std::to_string(track + 1) + " is broken at byte " +
+                   std::to_string(end.broken_at)
+             : "track " + std::to_string(track + 1) + " is cut short by the end of the file";
 }
 
 // The broken tracks' warnings: the first few each on its own, the rest
@@ -197,9 +196,8 @@ void WarnTrackEnds(const std::vector<TrackEnd>& ends, std::vector<std::string>* 
       continue;
     }
     ++shown;
-    warnings->push_back(TrackEndText(t, ends[t]) + (ends[t].kind == TrackEnd::kBroken
-                                                        ? ": the rest of it is left out"
-                                                        : ""));
+    warnings->push_back(TrackEndText(t, ends[t]) +
+                        (ends[t].kind == TrackEnd::kBroken ? ": the rest of it is left out" : ""));
   }
   if (more > 0) {
     warnings->push_back(Plural(more, "more track", "more tracks") +
