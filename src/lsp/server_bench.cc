@@ -28,18 +28,20 @@ std::string Tune2000() {
   return tune + ":B200\n";
 }
 
-// The tune of 2000 phases spread over 40,000 lines: each phase's line
-// followed by comment lines, as a long annotated source is.
+// The tune of 2000 phases spread over 40,000 lines: from its fourth line on
+// each line followed by comment lines, as a long annotated source is (line
+// 3, which the change types into, stays the first note).
 std::string Tune40000Lines() {
   const std::string tune = Tune2000();
   std::string out;
   size_t lines = 0;
-  for (size_t at = 0; at < tune.size();) {
+  for (size_t at = 0; at < tune.size(); ++lines) {
     const size_t end = tune.find('\n', at) + 1;
     out.append(tune, at, end - at);
     at = end;
-    for (int i = 0; i < 17 && lines < 40000; ++i, ++lines) out += "; a note on the phrase\n";
-    ++lines;
+    for (int i = 0; i < 17 && lines >= 2 && lines < 40000; ++i, ++lines) {
+      out += "; a note on the phrase\n";
+    }
   }
   return out;
 }
