@@ -416,6 +416,7 @@ MelodyRead ReadMidi(std::string_view file, const MidiChoice& choice) {
   // its pitch that sounds; up to stop_tick.
   const auto wanted = static_cast<uint8_t>(channel - 1);
   std::array<std::deque<int64_t>, 128> open;
+  size_t sounding = 0;  // the notes in `open`
   out.melody.notes.reserve(notes_of[channel]);
   for (size_t t = 0; t < tracks.size(); ++t) {
     if (!looked_at(t)) continue;
@@ -431,14 +432,17 @@ MelodyRead ReadMidi(std::string_view file, const MidiChoice& choice) {
       const uint8_t kind = e.status & 0xF0;
       if (kind == 0x90 && e.b > 0) {
         open[e.a].push_back(e.tick);
+        ++sounding;
       } else if ((kind == 0x80 || kind == 0x90) && !open[e.a].empty()) {
         out.melody.notes.push_back({open[e.a].front(), e.tick, e.a});
         open[e.a].pop_front();
+        --sounding;
       }
     }
     if (track_end < 0) track_end = walk.end_tick();
     // A note still on at the track's end ends there.
-    for (int pitch = 0; pitch < 128; ++pitch) {
+    for (int pitch = 0; sounding > 0 && pitch < 128; ++pitch) {
+      sounding -= open[pitch].size();
       for (int64_t start : open[pitch]) out.melody.notes.push_back({start, track_end, pitch});
       open[pitch].clear();
     }
