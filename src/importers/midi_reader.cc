@@ -43,7 +43,7 @@ class TrackWalk {
   TrackWalk(std::string_view file, const Chunk& chunk)
       : file_(file), p_(chunk.begin), end_(chunk.end) {}
 
-  bool Next(Event* e) {
+  [[gnu::always_inline]] bool Next(Event* e) {
     while (p_ < end_) {
       event_at_ = p_;
       uint32_t delta;
@@ -97,7 +97,7 @@ class TrackWalk {
   int64_t end_tick() const { return tick_; }
 
  private:
-  bool Varlen(uint32_t* v) {
+  [[gnu::always_inline]] bool Varlen(uint32_t* v) {
     *v = 0;
     for (int i = 0; i < 4; ++i) {
       if (p_ >= end_) return false;
