@@ -376,6 +376,10 @@ MelodyRead ReadMidi(std::string_view file, const MidiChoice& choice) {
     }
   }
   WarnTrackEnds(ends, &out.warnings);
+  if (stop_tick >= 0) {
+    out.notes.push_back("the tune is cut at " + std::to_string(choice.cut_tick) +
+                        " ticks (--seconds): the MIDI file is read no further");
+  }
   // Cut before the voice's first note: no notes to play, as the cut says.
   uint64_t voiced = 0;  // the notes the voice may be chosen from
   for (int c = 1; c <= 16; ++c) {

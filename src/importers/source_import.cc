@@ -100,6 +100,7 @@ ImportedTune ImportTune(std::string_view bytes, SourceKind kind, std::string_vie
   const TuneText text = MakeTuneText(std::move(read.melody), tune);
   for (const std::string& w : read.warnings) Find(&made, DiagnosticKind::kWarning, w);
   for (const std::string& w : text.warnings) Find(&made, DiagnosticKind::kWarning, w);
+  for (const std::string& n : read.notes) Find(&made, DiagnosticKind::kNote, n);
   for (const std::string& n : text.notes) Find(&made, DiagnosticKind::kNote, n);
   if (!text.error.empty()) return Refuse(std::move(made), text.error);
 
