@@ -93,19 +93,19 @@ test: web build
 	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=30 LOAD_FUZZ_SECONDS=10 LSP_FUZZ_SECONDS=10 \
 	  READER_FUZZ_SECONDS=10
 
-# The unit test programs: one for each room of src/LAYERS with tests, named
+# The unit test programs: one for each module of src/LAYERS with tests, named
 # as CMake names them (platform/pc: platform_pc_test), and labelled so.
-ROOMS := $(shell sed -n 's/^\([a-z/]*\):.*/\1/p' src/LAYERS)
-TEST_ROOMS := $(foreach r,$(ROOMS),$(if $(wildcard src/$(r)/*_test.cc),$(r)))
-room_tests = $(addsuffix _test,$(subst /,_,$(1)))
+MODULES := $(shell bash tools/layers.sh modules)
+TEST_MODULES := $(foreach r,$(MODULES),$(if $(wildcard src/$(r)/*_test.cc),$(r)))
+module_tests = $(addsuffix _test,$(subst /,_,$(1)))
 empty :=
 space := $(empty) $(empty)
-room_labels = '^($(subst $(space),|,$(subst /,_,$(strip $(1)))))$$'
+module_labels = '^($(subst $(space),|,$(subst /,_,$(strip $(1)))))$$'
 # and the freestanding tick player's, beside src/.
-UNIT_TESTS = $(call room_tests,$(TEST_ROOMS)) tiny_test
-# The rooms whose tests run threads: the player, its clock and sound, the
+UNIT_TESTS = $(call module_tests,$(TEST_MODULES)) tiny_test
+# The modules whose tests run threads: the player, its clock and sound, the
 # terminal, the console, the player library and the language server.
-TSAN_ROOMS = platform/pc platform/sound platform/terminal player console cli plw lsp
+TSAN_MODULES = platform/pc platform/sound platform/terminal player console cli plw lsp
 # The language server's tests drive the program itself, built under the same
 # sanitizer.
 PROGRAM_UNDER_TEST = dezazur
@@ -117,15 +117,15 @@ test-asan: deps
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --output-on-failure -j $(JOBS) -L $(call room_labels,$(TEST_ROOMS) tiny)
+	  ctest --output-on-failure -j $(JOBS) -L $(call module_labels,$(TEST_MODULES) tiny)
 
 # ThreadSanitizer needs the address space without randomisation (setarch -R);
 # a report fails the test (exit code 66).
 test-tsan: deps
 	cmake -S . -B build-tsan -DDEZAZUR_TSAN=ON $(SANITIZER_FLAGS)
-	cmake --build build-tsan -j $(JOBS) --target $(call room_tests,$(TSAN_ROOMS)) $(PROGRAM_UNDER_TEST)
+	cmake --build build-tsan -j $(JOBS) --target $(call module_tests,$(TSAN_MODULES)) $(PROGRAM_UNDER_TEST)
 	cd build-tsan && TSAN_OPTIONS=halt_on_error=1:exitcode=66:second_deadlock_stack=1 \
-	  setarch -R ctest --output-on-failure -j $(JOBS) -L $(call room_labels,$(TSAN_ROOMS))
+	  setarch -R ctest --output-on-failure -j $(JOBS) -L $(call module_labels,$(TSAN_MODULES))
 
 # Every build folder the targets make.
 # (The web build lies in $(BUILD)/web.)

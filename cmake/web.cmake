@@ -5,11 +5,11 @@
 # The host's sound and terminal libraries, its sound devices and its PC
 # speaker, its file-change notification are no part of it: the platform
 # files *_web.cc stand in for these (a WAV writer of the same bytes as
-# libsndfile's, no sound device, the headless front end alone, no watch). A regular expression over the room's sources.
+# libsndfile's, no sound device, the headless front end alone, no watch). A regular expression over the module's sources.
 set(web_host_only_sources
     platform/files/file_watch
     platform/sound/(host_libraries|sound_device_sdl|sound_device_speaker|sound_quiet|audio_file)
-    platform/terminal/(curses_library|front_end_terminal|terminal_keys))
+    platform/terminal/(curses_library|front_end_terminal|terminal_keys|terminal_probe|terminal_output|terminal_input))
 list(JOIN web_host_only_sources "|" web_host_only_sources)
 set(web_host_only_sources "/(${web_host_only_sources})\\.cc$")
 
@@ -77,6 +77,7 @@ function(dezazur_web_program target)
   set(built $<TARGET_FILE_DIR:${target}>/$<TARGET_FILE_BASE_NAME:${target}>)
   add_custom_command(
     OUTPUT ${package}/${target}.mjs ${package}/${target}.wasm
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${package}
     COMMAND ${CMAKE_COMMAND} -E copy ${built}.mjs ${built}.wasm ${package}
     DEPENDS ${target}
     COMMENT "Assembling the package in ${package}")

@@ -173,7 +173,6 @@ VAR
   CycleLen   : LONGINT;
   CyclePower : LONGINT;
   Saved      : ControlState;
-  Now        : ControlState;
   Digits     : ARRAY[1..4] OF CHAR;
 
 { The speaker. }
@@ -336,35 +335,37 @@ BEGIN
 END;
 
 PROCEDURE TakeState(VAR S : ControlState);
-VAR
-  I : BYTE;
 BEGIN
   S.Pos := Position;
   S.Spd := Speed;
   S.Depth := RepeatDepth;
-  FOR I := 1 TO 15 DO S.Regs[I] := Registers[I];
-  FOR I := 1 TO 10 DO S.Stack[I] := RepeatStack[I];
+  Move(Registers, S.Regs, SizeOf(Registers));
+  Move(RepeatStack, S.Stack, SizeOf(RepeatStack));
 END;
 
-FUNCTION SameState : BOOLEAN;
+{ The state now against the one saved, read where it lies: no copy a step.
+  The position differs on most steps of a cycle and is looked at first. }
+FUNCTION SameAsSaved : BOOLEAN;
 VAR
   I : BYTE;
 BEGIN
-  SameState := FALSE;
-  IF (Saved.Pos <> Now.Pos) OR (Saved.Spd <> Now.Spd) OR (Saved.Depth <> Now.Depth) THEN Exit;
+  SameAsSaved := FALSE;
+  IF (Saved.Pos <> Position) OR (Saved.Spd <> Speed) OR (Saved.Depth <> RepeatDepth) THEN Exit;
   FOR I := 1 TO 15 DO
-    IF Saved.Regs[I] <> Now.Regs[I] THEN Exit;
+    IF Saved.Regs[I] <> Registers[I] THEN Exit;
   FOR I := 1 TO 10 DO
-    IF (Saved.Stack[I].ReturnPos <> Now.Stack[I].ReturnPos)
-      OR (Saved.Stack[I].RepeatsLeft <> Now.Stack[I].RepeatsLeft) THEN Exit;
-  SameState := TRUE;
+    IF (Saved.Stack[I].ReturnPos <> RepeatStack[I].ReturnPos)
+      OR (Saved.Stack[I].RepeatsLeft <> RepeatStack[I].RepeatsLeft) THEN Exit;
+  SameAsSaved := TRUE;
 END;
 
 { After a control step past CycleCheckFrom: Brent's method, the state kept
   at every power of two of steps and compared with each state after it.
   Once a cycle's length is known, the whole rounds that still fit into the
   tick's steps are skipped: the state after them is the state now, and
-  every cell a round writes (the speed name) holds what the last one wrote. }
+  every cell a round writes (the speed name) holds what the last one wrote.
+  Where the search starts changes nothing but its cost: from a state that
+  comes round the tick's last state is the same whichever round is found. }
 PROCEDURE LookForCycle;
 BEGIN
   IF NOT CycleOn THEN
@@ -375,29 +376,112 @@ BEGIN
     CycleLen := 0;
     Exit;
   END;
-  TakeState(Now);
   Inc(CycleLen);
-  IF SameState THEN
+  IF SameAsSaved THEN
   BEGIN
     Steps := Steps + (MaxControlSteps - Steps) DIV CycleLen * CycleLen;
     Skipped := TRUE;
   END
   ELSE IF CycleLen = CyclePower THEN
   BEGIN
-    Saved := Now;
+    TakeState(Saved);
     CyclePower := CyclePower * 2;
     CycleLen := 0;
   END;
 END;
 
+{ The phase at a position: a range set beyond the table reads like the zero
+  entries above PhaseCount. }
+PROCEDURE ReadPhase(Pos : WORD; VAR P : PlimaPhase);
+BEGIN
+  IF Pos <= MaxPhases THEN
+    P := PhaseTable^[Pos]
+  ELSE
+  BEGIN
+    P.Octave := 0;
+    P.Note := 0;
+    P.Duration := 0;
+  END;
+END;
+
+{ The smallest loops that run a long time without their state coming round,
+  carried out whole instead of step by step (the same loops as the Linux
+  player's, and one more): an empty repeat block (its ENDREP right after
+  its REPEAT), a count to zero (INC or DEC Xr, then JNZ Xr back onto it) and
+  a count that never ends (INC or DEC Xr, then JNZ Xs back onto it, Xs not
+  zero and untouched). Called at the position p the step has just advanced
+  to, before its phase is carried out, where the loop's last round began at
+  p - 1. Carries out whole rounds, each ending here again, no more of them
+  than Budget steps hold, and returns the steps they take (0: no such loop
+  here). What they leave is what single steps leave: only the frame's count
+  or the register changes. }
+FUNCTION RunSmallLoop(Code : BYTE; Operand : WORD; Reg : BYTE; Budget : LONGINT) : LONGINT;
+VAR
+  P : WORD;
+  Before : PlimaPhase;
+  BeforeCode, BeforeReg : BYTE;
+  Rounds : LONGINT;
+BEGIN
+  RunSmallLoop := 0;
+  P := Position;
+  { The advance from p - 1 comes here. }
+  IF (P < 1) OR (P - 1 >= EndPos) THEN Exit;
+  IF Code = CodeEndRep THEN
+  BEGIN
+    IF RepeatDepth = 0 THEN Exit;
+    IF RepeatStack[RepeatDepth].ReturnPos <> P - 1 THEN Exit;
+    { A round: ENDREP loops back to p - 1, the advance comes here again. }
+    Rounds := RepeatStack[RepeatDepth].RepeatsLeft;
+    IF Rounds > Budget THEN Rounds := Budget;
+    Dec(RepeatStack[RepeatDepth].RepeatsLeft, WORD(Rounds));
+    RunSmallLoop := Rounds;
+    Exit;
+  END;
+  IF Code <> CodeJnz THEN Exit;
+  IF (Reg = 0) OR (Operand <> P - 1) OR (P < 2) OR (P - 2 >= EndPos) THEN Exit;
+  ReadPhase(P - 1, Before);
+  IF Before.Octave <> 0 THEN Exit;
+  BeforeCode := Before.Note AND $0F;
+  BeforeReg := Before.Note SHR 4;
+  IF ((BeforeCode <> CodeInc) AND (BeforeCode <> CodeDec)) OR (BeforeReg = 0) THEN Exit;
+  { A round: JNZ jumps to p - 2, the advance reaches the INC or DEC at p - 1,
+    which moves its register by one, and the next advance comes here again;
+    the rounds go on until the register JNZ reads is 0. }
+  IF BeforeReg = Reg THEN
+  BEGIN
+    IF BeforeCode = CodeInc THEN
+      Rounds := (256 - Registers[Reg]) MOD 256
+    ELSE
+      Rounds := Registers[Reg];
+    IF Rounds > Budget DIV 2 THEN Rounds := Budget DIV 2;
+  END
+  ELSE IF Registers[Reg] <> 0 THEN
+    Rounds := Budget DIV 2
+  ELSE
+    Exit;
+  IF BeforeCode = CodeInc THEN
+    Registers[BeforeReg] := (Registers[BeforeReg] + Rounds) AND $FF
+  ELSE
+    Registers[BeforeReg] := (Registers[BeforeReg] + 256 - Rounds MOD 256) AND $FF;
+  RunSmallLoop := 2 * Rounds;
+END;
+
+{ The ticks of a phase that takes time, at the speed now. }
+PROCEDURE CountTicks(Duration : WORD);
+BEGIN
+  TicksLeft := WORD(LONGINT(Speed) * Duration);
+END;
+
 { The phase steps of a tick whose phase has run out, until a phase ends
   the tick. True when the tick goes on to count that phase's first tick;
   false when TicksLeft stays 0: after the end phase (so that playing on
-  goes straight to the next phase) and after the step limit. }
+  goes straight to the next phase) and after the step limit. A control
+  phase sets no TicksLeft: the next phase or the end of the tick does. }
 FUNCTION StepPhases : BOOLEAN;
 VAR
-  Octave, Note, Code : BYTE;
-  Duration : WORD;
+  Code : BYTE;
+  Phase : PlimaPhase;
+  Run : LONGINT;
 BEGIN
   Steps := 0;
   CycleOn := FALSE;
@@ -408,34 +492,22 @@ BEGIN
       Position := BeginPos
     ELSE
       Inc(Position);
-    { A range set beyond the table reads like the zero entries above
-      PhaseCount. }
-    IF Position <= MaxPhases THEN
+    ReadPhase(Position, Phase);
+    IF Phase.Octave <> 0 THEN
     BEGIN
-      Octave := PhaseTable^[Position].Octave;
-      Note := PhaseTable^[Position].Note;
-      Duration := PhaseTable^[Position].Duration;
-    END
-    ELSE
-    BEGIN
-      Octave := 0;
-      Note := 0;
-      Duration := 0;
-    END;
-    TicksLeft := WORD(LONGINT(Speed) * Duration);
-    IF Octave <> 0 THEN
-    BEGIN
+      CountTicks(Phase.Duration);
       { A note outside the table, which only a hand-made tune holds, is
         silent for its length. }
-      IF (Octave <= 6) AND (Note >= 1) AND (Note <= 12) THEN
-        SpeakerOn(FreqTable[Octave, Note]);
+      IF (Phase.Octave <= 6) AND (Phase.Note >= 1) AND (Phase.Note <= 12) THEN
+        SpeakerOn(FreqTable[Phase.Octave, Phase.Note]);
       StepPhases := TRUE;
       Exit;
     END;
-    Code := Note AND $0F;
+    Code := Phase.Note AND $0F;
     CASE Code OF
       CodePause:
         BEGIN
+          CountTicks(Phase.Duration);
           SpeakerOff;
           StepPhases := TRUE;
           Exit;
@@ -451,7 +523,25 @@ BEGIN
         END;
       CodeRepeat..CodeJnz:
         BEGIN
-          ControlStep(Code, Note SHR 4, Duration);
+          IF (Code = CodeEndRep) OR (Code = CodeJnz) THEN
+          BEGIN
+            Run := RunSmallLoop(Code, Phase.Duration, Phase.Note SHR 4, MaxControlSteps - Steps);
+            IF Run <> 0 THEN
+            BEGIN
+              Steps := Steps + Run;
+              CycleOn := FALSE;  { its count of steps starts again from here }
+              IF Steps >= MaxControlSteps THEN
+              BEGIN
+                { The last step was the round's last, which left the
+                  position where the round began. }
+                Dec(Position);
+                TicksLeft := 0;
+                StepPhases := FALSE;
+                Exit;
+              END;
+            END;
+          END;
+          ControlStep(Code, Phase.Note SHR 4, Phase.Duration);
           Inc(Steps);
           IF (NOT Skipped) AND (Steps >= CycleCheckFrom) THEN LookForCycle;
           IF Steps >= MaxControlSteps THEN
@@ -463,6 +553,7 @@ BEGIN
         END;
     ELSE
       { 11..15: a silent phase of its length. }
+      CountTicks(Phase.Duration);
       StepPhases := TRUE;
       Exit;
     END;

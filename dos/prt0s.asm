@@ -10,8 +10,11 @@
 ; the main program, which never returns (Halt ends it through DOS).
 ;
 ; It also gives the system unit the routines it expects from here: Intr and
-; MsDos over a Registers record, the saving of the interrupt vectors it may
-; put back, and the null-area check.
+; MsDos over a Registers record, the handlers of a division by zero (run-time
+; error 200) and of Ctrl-Break (exit code 255), installed on INT 0 and INT
+; 23h and put back at the end, and the null-area check. Both handlers end
+; the program through the system unit's own end, as Halt does, so that the
+; exit procedures run: a unit that hooked the tick unhooks it there.
 
 cpu 8086
 
@@ -38,6 +41,9 @@ extern _end
 extern __SaveInt00
 extern __SaveInt10
 extern __SaveInt75
+extern FPC_BREAK_ERROR
+extern FPC_DO_EXIT
+extern operatingsystem_result
 
 global FPC_INTR
 global FPC_MSDOS
@@ -214,10 +220,14 @@ call_interrupt:
         ret
 
 ; The vectors the system unit may put back (its FPU test restores INT 10h
-; from __SaveInt10): saved as they are. Nothing of the start-up code is
-; installed on them, so there is nothing to restore.
+; from __SaveInt10) are saved as they are; INT 0 and INT 23h get the
+; handlers below, the vectors before them kept (INT 0's where the Dos
+; unit's SwapVectors swaps it, in __SaveInt00) and put back by
+; FPC_RESTORE_INTERRUPT_HANDLERS, which the system unit's end calls after
+; the exit procedures. (DOS would put INT 23h back itself, from the PSP.)
 FPC_INSTALL_INTERRUPT_HANDLERS:
         push    es
+        push    ds
         mov     ax, 3500h
         int     21h
         mov     [__SaveInt00], bx
@@ -230,14 +240,106 @@ FPC_INSTALL_INTERRUPT_HANDLERS:
         int     21h
         mov     [__SaveInt75], bx
         mov     [__SaveInt75+2], es
+        mov     ax, 3523h
+        int     21h
+        mov     [save_int23], bx
+        mov     [save_int23+2], es
+        mov     byte [handlers_on], 1
+        push    cs
+        pop     ds
+        mov     dx, divide_error
+        mov     ax, 2500h
+        int     21h
+        mov     dx, ctrl_break
+        mov     ax, 2523h
+        int     21h
+        pop     ds
         pop     es
         ret
 
 FPC_RESTORE_INTERRUPT_HANDLERS:
+        cmp     byte [handlers_on], 0
+        je      .done
+        mov     byte [handlers_on], 0
+        push    ds
+        mov     dx, [__SaveInt00]
+        mov     ds, [__SaveInt00+2]
+        mov     ax, 2500h
+        int     21h
+        pop     ds
+        push    ds
+        mov     dx, [save_int23]
+        mov     ds, [save_int23+2]
+        mov     ax, 2523h
+        int     21h
+        pop     ds
+.done:
         ret
+
+; INT 0, a division by zero or a quotient too large: run-time error 200 at
+; the faulting code (the return address: past the DIV on an 8086 or 8088,
+; at it on later processors), as the system unit's own errors end.
+divide_error:
+        mov     bp, sp
+        mov     bx, [ss:bp]             ; the IP pushed
+        call    own_world
+        xor     ax, ax
+        push    ax                      ; Errno: a longint, high word first
+        mov     ax, 200
+        push    ax
+        push    bx                      ; Addr: the code pointer (near)
+        xor     ax, ax
+        push    ax                      ; Frame: none to walk
+        call    FPC_BREAK_ERROR         ; never returns
+
+; INT 23h, Ctrl-Break or Ctrl-C seen by DOS: the program ends with exit
+; code 255, as Halt(255).
+ctrl_break:
+        call    own_world
+        mov     word [operatingsystem_result], 255
+        mov     word [operatingsystem_result+2], 0
+        call    FPC_DO_EXIT             ; never returns
+
+; The state the Pascal code needs, from whatever a fault interrupted: DS
+; and ES the program's DGROUP; the stack the program's own, its top when
+; the fault came on another (inside a handler that runs on DOS's); the
+; interrupts on, and the interrupt controller's requests in service ended
+; (a fault inside a tick handler would leave the tick's in service, and the
+; clock and the keyboard stopped). Keeps BX.
+own_world:
+        pop     cx                      ; the return address
+        mov     ax, DGROUP
+        mov     ds, ax
+        mov     es, ax
+        mov     dx, ss
+        cmp     dx, ax
+        je      .stack_kept
+        cli
+        mov     ss, ax
+        mov     sp, ___stacktop wrt DGROUP
+.stack_kept:
+        mov     si, 8
+.eoi:
+        mov     al, 0Bh                 ; OCW3: read the in-service register
+        out     20h, al
+        in      al, 20h
+        test    al, al
+        jz      .served
+        mov     al, 20h                 ; a non-specific end of interrupt
+        out     20h, al
+        dec     si
+        jnz     .eoi
+.served:
+        sti
+        cld
+        jmp     cx
 
 ; Function CheckNullArea: Boolean, true when the bytes at DS:0 are intact.
 ; Nothing is kept there to check, so it always holds.
 FPC_CHECK_NULLAREA:
         mov     al, 1
         ret
+
+segment _BSS
+save_int23:     resw 2
+handlers_on:    resb 1

@@ -8,6 +8,11 @@
 #   dos/toolchain.sh units OUT      OUT/units: the start-up object, system,
 #                                   strings, dos, ports, objpas, crt and plw
 #   dos/toolchain.sh all OUT        both
+#   dos/toolchain.sh player OUT PAS OUT/player.exe: the ready player, the
+#                                   program PAS (the build writes it, see
+#                                   src/writers/dos_exe_image.h) compiled
+#                                   against OUT/units as dezazur --exe
+#                                   compiles a tune's program
 #
 # The compiler's own internal OMF assembler and MZ linker do the rest, so no
 # other assembler or linker is involved; nothing is fetched. The compiler
@@ -18,8 +23,9 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 step=${1:-}
 out=${2:-}
-if [ -z "$step" ] || [ -z "$out" ]; then
-  echo "usage: $0 compiler|units|all OUT" >&2
+pas=${3:-}
+if [ -z "$step" ] || [ -z "$out" ] || { [ "$step" = player ] && [ -z "$pas" ]; }; then
+  echo "usage: $0 compiler|units|all OUT, or $0 player OUT PAS" >&2
   exit 2
 fi
 mkdir -p "$out"
@@ -100,9 +106,22 @@ build_units() {
   mv "$new" "$units"
 }
 
+build_player() {
+  [ -f "$out/units/plw.ppu" ] || missing "$out/units" "run $0 units $out first"
+  local work=$out/work/player
+  rm -rf "$work"
+  mkdir -p "$work"
+  cp "$pas" "$work/player.pas"
+  (cd "$work" && "$out/bin/ppcross8086" "${FLAGS[@]}" -Mtp -vew -Fu"$out/units" -Fo"$out/units" \
+     player.pas) >"$work/player.log" 2>&1 || { cat "$work/player.log" >&2; exit 1; }
+  mv -f "$work/player.exe" "$out/player.exe"
+  rm -rf "$work"
+}
+
 case "$step" in
   compiler) build_compiler ;;
   units) build_units ;;
   all) build_compiler; build_units ;;
-  *) echo "usage: $0 compiler|units|all OUT" >&2; exit 2 ;;
+  player) build_player ;;
+  *) echo "usage: $0 compiler|units|all OUT, or $0 player OUT PAS" >&2; exit 2 ;;
 esac

@@ -1,44 +1,40 @@
 #!/usr/bin/env bash
 # Checks that every #include "..." of src/ stays inside what src/LAYERS lets
-# its room reach; prints each file and include that does not, and fails.
+# its module reach; prints each file and include that does not, and fails.
 #   tools/check_layers.sh            the includes, and that they make no circle
 #   tools/check_layers.sh --builds   the test and benchmark programs: each
-#                                    compiles only its room, the rooms below
+#                                    compiles only its module, the modules below
 #                                    and its kit (a fresh build folder made
 #                                    with CMake for Ninja, whose plan lists
 #                                    every compile a target needs)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-layers="$top/src/LAYERS"
 declare -A below=() kit=()
-rooms=()
-while IFS= read -r line; do
-  line=${line%%#*}
-  [[ $line =~ ^[[:space:]]*$ ]] && continue
-  if [[ $line == tests\ * ]]; then  # tests rooms: kit
-    names=${line#tests }
-    for r in ${names%%:*}; do kit[$r]=${line#*:}; done
-    continue
+modules=()
+# The modules and kits as tools/layers.sh reads src/LAYERS.
+layers=$(bash "$top/tools/layers.sh")
+while read -r kind module rest; do
+  if [[ $kind == module ]]; then
+    modules+=("$module")
+    below[$module]=$rest
+  else
+    kit[$module]=$rest
   fi
-  room=${line%%:*}
-  room=${room//[[:space:]]/}
-  rooms+=("$room")
-  below[$room]=${line#*:}
-done <"$layers"
+done <<<"$layers"
 
-# Every room a room may reach: itself and, transitively, the rooms below it.
+# Every module a module may reach: itself and, transitively, the modules below it.
 declare -A reach=()
 reach_of() {
-  local room=$1 out=" $1 " r
-  for r in ${below[$room]:-}; do out+="$(reach_of "$r") "; done
+  local module=$1 out=" $1 " r
+  for r in ${below[$module]:-}; do out+="$(reach_of "$r") "; done
   printf '%s' "$out"
 }
-for r in "${rooms[@]}"; do reach[$r]=$(reach_of "$r"); done
+for r in "${modules[@]}"; do reach[$r]=$(reach_of "$r"); done
 
-# The room of a path under src/: the longest room name that is its folder.
-room_of() {
+# The module of a path under src/: the longest module name that is its folder.
+module_of() {
   local dir=$1 best="" r
-  for r in "${rooms[@]}"; do
+  for r in "${modules[@]}"; do
     [[ $r == main ]] && continue
     if [[ $dir == "$r" ]] && ((${#r} > ${#best})); then best=$r; fi
   done
@@ -46,29 +42,29 @@ room_of() {
   printf '%s' "$best"
 }
 
-# The test and benchmark programs of the rooms, built from nothing: every
-# file compiled must stand in a room that the program's room or its kit
+# The test and benchmark programs of the modules, built from nothing: every
+# file compiled must stand in a module that the program's module or its kit
 # reaches.
 check_builds() {
-  local target room allowed src sroom count bad=0
+  local target module allowed src smodule count bad=0
   build_dir=$(mktemp -d "${TMPDIR:-/tmp}/dezazur-layers.XXXXXX")
   trap 'rm -rf "$build_dir"' EXIT
   local dir=$build_dir
   cmake -S "$top" -B "$dir" -G Ninja -DDEZAZUR_TESTS=ON -DDEZAZUR_BENCH=ON >"$dir/configure.log" 2>&1 ||
     { cat "$dir/configure.log"; return 1; }
-  for room in "${rooms[@]}"; do
-    for target in "${room//\//_}_test" "${room//\//_}_bench"; do
+  for module in "${modules[@]}"; do
+    for target in "${module//\//_}_test" "${module//\//_}_bench"; do
       ninja -C "$dir" -t query "$target" >/dev/null 2>&1 || continue
-      allowed=${reach[$room]}
-      for k in ${kit[$room]:-}; do allowed+=" ${reach[$k]}"; done
+      allowed=${reach[$module]}
+      for k in ${kit[$module]:-}; do allowed+=" ${reach[$k]}"; done
       count=0
       while IFS= read -r src; do
         src=${src#"$top/src/"}
-        [[ $src == */* ]] || sroom=main
-        [[ $src == */* ]] && sroom=$(room_of "$(dirname "$src")")
+        [[ $src == */* ]] || smodule=main
+        [[ $src == */* ]] && smodule=$(module_of "$(dirname "$src")")
         count=$((count + 1))
-        if [[ $allowed != *" $sroom "* ]]; then
-          echo "check_layers: $target compiles src/$src of room '$sroom'"
+        if [[ $allowed != *" $smodule "* ]]; then
+          echo "check_layers: $target compiles src/$src of module '$smodule'"
           bad=1
         fi
       done < <(ninja -C "$dir" -t commands "$target" | grep -o -- " -c $top/src/[^ ]*" | sed 's/^ -c //')
@@ -76,10 +72,10 @@ check_builds() {
     done
   done
   if ((bad)); then
-    echo "check_layers: a program compiles a room it does not stand on (see above)"
+    echo "check_layers: a program compiles a module it does not stand on (see above)"
     return 1
   fi
-  echo "check_layers: every test and benchmark program compiles only its rooms and kit"
+  echo "check_layers: every test and benchmark program compiles only its modules and kit"
 }
 if [[ ${1:-} == --builds ]]; then
   check_builds
@@ -92,16 +88,16 @@ cd "$top/src"
 while IFS= read -r file; do
   dir=$(dirname "$file")
   dir=${dir#./}
-  room=$(room_of "$dir")
-  if [[ -z $room ]]; then
-    echo "check_layers: $file: folder '$dir' is no room of src/LAYERS"
+  module=$(module_of "$dir")
+  if [[ -z $module ]]; then
+    echo "check_layers: $file: folder '$dir' is no module of src/LAYERS"
     fail=1
     continue
   fi
-  allowed=${reach[$room]}
+  allowed=${reach[$module]}
   case $file in
-    *_test.cc | *_bench.cc)
-      for k in ${kit[$room]:-}; do allowed+=" ${reach[$k]}"; done
+    *_test.cc | *_test.h | *_bench.cc)
+      for k in ${kit[$module]:-}; do allowed+=" ${reach[$k]}"; done
       ;;
   esac
   while IFS= read -r inc; do
@@ -109,10 +105,10 @@ while IFS= read -r file; do
     target=${target%\"*}
     [[ $target == */* ]] || continue  # a system or library header
     [[ -f $target ]] && edges+="${file%.*} ${target%.*}"$'\n'
-    troom=$(room_of "$(dirname "$target")")
-    [[ -z $troom ]] && continue      # gtest/gtest.h and the like
-    if [[ $allowed != *" $troom "* ]]; then
-      echo "check_layers: $file includes \"$target\": room '$room' may not reach '$troom'"
+    tmodule=$(module_of "$(dirname "$target")")
+    [[ -z $tmodule ]] && continue      # gtest/gtest.h and the like
+    if [[ $allowed != *" $tmodule "* ]]; then
+      echo "check_layers: $file includes \"$target\": module '$module' may not reach '$tmodule'"
       fail=1
     fi
   done < <(grep -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file" || true)

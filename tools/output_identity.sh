@@ -37,6 +37,9 @@ run() {
   echo "$label $base code=$code out=$(sum stdout) err=$(sum stderr)$files"
   cd ..
 }
+# The render's formats, as the program's help lists them for --format.
+formats=$("$prog" --help | sed -n '/^  --format /,/^  -/p' | sed '$d' | tr '\n' ' ' |
+  sed 's/.*--render -://; s/,/ /g; s/ or / /g')
 for f in "${inputs[@]}"; do
   run compile "$f" --compile
   run compile-o "$f" --compile -o out.plw
@@ -48,7 +51,7 @@ for f in "${inputs[@]}"; do
   run trace-range "$f" --trace 300 --begin 2 --end 5 --once
   run werror "$f" --compile -Werror
   run quiet "$f" --compile -q
-  for fmt in wav flac ogg mid rtttl bas beep grub; do
+  for fmt in $formats; do
     run "render-$fmt" "$f" --render "out.$fmt" --seconds 30
   done
   for rate in 8000 44100 96000; do

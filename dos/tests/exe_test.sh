@@ -1,8 +1,10 @@
 # dezazur --exe: from the build tree and from an installed prefix the same
 # DOS program, byte for byte the .PAS of --pas compiled by the toolchain;
-# without the toolchain, and when the Pascal compiler fails, exit code 1, a
-# message (the compiler's own included), an old file left whole and nothing
-# else behind.
+# without the toolchain the ready player filled in, the same from beside the
+# program and from a prefix that has only the player (as the Debian package
+# installs it); without either, when the Pascal compiler fails and when the
+# player is damaged, exit code 1, a message (the compiler's own included),
+# an old file left whole and nothing else behind.
 source "$(dirname "$0")/lib.sh"
 
 need_toolchain
@@ -12,8 +14,11 @@ export TMPDIR=$WORK/tmp
 cp "$SRC/examples/demo.mus" .
 
 # From the build tree; then the .PAS of --pas, compiled by hand.
-"$DEZAZUR" -q --exe DEMO.EXE demo.mus
+said=$("$DEZAZUR" --exe DEMO.EXE demo.mus 2>&1)
 expect_eq "--exe from the build tree: exit code" 0 $?
+expect_eq "--exe from the build tree: the road" \
+  "built DEMO.EXE for DOS: $(stat -c %s DEMO.EXE 2>/dev/null) bytes, compiled by $DOS/bin/ppcross8086" \
+  "$(tail -n 1 <<<"$said")"
 expect_eq "the program is a DOS executable" "MZ" "$(head -c 2 DEMO.EXE 2>/dev/null)"
 echo "DEMO.EXE: $(stat -c %s DEMO.EXE) bytes"
 expect_eq "--exe writes no .PLW" "" "$(ls demo.plw DEMO.PLW 2>/dev/null)"
@@ -23,21 +28,59 @@ dos_pc "$DOS/units" byhand/demo.pas
 checks=$((checks + 1))
 cmp -s DEMO.EXE byhand/demo.exe || fail "--exe built another program than the .PAS of --pas gives"
 
-# Without a toolchain beside the program or in its prefix.
+# Without a toolchain or a player beside the program or in its prefix.
 mkdir -p bare/bin
 cp "$DEZAZUR" bare/bin/dezazur
 echo "old" >OLD.EXE
 out=$(bare/bin/dezazur -q --exe OLD.EXE demo.mus 2>&1)
-expect_eq "no toolchain: exit code" 1 $?
+expect_eq "no toolchain, no player: exit code" 1 $?
 checks=$((checks + 1))
-grep -q "the DOS toolchain is missing" <<<"$out" && grep -q "make dos" <<<"$out" \
-  || fail "no toolchain: the message says neither what is missing nor how to get it: $out"
+grep -q "the DOS toolchain is missing" <<<"$out" && grep -q "ready DOS player" <<<"$out" &&
+  grep -q "make dos" <<<"$out" \
+  || fail "no toolchain, no player: the message says neither what is missing nor how to get it: $out"
 bare=$(realpath bare)
 checks=$((checks + 1))
 arch=$(gcc -print-multiarch)
-grep -qF "(looked in $bare/bin/dos, $bare/lib/$arch/dezazur/dos and $bare/lib/dezazur/dos)" <<<"$out" \
-  || fail "no toolchain: not the folders beside the program and in its prefix (multiarch, lib): $out"
-expect_eq "no toolchain: the old file stays" "old" "$(cat OLD.EXE)"
+grep -qF "(looked in $bare/bin/dos, $bare/lib/$arch/dezazur/dos and $bare/lib/dezazur/dos)" <<<"$out" &&
+  grep -qF "(looked in $bare/bin/dos and $bare/share/dezazur/dos)" <<<"$out" \
+  || fail "no toolchain, no player: not the folders beside the program and in its prefix (multiarch, lib; share): $out"
+expect_eq "no toolchain, no player: the old file stays" "old" "$(cat OLD.EXE)"
+
+# The ready player beside the program: filled in, every phase and the name
+# in its block, the rest of it as built.
+mkdir -p bare/bin/dos
+cp "$DOS/player.exe" bare/bin/dos/
+said=$(bare/bin/dezazur --exe READY.EXE demo.mus 2>&1)
+expect_eq "the player beside the program: exit code" 0 $?
+expect_eq "the player beside the program: the road" \
+  "built READY.EXE for DOS: $(stat -c %s READY.EXE 2>/dev/null) bytes, the ready player $bare/bin/dos/player.exe filled in" \
+  "$(tail -n 1 <<<"$said")"
+echo "READY.EXE: $(stat -c %s READY.EXE) bytes"
+checks=$((checks + 1))
+differ=$(cmp -l "$DOS/player.exe" READY.EXE 2>/dev/null | wc -l)
+[ "$differ" -gt 0 ] && [ "$differ" -le 100 ] \
+  || fail "the filled player differs from the built one in $differ bytes, not in the tune's few"
+checks=$((checks + 1))
+grep -qaF "Playing DEMO.MUS......." READY.EXE || fail "the filled player lacks its first line"
+# A prefix that has the player alone, from another folder, with no
+# environment set: the same program.
+only=$WORK/only
+mkdir -p "$only/bin" "$only/share/dezazur/dos" elsewhere
+cp "$DEZAZUR" "$only/bin/dezazur"
+cp "$DOS/player.exe" "$only/share/dezazur/dos/"
+cp demo.mus elsewhere/
+(cd elsewhere && env -i PATH=/usr/bin:/bin "$only/bin/dezazur" -q --exe READY.EXE demo.mus)
+expect_eq "the player in the prefix: exit code" 0 $?
+checks=$((checks + 1))
+cmp -s READY.EXE elsewhere/READY.EXE || fail "the player in the prefix gave another program"
+# A damaged player: the message names it; nothing is written.
+head -c 5000 "$DOS/player.exe" >"$only/share/dezazur/dos/player.exe"
+out=$("$only/bin/dezazur" -q --exe OLD.EXE demo.mus 2>&1)
+expect_eq "a damaged player: exit code" 1 $?
+checks=$((checks + 1))
+grep -qF "the ready DOS player is damaged" <<<"$out" && grep -qF "$only/share/dezazur/dos/player.exe" <<<"$out" \
+  || fail "a damaged player: the message does not say so: $out"
+expect_eq "a damaged player: the old file stays" "old" "$(cat OLD.EXE)"
 
 # A prefix whose unit PLW lacks LinkPlima: the compiler's error is shown.
 pfx=$WORK/pfx
@@ -73,8 +116,8 @@ cmp -s DEMO.EXE MULTI.EXE || fail "--exe with the toolchain in lib/$arch built a
 cmake --install "$BUILD" --prefix "$WORK/inst" >install.log 2>&1 || { cat install.log; fail "the install failed"; }
 expect_eq "the unit's source is installed" "$(cat "$SRC/dos/plw.pas")" \
   "$(cat "$WORK/inst/share/dezazur/dos/PLW.PAS" 2>/dev/null)"
-mkdir -p elsewhere
-cp demo.mus elsewhere/
+checks=$((checks + 1))
+cmp -s "$DOS/player.exe" "$WORK/inst/share/dezazur/dos/player.exe" || fail "the ready player is not installed"
 (cd elsewhere && env -i PATH=/usr/bin:/bin "$WORK/inst/bin/dezazur" -q --exe DEMO.EXE demo.mus)
 expect_eq "--exe from the prefix: exit code" 0 $?
 checks=$((checks + 1))

@@ -4,6 +4,9 @@
                  speaker's gate is open
     PLWEXIT H    links and plays a tone, then ends with Halt(3), linked
     PLWEXIT R    the same, but ends with a run-time error (201)
+    PLWEXIT Z    the same, but divides by zero (run-time error 200)
+    PLWEXIT C    the same, but ends by Ctrl-Break (INT 23h, as DOS calls
+                 it when it sees the key)
 
   Run V before and after H or R: the vector must be the one before, the
   speaker off. }
@@ -19,8 +22,9 @@ CONST
 
 VAR
   V : {$IFDEF FPC} FarPointer {$ELSE} POINTER {$ENDIF};
-  W : WORD;
+  W, Zero : WORD;
   I : INTEGER;
+  R : Dos.Registers;
 
 BEGIN
   IF ParamStr(1) = 'V' THEN
@@ -39,5 +43,16 @@ BEGIN
     WHILE MemW[$40 : $6C] = W DO ;
   END;
   IF ParamStr(1) = 'R' THEN RunError(201);
+  IF ParamStr(1) = 'Z' THEN
+  BEGIN
+    Zero := Length(ParamStr(2));  { 0, unknown to the compiler }
+    W := W DIV Zero;
+    WriteLn('not stopped: ', W);
+  END;
+  IF ParamStr(1) = 'C' THEN
+  BEGIN
+    Intr($23, R);
+    WriteLn('not stopped');
+  END;
   Halt(3);
 END.

@@ -8,8 +8,9 @@
   before the program starts, so a program that hooks the tick itself runs
   its handler before RUN's; TICKS ticks after the start RUN puts a key into
   the BIOS keyboard buffer. With PAGES, the text page of the last two ticks
-  before the key (4000 bytes each, from B800h) goes to that file. Exit code:
-  the program's, or 3 when it could not be started. }
+  before the key (4000 bytes each, from B800h) goes to that file. A key
+  the program left in the keyboard buffer, which DOS would read next, is
+  reported. Exit code: the program's, or 3 when it could not be started. }
 PROGRAM Run;
 
 USES Dos;
@@ -85,6 +86,8 @@ BEGIN
     WriteLn('RUN: cannot start ', ParamStr(3), ': DOS error ', DosError);
     Halt(3);
   END;
+  IF MemW[$40 : $1A] <> MemW[$40 : $1C] THEN
+    WriteLn('RUN: ', ParamStr(3), ' left a key in the keyboard buffer');
   IF ParamCount >= 4 THEN
   BEGIN
     Assign(F, ParamStr(4));

@@ -79,8 +79,13 @@ BEGIN
   SetPlima(OFF);
   LinkPlima(OFF);
   Port[$21] := Port[$21] AND $FE;
-  { One real tick let through before going on: DOSBox hangs at the end of
-    the program otherwise, after a tune that sounded. }
+  { Real ticks let through before going on: DOSBox hangs at the end of the
+    program otherwise, after a tune that sounded, and at a fixed speed of
+    about 1000 instructions a millisecond when the program ends at some
+    moments of a tick. The first tick comes at once (it was pending while
+    masked); after the second the program ends at the start of a tick. }
+  W := MemW[$40 : $6C];
+  WHILE MemW[$40 : $6C] = W DO ;
   W := MemW[$40 : $6C];
   WHILE MemW[$40 : $6C] = W DO ;
   Close(Out);

@@ -9,13 +9,14 @@
 #include <vector>
 
 #include "compiler/compile.h"
-#include "machine/play_range.h"
 #include "importers/source_import.h"
+#include "machine/play_range.h"
 #include "machine/tune_load.h"
 #include "platform/files/dos_path.h"
 #include "platform/files/standard_input.h"
 #include "platform/sound/audio_file.h"
 #include "toolkit/text.h"
+#include "writers/formats.h"
 
 const char kHelpText[] =
     "Usage: dezazur [OPTIONS] SOURCE    compile SOURCE (.MUS added when it has no extension)\n"
@@ -38,11 +39,14 @@ const char kHelpText[] =
     "                     (.wav 16-bit PCM, .flac or .ogg), faster than real time, or\n"
     "                     to the Standard MIDI File OUT (.mid), or played out as an RTTTL\n"
     "                     ringtone (.rtttl), a BASIC PLAY program (.bas), a beep script\n"
-    "                     (.beep) or a GRUB_INIT_TUNE line (.grub); OUT - is standard output;\n"
+    "                     (.beep) or a GRUB_INIT_TUNE line (.grub), or as a PC-speaker\n"
+    "                     sound of DOS games: a Doom lump (.lmp), a PWAD of it (.wad),\n"
+    "                     an id/Apogee sound (.pcs); OUT - is standard output;\n"
     "                     no .PLW is written\n"
     "  --list             write the tune as a .MUS source on standard output\n"
     "  --exe OUT          compile, then build the example Pascal program (the .PAS of\n"
-    "                     --pas) with the DOS toolchain into the DOS program OUT (.EXE)\n"
+    "                     --pas) with the DOS toolchain into the DOS program OUT (.EXE);\n"
+    "                     without the toolchain, fill the tune into the ready DOS player\n"
     "  --lsp              serve the Language Server Protocol on standard input and output,\n"
     "                     for editors (no SOURCE: the editor sends the documents)\n"
     "\n"
@@ -56,7 +60,7 @@ const char kHelpText[] =
     "                     --c the .H file\n"
     "                     (default: beside the source)\n"
     "  --format F         the format of --render -: wav, flac, ogg, mid, rtttl, bas,\n"
-    "                     beep or grub\n"
+    "                     beep, grub, lmp, pcs or wad\n"
     "  --watch            (console) recompile on every save of SOURCE and play the new\n"
     "                     tune on; a failed compile keeps the old one playing\n"
     "  --map              (--compile) print the phase table: phase line statement\n"
@@ -121,6 +125,12 @@ bool ParseSeconds(const char* text, double* value) {
 
 constexpr int64_t kMaxInt = std::numeric_limits<int64_t>::max();
 
+// The --format names, for the message of a value that is none of them.
+const char* FormatNames() {
+  static const std::string names = FormatList(FormatShown::kName);
+  return names.c_str();
+}
+
 // A play-range bound: a phase number in the full range, or a label or line,
 // resolved after the compile.
 bool TakeRangeBound(const char* text) {
@@ -174,13 +184,10 @@ const OptionRow kOptions[] = {
        return !o->output.empty();
      }},
     {"--lsp", 0, RunMode::kLsp, 0, nullptr, nullptr},
-    {"--format", 0, RunMode::kConsole, kInRender, "wav, flac, ogg, mid, rtttl, bas, beep or grub",
+    {"--format", 0, RunMode::kConsole, kInRender, FormatNames(),
      [](Options* o, const char* v) {
        o->format = v;
-       for (const char* f : {"wav", "flac", "ogg", "mid", "rtttl", "bas", "beep", "grub"}) {
-         if (o->format == f) return true;
-       }
-       return false;
+       return FormatNamed(o->format) != nullptr;
      }},
     {"--seconds", 0, RunMode::kConsole, kAnywhere, "a finite number of seconds above 0",
      [](Options* o, const char* v) { return o->seconds_given = ParseSeconds(v, &o->seconds); }},
@@ -211,7 +218,9 @@ const OptionRow kOptions[] = {
        return o->transpose_given = true;
      }},
     {"--rate", 0, RunMode::kConsole, kInRender, "a sample rate from 8000 to 192000",
-     [](Options* o, const char* v) { return ParseInt(v, 8000, 192000, &o->rate_hz); }},
+     [](Options* o, const char* v) {
+       return o->rate_given = ParseInt(v, 8000, 192000, &o->rate_hz);
+     }},
     {"--begin", 0, RunMode::kConsole, kInConsole | kInTrace | kInRender,
      "a phase number, :LABEL or @LINE",
      [](Options* o, const char* v) {
@@ -330,7 +339,7 @@ Options ParseOptions(int argc, char** argv) {
       continue;
     }
     const OptionRow* row = FindOption(arg);
-    if (row == nullptr) return bad("unknown option " + std::string(arg));
+    if (row == nullptr) return bad("unknown option " + CutForMessage(arg));
     const char* value = nullptr;
     if (row->needs != nullptr) {
       value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -380,16 +389,20 @@ Options ParseOptions(int argc, char** argv) {
     }
     // The format of the file must hold the rate (FLAC: above 65535 Hz only
     // in steps of 10 Hz), checked before anything is compiled or written.
-    const std::string named = o.output == "-" ? "-." + o.format : o.output;
-    platform::AudioFormat format;
+    const OutputFormat* format = o.output == "-" ? FormatNamed(o.format) : FormatOfPath(o.output);
     std::string why;
-    if (platform::AudioFormatForName(named, &format) &&
-        !platform::AudioRateAllowed(format, o.rate_hz, &why)) {
+    if (format != nullptr && format->takes_rate &&
+        !platform::AudioRateAllowed(format->audio, o.rate_hz, &why)) {
       return bad("--rate " + std::to_string(o.rate_hz) + ": " + why);
     }
-    // A loop is tagged in audio files only.
-    if (o.loop && !platform::AudioFormatForName(named, &format)) {
-      return bad("--loop is for a .wav, .flac or .ogg render");
+    // A loop is tagged, and a rate chosen, in files of samples only.
+    if (o.loop && (format == nullptr || !format->takes_loop)) {
+      return bad("--loop is for a " +
+                 FormatList(FormatShown::kExtension, &OutputFormat::takes_loop) + " render");
+    }
+    if (o.rate_given && (format == nullptr || !format->takes_rate)) {
+      return bad("--rate is for a " +
+                 FormatList(FormatShown::kExtension, &OutputFormat::takes_rate) + " render");
     }
   }
   if (o.mode == RunMode::kExe && o.output == "-") {
@@ -403,6 +416,11 @@ Options ParseOptions(int argc, char** argv) {
   }
   o.source_given = !names.empty();
   if (o.source_given) o.source = names[0];
+  if (o.source_given && !platform::IsStandardInput(o.source) && !SourceNameFits(o.source)) {
+    return bad("the source name is " + std::to_string(o.source.size()) +
+               " characters long: a source name holds at most " + std::to_string(kShortStringMax) +
+               " (its .MUS included): give it from a nearer folder (cd there first)");
+  }
   if (o.mode == RunMode::kConsole) return o;  // the console checks its own parameter
   if (!o.source_given) return bad("missing source file name");
   return o;

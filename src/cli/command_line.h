@@ -37,7 +37,7 @@ struct Options {
   RunMode mode = RunMode::kConsole;
   std::string source;          // the source name as given
   std::string output;          // --render OUT ("-": standard output), --exe OUT, or -o FILE
-  std::string format;          // --format wav|flac|ogg|mid|rtttl|... (for --render -)
+  std::string format;          // --format NAME (writers/formats.h), for --render -
   int64_t trace_ticks = 0;     // --trace N
   double seconds = 600;        // --seconds S
   bool seconds_given = false;  // --seconds given: it also cuts an imported tune
@@ -47,6 +47,7 @@ struct Options {
   bool transpose_given = false;
   int transpose = 0;           // --transpose N semitones
   int64_t rate_hz = 48000;     // --rate HZ
+  bool rate_given = false;     // --rate given (a render of samples only)
   std::string begin;           // --begin B (N, :LABEL or @LINE), as given; empty: not given
   std::string end;             // --end E
   bool once = false;           // --once: the play range once, no wrap (--trace, --render)

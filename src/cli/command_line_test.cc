@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "toolkit/text.h"
+#include "writers/formats.h"
 
 namespace {
 
@@ -101,6 +104,15 @@ TEST(CommandLineTest, Options) {
       {{"--rate", "100005", "--render", "x.FLAC", "tune"}, RunMode::kBadUsage, ""},
       {{"--render", "x.flac", "--rate", "96010", "tune"}, RunMode::kRender, "tune"},
       {{"--render", "x.wav", "--rate", "96001", "tune"}, RunMode::kRender, "tune"},
+      // --loop and --rate are a render of samples' only: no MIDI or text file.
+      {{"--render", "x.ogg", "--loop", "tune"}, RunMode::kRender, "tune"},
+      {{"--render", "-", "--format", "flac", "--loop", "--rate", "8000", "tune"},
+       RunMode::kRender,
+       "tune"},
+      {{"--render", "x.mid", "--loop", "tune"}, RunMode::kBadUsage, ""},
+      {{"--render", "x.mid", "--rate", "8000", "tune"}, RunMode::kBadUsage, ""},
+      {{"--render", "-", "--format", "grub", "--rate", "8000", "tune"}, RunMode::kBadUsage, ""},
+      {{"--render", "x.MIDI", "tune"}, RunMode::kRender, "tune"},
       {{"--compile", "-"}, RunMode::kCompile, "-"},  // "-" is a name
       {{"--compile", "--", "-h"}, RunMode::kCompile, "-h"},
       {{"--list", "tune.plw"}, RunMode::kList, "tune.plw"},
@@ -166,6 +178,61 @@ TEST(CommandLineTest, Options) {
     EXPECT_TRUE(s.speaker) << c.argv[1];
     EXPECT_EQ(s.source, c.source) << c.argv[1];
     EXPECT_EQ(s.speaker_device, c.device) << c.argv[1];
+  }
+}
+
+// The entry of an option in a text: from the line that begins with its
+// name (after the indent) to the next entry, its words joined by one space.
+std::string EntryOf(const std::string& text, const std::string& start, const std::string& next) {
+  const size_t at = text.find(start);
+  if (at == std::string::npos) return "";
+  const size_t end = text.find(next, at + start.size());
+  std::istringstream words(text.substr(at, end == std::string::npos ? end : end - at));
+  std::string word, out;
+  while (words >> word) out += (out.empty() ? "" : " ") + word;
+  return out;
+}
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(std::string(DEZAZUR_SOURCE_DIR) + "/" + path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The help and the man page list the formats of the table: the --format
+// values, every extension of --render and those of --loop.
+TEST(CommandLineTest, HelpAndManPageListTheFormatTable) {
+  const std::string names = FormatList(FormatShown::kName);
+  const std::string help = kHelpText;
+  EXPECT_NE(EntryOf(help, "\n  --format F", "\n  -").find("--render -: " + names),
+            std::string::npos)
+      << names;
+  const std::string render = EntryOf(help, "\n  --render OUT", "\n  -");
+  for (const OutputFormat& f : kOutputFormats) {
+    const std::string ext = std::string(".") + f.name;
+    EXPECT_TRUE(render.find("(" + ext + " ") != std::string::npos ||
+                render.find("(" + ext + ")") != std::string::npos ||
+                render.find(" " + ext + " ") != std::string::npos ||
+                render.find(" " + ext + ")") != std::string::npos)
+        << ext << " in " << render;
+  }
+  EXPECT_NE(EntryOf(help, "\n  --loop", "\n  -")
+                .find("(--render to " +
+                      FormatList(FormatShown::kExtension, &OutputFormat::takes_loop) + ")"),
+            std::string::npos);
+
+  const std::string man = FileText("doc/dezazur.1");
+  ASSERT_FALSE(man.empty());
+  EXPECT_NE(EntryOf(man, ".BI \\-\\-format", "\n.TP").find(names + " ("), std::string::npos)
+      << EntryOf(man, ".BI \\-\\-format", "\n.TP");
+  const std::string man_render = EntryOf(man, ".BI \\-\\-render", "\n.TP");
+  for (const OutputFormat& f : kOutputFormats) {
+    const std::string ext = std::string(".") + f.name;
+    EXPECT_TRUE(man_render.find(ext + " ") != std::string::npos ||
+                man_render.find(ext + ",") != std::string::npos ||
+                man_render.find(ext + ")") != std::string::npos)
+        << ext << " in " << man_render;
   }
 }
 

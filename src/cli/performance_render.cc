@@ -1,7 +1,5 @@
 #include "cli/performance_render.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -73,6 +71,10 @@ int RenderTextFormat(const Options& options, TextFormat format) {
     return 1;
   }
   const WrittenTune tune = WriteTextFormat(format, recording.recorder.Finish(name, end));
+  if (!tune.error.empty()) {
+    CannotWrite(OutputShown(options), tune.error);
+    return 1;
+  }
 
   if (ToStandardOutput(options)) {
     if (!platform::WriteStandardOutput(tune.text)) {
@@ -86,10 +88,7 @@ int RenderTextFormat(const Options& options, TextFormat format) {
       return 1;
     }
     if (TextFormatIsExecutable(format)) {
-      // Executable as far as the user's umask lets a new program be.
-      const mode_t mask = umask(0);
-      umask(mask);
-      if (chmod(options.output.c_str(), 0777 & ~mask) != 0) {
+      if (!platform::MakeExecutable(options.output)) {
         platform::TellUser("cannot make " + options.output +
                            " executable: " + std::strerror(errno));
         return 1;
@@ -102,6 +101,9 @@ int RenderTextFormat(const Options& options, TextFormat format) {
   if (!BatchQuiet()) {
     std::fprintf(stderr, "largest timing error %.3f ms (%s)\n", tune.max_error_ms,
                  tune.timing.c_str());
+    if (tune.max_pitch_error_cents >= 0) {
+      std::fprintf(stderr, "largest pitch error %.1f cents\n", tune.max_pitch_error_cents);
+    }
   }
   return 0;
 }

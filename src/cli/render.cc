@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "cli/batch_start.h"
 #include "cli/command_line.h"
@@ -27,33 +28,33 @@
 #include "platform/sound/audio_file.h"
 #include "platform/sound/tick_clock.h"
 #include "player/controls.h"
+#include "writers/formats.h"
 #include "writers/midi_writer.h"
 
 namespace {
 
 using platform::kPitClocksPerTick;
 
-// 8192 samples, 16 KB: a few ticks at 48 kHz per write to the file.
-constexpr size_t kBufferFrames = 8192;
 // Beyond this many samples (about 1500 years at 192 kHz) the limit is cut,
 // so the sample arithmetic cannot overflow.
 constexpr double kMaxLimitSamples = 9e15;
 
-// The clock's samples through one fixed buffer into the file.
+// The clock's samples through one fixed buffer into the file, a piece of
+// the file's own write size at a time (1 MiB: some eleven seconds at 48 kHz).
 class SampleStream {
  public:
   SampleStream(platform::TickClock* clock, platform::AudioFile* file)
-      : clock_(clock), file_(file) {}
+      : clock_(clock), file_(file), buffer_(file->piece_frames()) {}
 
   // Renders the samples up to end (exclusive), firing the ticks that fall
   // before it.
   bool RenderTo(int64_t end) {
     while (clock_->position() < end) {
       const size_t n =
-          static_cast<size_t>(std::min<int64_t>(end - clock_->position(), kBufferFrames - fill_));
+          static_cast<size_t>(std::min<int64_t>(end - clock_->position(), buffer_.size() - fill_));
       clock_->Render(buffer_.data() + fill_, n);
       fill_ += n;
-      if (fill_ == kBufferFrames && !Flush()) return false;
+      if (fill_ == buffer_.size() && !Flush()) return false;
     }
     return true;
   }
@@ -67,7 +68,7 @@ class SampleStream {
  private:
   platform::TickClock* clock_;
   platform::AudioFile* file_;
-  std::array<int16_t, kBufferFrames> buffer_;
+  std::vector<int16_t> buffer_;
   size_t fill_ = 0;
 };
 
@@ -202,41 +203,28 @@ int RenderMidi(const Options& options) {
 
 }  // namespace
 
-bool IsMidiName(const std::string& path) {
-  const std::string_view ext = platform::HostExtension(path);
-  return platform::EqualFoldAscii(ext, "mid") || platform::EqualFoldAscii(ext, "midi");
-}
-
 int RunRender(const Options& options) {
   // The output is checked before the compile: a name that asks for no
   // format, or a folder that cannot be written, costs no work.
   const bool to_stdout = ToStandardOutput(options);
-  if (!to_stdout) {
-    platform::AudioFormat format;
-    TextFormat text;
-    if (!platform::AudioFormatForName(options.output, &format) && !IsMidiName(options.output) &&
-        !TextFormatForName(options.output, &text)) {
-      CannotWrite(options.output,
-                  "the extension names no format (.wav, .flac, .ogg, .mid, .rtttl, .bas, .beep or "
-                  ".grub)");
-      return 1;
-    }
-    if (!OutputWritable(options.output)) return 1;
+  const OutputFormat* format =
+      to_stdout ? FormatNamed(options.format) : FormatOfPath(options.output);
+  if (format == nullptr) {
+    CannotWrite(OutputShown(options),
+                "the extension names no format (" + FormatList(FormatShown::kExtension) + ")");
+    return 1;
   }
+  if (!to_stdout && !OutputWritable(options.output)) return 1;
   if (!CompileLoggingTo(stderr, options.source, {.save = false, .path = ""})) return 1;
   if (!StartBatchPlayer(options.begin, options.end, options.once)) return 2;
 
-  const bool is_source = !to_stdout && !platform::IsStandardInput(SourceName) &&
-                         platform::SameFile(platform::HostPath(SourceName), options.output);
-  if (is_source) {
-    CannotWrite(options.output, "it is the source");
+  if (!to_stdout && OutputIsTheSource(options.output)) {
     LinkPlima(OFF);
     return 1;
   }
-  if (to_stdout ? options.format == "mid" : IsMidiName(options.output)) return RenderMidi(options);
-  if (TextFormat text; to_stdout ? TextFormatNamed(options.format, &text)
-                                 : TextFormatForName(options.output, &text)) {
-    return RenderTextFormat(options, text);
+  if (format->kind == FormatKind::kMidi) return RenderMidi(options);
+  if (format->kind == FormatKind::kText || format->kind == FormatKind::kGameSound) {
+    return RenderTextFormat(options, format->text);
   }
 
   const int rate_hz = static_cast<int>(options.rate_hz);

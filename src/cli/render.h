@@ -43,10 +43,7 @@ constexpr int64_t kSoundOutSamples = platform::SquareSynth::kEdgeSamples + 1;
 /// code: 0 rendered, 1 the compile failed or the file cannot be written (an
 /// old file stays whole, nothing partial is left), 2 the play range is not
 /// allowed.
-/// A name ending in ".mid" (or ".midi", any case) renders a Standard MIDI
-/// File of the same performance instead (export/midi_writer.h); options.output
+/// A name ending in ".mid" (or ".midi", any case: writers/formats.h) renders a Standard MIDI
+/// File of the same performance instead (writers/midi_writer.h); options.output
 /// "-" writes to standard output in options.format.
 int RunRender(const Options& options);
-
-/// True for an output name that asks for a MIDI file.
-bool IsMidiName(const std::string& path);

@@ -4,6 +4,9 @@
 #include <string>
 
 #include "cli/batch_start.h"
+#include "machine/source_name.h"
+#include "platform/files/dos_path.h"
+#include "platform/files/standard_input.h"
 #include "platform/process.h"
 #include "player/controls.h"
 
@@ -15,6 +18,15 @@ std::string OutputShown(const Options& options) {
 
 void CannotWrite(const std::string& path, const std::string& why) {
   platform::TellUser("cannot write " + path + ": " + why);
+}
+
+bool OutputIsTheSource(const std::string& output) {
+  if (output == "-" || platform::IsStandardInput(SourceName) ||
+      !platform::SameFile(platform::HostPath(SourceName), output)) {
+    return false;
+  }
+  CannotWrite(output, "it is the source");
+  return true;
 }
 
 void SayHowTheRenderEnded(const Options& options, double seconds, bool ended) {

@@ -12,6 +12,9 @@ bool ToStandardOutput(const Options& options);
 std::string OutputShown(const Options& options);
 /// Says "cannot write PATH: WHY" on standard error.
 void CannotWrite(const std::string& path, const std::string& why);
+/// True, after saying so ("cannot write OUT: it is the source"), when the
+/// output file of a mode is the file the tune was read from (SourceName).
+bool OutputIsTheSource(const std::string& output);
 
 /// Says (unless quiet) how a render of that many seconds ended: "rendered
 /// 52.7 s to OUT: the tune ended" (or "the play range ended", by --once), or

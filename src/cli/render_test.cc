@@ -325,7 +325,7 @@ TEST_F(RenderTest, FailuresLeaveNothingPartial) {
       {"missing", "nope/tune.wav", "dezazur: cannot write nope/tune.wav: no such folder nope\n"},
       {"missing", "old.mp3",
        "dezazur: cannot write old.mp3: the extension names no format (.wav, .flac, .ogg, .mid, "
-       ".rtttl, .bas, .beep or .grub)\n"},
+       ".rtttl, .bas, .beep, .grub, .lmp, .pcs or .wad)\n"},
       {"missing", "folder.wav", "dezazur: cannot write folder.wav: it is a folder\n"},
       {"song.wav", "song.wav", "dezazur: cannot write song.wav: it is the source\n"},
       {"bad", "old.wav", "! ERROR: "},

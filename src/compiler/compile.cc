@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,9 @@ uint32_t NextPhase = 1;
 uint32_t LineNumber = 0;
 // The line being compiled, as read, for the diagnostics' columns.
 std::string_view CurrentLine;
+// The words of the current line and the label table (SourceLines), made at
+// the compile's start and dropped at its end.
+std::unique_ptr<SourceLines> lines;
 // The line of each phase emitted; the target's map takes it on success.
 uint32_t phase_line[kPhaseTableSize];
 // Where everything goes, and how.
@@ -155,9 +159,9 @@ bool EmitPhase(PlimaPhase phase, bool zero_becomes_one) {
 // Pass 1, one line with words: defines a label, or counts the line's phase.
 // Only the first word is read.
 bool CollectLabel(LineKind kind) {
-  const std::string& word = LineWords[1];
+  const std::string& word = lines->LineWords[1];
   if (kind == kLabelLine) {
-    if (LabelValue(word) != 0) {
+    if (lines->LabelValue(word) != 0) {
       return FailAt("! ERROR: Label " + word + " redefined" + InLine(), 1,
                     "label " + Quoted(word) + " defined twice");
     }
@@ -165,7 +169,7 @@ bool CollectLabel(LineKind kind) {
     // Past 65535 phases the value stays at its top (never 0, which would read
     // as "undefined"); pass 2 stops at the 2001st phase in any case.
     const auto value = static_cast<uint16_t>(std::min<uint32_t>(NextPhase, UINT16_MAX));
-    if (!DefineLabel(word, value)) {
+    if (!lines->DefineLabel(word, value)) {
       return FailAt("! ERROR: Too many labels (more than 255)" + InLine(), 1,
                     "more than 255 labels");
     }
@@ -183,7 +187,7 @@ PlimaPhase NotePhase(const std::string& w1, bool* in_range) {
   // Only a third and last character "+" raises the note: 4C# and 4C+X
   // are a plain C, and H+ stays H. There are no flats.
   if (w1.size() == 3 && w1[2] == '+' && phase.Note != kNoteH) ++phase.Note;
-  *in_range = ReadDuration(LineWords[2], &phase.Duration);
+  *in_range = ReadDuration(lines->LineWords[2], &phase.Duration);
   return phase;
 }
 
@@ -198,10 +202,10 @@ bool CompileStatement(LineKind kind) {
     if (Diagnosing()) CheckSkippedLine(CurrentLine, LineNumber);
     return true;
   }
-  SplitRest(CurrentLine);
-  const std::string& w1 = LineWords[1];
-  const std::string& w2 = LineWords[2];
-  const std::string& w3 = LineWords[3];
+  lines->SplitRest(CurrentLine);
+  const std::string& w1 = lines->LineWords[1];
+  const std::string& w2 = lines->LineWords[2];
+  const std::string& w3 = lines->LineWords[3];
   bool in_range = true;
   PlimaPhase phase{};
   bool zero_becomes_one = kNoteZeroBecomesOne;
@@ -220,7 +224,7 @@ bool CompileStatement(LineKind kind) {
         in_range = ReadDuration(w2, &operand);
         break;
       case Operand::kLabel:
-        operand = LabelValue(w2);
+        operand = lines->LabelValue(w2);
         if (operand == 0) {
           return FailAt(
               "! ERROR: Invalid Label " + w2 + InLine(), 2,
@@ -244,7 +248,7 @@ bool CompileStatement(LineKind kind) {
         break;
       case Operand::kRegisterLabel:
         reg = RegisterNumber(w2);
-        operand = LabelValue(w3);
+        operand = lines->LabelValue(w3);
         if (reg == 0 || operand == 0) {
           const std::string what = reg == 0     ? NotARegister(w1, w2)
                                    : w3.empty() ? w1 + " without a label"
@@ -258,7 +262,7 @@ bool CompileStatement(LineKind kind) {
   }
   if (!in_range) {
     return FailAt("! ERROR: Number out of range" + InLine(), number_word,
-                  "number " + Quoted(LineWords[number_word]) + " is outside 0..65535");
+                  "number " + Quoted(lines->LineWords[number_word]) + " is outside 0..65535");
   }
   if (!EmitPhase(phase, zero_becomes_one)) {
     return FailAt("! ERROR: Too many phases (more than 2000)" + InLine(), 1,
@@ -282,19 +286,19 @@ bool RunPass(bool (*handle_line)(LineKind)) {
   // The rest of a line longer than 255 characters is skipped; a line cut
   // short by a read error is not compiled.
   bool ok = true;
-  source_file.ForEachLine(
-      kShortStringMax, [&ok, handle_line, check_skipped](std::string_view text) {
-        ++LineNumber;
-        CurrentLine = text;
-        // The first word decides; only a statement's line is read on.
-        const LineKind kind = MayHoldStatement(text) ? KindOf(FirstWord(text)) : kNoStatement;
-        if (kind == kNoStatement) {
-          if (check_skipped) CheckSkippedLine(text, LineNumber);
-          return true;
-        }
-        ok = handle_line(kind);
-        return ok;
-      });
+  source_file.ForEachLine(kShortStringMax, [&ok, handle_line,
+                                            check_skipped](std::string_view text) {
+    ++LineNumber;
+    CurrentLine = text;
+    // The first word decides; only a statement's line is read on.
+    const LineKind kind = MayHoldStatement(text) ? KindOf(lines->FirstWord(text)) : kNoStatement;
+    if (kind == kNoStatement) {
+      if (check_skipped) CheckSkippedLine(text, LineNumber);
+      return true;
+    }
+    ok = handle_line(kind);
+    return ok;
+  });
   if (!ok) return false;
   if (source_file.ReadError()) {
     return FailFile("! ERROR: Cannot read File " + platform::ShownName(source_dos_name),
@@ -316,6 +320,11 @@ std::string WithDefaultExtension(std::string name) {
   return name;
 }
 
+bool SourceNameFits(std::string_view name) {
+  const size_t added = IsBlank(ExtOf(name)) ? 4 : 0;
+  return name.size() + added <= kShortStringMax;
+}
+
 SourceCompile::SourceCompile(const CompileTarget& t, const CompileSettings& s) {
   target = t;
   settings = s;
@@ -325,6 +334,7 @@ SourceCompile::SourceCompile(const CompileTarget& t, const CompileSettings& s) {
   output.clear();
   like_host.clear();
   from_stdin = to_stdout = from_text = false;
+  lines = std::make_unique<SourceLines>();
   BeginDiagnostics(target.findings);
   // The console's log window: the compile's lines scroll inside it.
   if (target.log == &ScreenLog()) {
@@ -335,6 +345,7 @@ SourceCompile::SourceCompile(const CompileTarget& t, const CompileSettings& s) {
 SourceCompile::~SourceCompile() {
   source_file.Close();
   CurrentLine = {};
+  lines.reset();
   BeginDiagnostics(nullptr);
   // The text window is the whole screen again.
   platform::Window(1, 1, platform::kScreenColumns, platform::kScreenRows);
@@ -380,8 +391,9 @@ bool SourceCompile::Open(std::string source_name) {
   // tell a missing file from one that cannot be opened.
   if (source_file.Open(name) != 0) {
     if (!FileExists(name)) {
-      return FailFile("! ERROR: File " + platform::ShownName(name) + " not found.",
-                      "file not found");
+      const std::string why = MissingFileWhy(name);
+      return FailFile("! ERROR: File " + platform::ShownName(name) + " " + why,
+                      why == "not found." ? "file not found" : "it " + why);
     }
     source_found_at = source_file.host_path();
     return FailFile("! ERROR: Cannot open File " + platform::ShownName(name),
@@ -427,8 +439,8 @@ bool SourceCompile::Run() {
   }
 
   Say("- Pass 1: Building Label Table.");
-  LabelCount = 0;
-  if (Diagnosing()) BeginChecks();
+  lines->LabelCount = 0;
+  if (Diagnosing()) BeginChecks(lines.get());
   if (!RunPass(CollectLabel)) return false;
 
   Say("- Pass 2: Building Code.");
@@ -453,6 +465,9 @@ bool SourceCompile::Run() {
   const uint16_t old_count = *target.count;
   *target.count = compiled;
   if (target.phase_lines != nullptr) std::copy_n(phase_line, kPhaseTableSize, target.phase_lines);
+  if (target.labels != nullptr) {
+    target.labels->assign(lines->LabelTable, lines->LabelTable + lines->LabelCount);
+  }
   // Standard input without -o, or a text in memory: nowhere to save beside.
   if (from_text || !music_output.save || output.empty()) return Say("- Ready.");
   Say("* Saving " + platform::ShownName(output));

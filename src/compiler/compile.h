@@ -113,4 +113,6 @@ bool CompileText(std::string name, std::string_view text, const CompileTarget& t
 /// their folders while SONG. and SONG.TXT stay; the name is cut to 255
 /// characters before and after.
 std::string WithDefaultExtension(std::string name);
-
+/// True when the name, with its default extension, fits that cut (a DOS
+/// string of 255 characters): a longer one would name another file.
+bool SourceNameFits(std::string_view name);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "compiler/diagnostics.h"
+#include "compiler/source_lines.h"
 #include "tune/phase.h"
 
 /// Where the log lines go: progress lines ("- ...", "* Saving ...") and the
@@ -50,6 +51,9 @@ struct CompileTarget {
   /// checks do not run, so a compile for the console costs what it always
   /// did.
   std::vector<KeptDiagnostic>* findings = nullptr;
+  /// The labels defined, in their order, or null: what a play range from
+  /// ":LABEL" looks up after the compile.
+  std::vector<LabelEntry>* labels = nullptr;
   /// The log lines.
   CompileLog* log = &ScreenLog();
 };

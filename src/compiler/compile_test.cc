@@ -1,6 +1,7 @@
 #include "compiler/compile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -327,11 +328,21 @@ TEST_F(CompileTest, OpeningErrors) {
             (std::vector<std::string>{"- Opening NOPE.MUS", "! ERROR: File NOPE.MUS not found."}));
   ExpectWholeScreenWindow();
 
-  // A folder is no file.
+  // A folder or a FIFO is no file, and the line says what it is.
   fs::create_directory("SONG.MUS");
-  ConsoleLog::Clear();
-  EXPECT_FALSE(compile_fixture::Compile("SONG"));
-  EXPECT_EQ(LogLines().back(), "! ERROR: File SONG.MUS not found.");
+  ASSERT_EQ(mkfifo("PIPE.MUS", 0600), 0);
+  const struct {
+    const char* source;
+    const char* line;
+  } cases[] = {
+      {"SONG", "! ERROR: File SONG.MUS is a folder, not a file"},
+      {"PIPE", "! ERROR: File PIPE.MUS is a FIFO, not a file"},
+  };
+  for (const auto& c : cases) {
+    ConsoleLog::Clear();
+    EXPECT_FALSE(compile_fixture::Compile(c.source));
+    EXPECT_EQ(LogLines().back(), c.line);
+  }
 }
 
 TEST_F(CompileTest, FileThatCannotBeOpened) {
@@ -366,7 +377,7 @@ TEST_F(CompileTest, ARecompileRefusesASourceAboveItsBound) {
     uint16_t count = 7;
     ConsoleLog::Clear();
     EXPECT_EQ(CompileMusic("TUNE", {.table = table.data(), .count = &count},
-                           {.max_source_bytes = kMaxRecompileSourceBytes}),
+                           {.output = {}, .max_source_bytes = kMaxRecompileSourceBytes}),
               c.compiled);
     if (c.compiled) {
       EXPECT_EQ(count, 1);

@@ -33,7 +33,8 @@ bool Diagnosing() { return kept_list != nullptr; }
 
 void Diagnose(DiagnosticKind kind, uint32_t line, uint32_t column, std::string_view text) {
   if (kind == DiagnosticKind::kWarning) ++warnings;
-  if (kept_list != nullptr) kept_list->push_back(KeepDiagnostic(Diagnostic{kind, line, column, text}));
+  if (kept_list != nullptr)
+    kept_list->push_back(KeepDiagnostic(Diagnostic{kind, line, column, text}));
 }
 
 void DiagnoseKept(const KeptDiagnostic& kept) {

@@ -58,7 +58,7 @@ bool LoadMusicFile(std::string_view dos_name, const CompileTarget& target) {
     bytes = platform::StandardInputBytes();
     size = bytes.size();
   } else {
-    if (!FileExists(name)) return Fail(log, "! ERROR: File " + shown + " not found.");
+    if (!FileExists(name)) return Fail(log, "! ERROR: File " + shown + " " + MissingFileWhy(name));
     // Read only as far as the largest table reaches: the size tells the rest.
     if (platform::ReadBinaryFile(name, kMaxMusicFileBytes, &bytes, &size) != 0) {
       return Fail(log, "! ERROR: Cannot open File " + shown);
@@ -66,15 +66,16 @@ bool LoadMusicFile(std::string_view dos_name, const CompileTarget& target) {
   }
   Say(log, "- Loading Phase Table.");
   MusicFileProblem problem = CheckMusicFile(bytes, size);
-  if (problem == MusicFileProblem::kNone) problem = ParseMusicFile(bytes, target.table, target.count);
+  if (problem == MusicFileProblem::kNone)
+    problem = ParseMusicFile(bytes, target.table, target.count);
   switch (problem) {
     case MusicFileProblem::kNone:
       break;
     case MusicFileProblem::kBadHeader:
       return Fail(log, "! ERROR: File " + shown + " is no PLIMAFILE 1.10 file");
     case MusicFileProblem::kBadSize:
-      return Fail(log, "! ERROR: File " + shown + " has a broken length of " + std::to_string(size) +
-                  " bytes");
+      return Fail(log, "! ERROR: File " + shown + " has a broken length of " +
+                           std::to_string(size) + " bytes");
     case MusicFileProblem::kTooManyPhases:
       return Fail(log, "! ERROR: File " + shown + " holds more than 2000 phases");
   }

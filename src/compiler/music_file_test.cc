@@ -22,7 +22,10 @@ TEST(MusicFileNameTest, DirectoryAndBaseNameWithPlw) {
       {"A:SONG.MUS", "A:SONG.PLW"},
       {"..\\SONG", "..\\SONG.PLW"},
       {"TUNES.OLD/SONG", "TUNES.OLD/SONG.PLW"},  // a dot in the folder counts not
-      {"A.B.C", "A.PLW"},                        // the base name ends at the first dot
+      {"A.B.C", "A.B.PLW"},                      // the name ends at the last dot
+      {"song.v2.mus", "song.v2.PLW"},            // never song.PLW, another tune's
+      // Never cut: a cut name would be another file's.
+      {std::string(250, 'x') + ".M", std::string(250, 'x') + ".PLW"},
       {"SONG.PLW", "SONG.PLW"},
       // No 8-character cap: two long names keep two outputs.
       {"LONGSONGNAME1.MUS", "LONGSONGNAME1.PLW"},

@@ -6,12 +6,15 @@
 #include <vector>
 
 #include "compiler/diagnostics.h"
-#include "tune/phase_lines.h"
 #include "compiler/source_lines.h"
-#include "tune/statements.h"
 #include "toolkit/text.h"
+#include "tune/phase_lines.h"
+#include "tune/statements.h"
 
 namespace {
+
+// The running compile's words of the line (BeginChecks).
+SourceLines* words = nullptr;
 
 bool IsSeparator(char c) { return c == ' ' || c == '\t'; }
 
@@ -35,13 +38,8 @@ uint8_t first_column[kPhaseTableSize];
 // The player keeps 10 open blocks; a REPEAT beyond them is passed over.
 constexpr size_t kRepeatFrames = 10;
 
-// A word as a message quotes it: a long one is cut to its first 30
-// characters.
-std::string Quoted(std::string_view word) {
-  constexpr size_t kShown = 30;
-  if (word.size() > kShown) return "'" + std::string(word.substr(0, kShown)) + "...'";
-  return "'" + std::string(word) + "'";
-}
+// A word as a message quotes it: a long one is cut (CutForMessage).
+std::string Quoted(std::string_view word) { return "'" + CutForMessage(word) + "'"; }
 
 void Warn(uint32_t line, uint32_t column, const std::string& text) {
   Diagnose(DiagnosticKind::kWarning, line, column, text);
@@ -65,7 +63,7 @@ bool IsNumber(std::string_view word) {
 // which a note, a pause and REPEAT store as 1.
 void CheckNumber(std::string_view text, uint32_t line, int k, std::string_view what,
                  bool zero_becomes_one) {
-  const std::string& word = LineWords[k];
+  const std::string& word = words->LineWords[k];
   const char* used = zero_becomes_one ? "1" : "0";
   if (word.empty()) {
     Warn(line, WordColumn(text, k), std::string(what) + " missing: " + used + " used");
@@ -82,12 +80,12 @@ void CheckNumber(std::string_view text, uint32_t line, int k, std::string_view w
 void CheckExtraWords(std::string_view text, uint32_t line, int operands) {
   const int first_extra = operands + 1;
   // A line cut inside a run of blanks ends with an empty word: nothing lost.
-  if (WordCount < first_extra || LineWords[first_extra].empty() ||
-      LineWords[first_extra][0] == ';') {
+  if (words->WordCount < first_extra || words->LineWords[first_extra].empty() ||
+      words->LineWords[first_extra][0] == ';') {
     return;
   }
   Warn(line, WordColumn(text, first_extra),
-       "words from " + Quoted(LineWords[first_extra]) + " on ignored: one statement a line");
+       "words from " + Quoted(words->LineWords[first_extra]) + " on ignored: one statement a line");
 }
 
 // Only the first 100 characters from the first non-blank one count.
@@ -111,7 +109,7 @@ LabelDefinition* FindLabel(std::string_view word) {
 bool IsNoteLetter(char c) { return kNoteLetters.find(c) != std::string_view::npos; }
 
 void CheckNoteWord(std::string_view text, uint32_t line) {
-  const std::string& w1 = LineWords[1];
+  const std::string& w1 = words->LineWords[1];
   if (w1.size() == 2) return;
   const std::string plain = w1.substr(0, 2);
   if (w1.size() == 3 && w1[2] == '+') {
@@ -140,7 +138,8 @@ uint32_t WordColumn(std::string_view text, int k) {
   return static_cast<uint32_t>(end_of_last + 2);
 }
 
-void BeginChecks() {
+void BeginChecks(SourceLines* lines) {
+  words = lines;
   labels.clear();
   open_blocks.clear();
 }
@@ -162,9 +161,9 @@ void CheckLabelDefinition(std::string_view text, uint32_t line, std::string_view
 }
 
 void CheckSkippedLine(std::string_view text, uint32_t line) {
-  if (SplitLine(text) == 0) return;
+  if (words->SplitLine(text) == 0) return;
   CheckLineCut(text, line);
-  const std::string& w1 = LineWords[1];
+  const std::string& w1 = words->LineWords[1];
   const uint32_t column = WordColumn(text, 1);
   if (w1.size() >= 2 && w1[0] == ':') {
     CheckExtraWords(text, line, 1);
@@ -198,7 +197,7 @@ void CheckStatement(std::string_view text, uint32_t line, uint16_t index, const 
   if (row == nullptr) return;  // the compile writes no other code
   // A jump's label is used.
   if (row->operand == Operand::kLabel || row->operand == Operand::kRegisterLabel) {
-    if (LabelDefinition* l = FindLabel(LineWords[WordsOf(row->operand)])) l->used = true;
+    if (LabelDefinition* l = FindLabel(words->LineWords[WordsOf(row->operand)])) l->used = true;
   }
   switch (row->code) {
     case kPause:
@@ -220,7 +219,7 @@ void CheckStatement(std::string_view text, uint32_t line, uint16_t index, const 
       }
       break;
     case kSpeed: {
-      const std::string& name = LineWords[2];
+      const std::string& name = words->LineWords[2];
       if (name.empty()) {
         Warn(line, WordColumn(text, 2), "SPEED without a speed name: NORMAL used");
       } else if (SpeedValue(name) == NORMAL && name != "NORMAL") {
@@ -230,10 +229,10 @@ void CheckStatement(std::string_view text, uint32_t line, uint16_t index, const 
     }
     case kMov: {
       CheckNumber(text, line, 3, "MOV value", row->zero_becomes_one);
-      const int32_t value = StrToNum(LineWords[3]);
+      const int32_t value = StrToNum(words->LineWords[3]);
       if (value > 255) {
         Warn(line, WordColumn(text, 3),
-             "MOV value " + std::to_string(value) + " does not fit a byte: " + LineWords[2] +
+             "MOV value " + std::to_string(value) + " does not fit a byte: " + words->LineWords[2] +
                  " gets " + std::to_string(value & 0xFF));
       }
       break;

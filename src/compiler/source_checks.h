@@ -15,10 +15,12 @@
 #include <cstdint>
 #include <string_view>
 
+#include "compiler/source_lines.h"
 #include "tune/phase.h"
 
-/// A compile starts: forgets the last one's labels and blocks.
-void BeginChecks();
+/// A compile starts: forgets the last one's labels and blocks; the checks
+/// read the line's words from the compile's own `lines`.
+void BeginChecks(SourceLines* lines);
 /// Pass 1: the label word (upper case) defined on the line.
 void CheckLabelDefinition(std::string_view line_text, uint32_t line, std::string_view word);
 /// Pass 2: a line with words that compiles to nothing: a label line, or a

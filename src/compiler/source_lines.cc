@@ -1,13 +1,8 @@
 #include "compiler/source_lines.h"
 
 #include "platform/pc/cp437.h"
-#include "tune/phase.h"
 #include "toolkit/text.h"
-
-std::string LineWords[kMaxWords + 1];
-uint8_t WordCount = 0;
-LabelEntry LabelTable[kLabelTableSize];
-uint8_t LabelCount = 0;
+#include "tune/phase.h"
 
 namespace {
 
@@ -23,12 +18,6 @@ std::string_view TrimLeftView(std::string_view text) {
   return text.substr(pos, kLineCut);
 }
 
-void StoreWord(int index, std::string_view word) {
-  std::string& out = LineWords[index];
-  out.assign(word);  // reuses the entry's buffer: no allocation per line
-  for (char& c : out) c = platform::AsciiUpper(c);
-}
-
 constexpr int kMaxRegister = 15;  // a phase's register field holds 1..15
 
 }  // namespace
@@ -37,12 +26,18 @@ constexpr int kMaxRegister = 15;  // a phase's register field holds 1..15
 // building trimmed copies, so a line costs no allocation. The steps are kept
 // as they are, down to their quirk: a line cut at 100 characters inside a run
 // of blanks ends with one empty word, which counts towards the 10.
-uint8_t SplitLine(std::string_view line) {
+void SourceLines::StoreWord(int index, std::string_view word) {
+  std::string& out = LineWords[index];
+  out.assign(word);  // reuses the entry's buffer: no allocation per line
+  for (char& c : out) c = platform::AsciiUpper(c);
+}
+
+uint8_t SourceLines::SplitLine(std::string_view line) {
   FirstWord(line);
   return SplitRest(line);
 }
 
-uint8_t SplitRest(std::string_view line) {
+uint8_t SourceLines::SplitRest(std::string_view line) {
   size_t end = line.size();
   while (end > 0 && IsSeparator(line[end - 1])) --end;
   std::string_view rest = TrimLeftView(line.substr(0, end));
@@ -58,7 +53,7 @@ uint8_t SplitRest(std::string_view line) {
   return WordCount;
 }
 
-std::string_view FirstWord(std::string_view line) {
+std::string_view SourceLines::FirstWord(std::string_view line) {
   for (int i = 1; i <= WordCount; ++i) LineWords[i].clear();
   // A line whose rest was never split may have left its first word alone.
   LineWords[1].clear();
@@ -74,19 +69,26 @@ std::string_view FirstWord(std::string_view line) {
   return LineWords[1];
 }
 
-uint16_t LabelValue(std::string_view word) {
+uint16_t SourceLines::LabelValue(std::string_view word) const {
   for (int i = 0; i < LabelCount; ++i) {
     if (LabelTable[i].Name == word) return LabelTable[i].Value;
   }
   return 0;
 }
 
-bool DefineLabel(std::string_view word, uint16_t value) {
+bool SourceLines::DefineLabel(std::string_view word, uint16_t value) {
   if (LabelCount >= kMaxLabels) return false;
   LabelTable[LabelCount].Name.assign(word.substr(0, kLabelNameMax));
   LabelTable[LabelCount].Value = value;
   ++LabelCount;
   return true;
+}
+
+uint16_t LabelValueIn(const std::vector<LabelEntry>& labels, std::string_view word) {
+  for (const LabelEntry& label : labels) {
+    if (label.Name == word) return label.Value;
+  }
+  return 0;
 }
 
 uint8_t RegisterNumber(std::string_view word) {

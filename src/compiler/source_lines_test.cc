@@ -7,9 +7,12 @@
 
 namespace {
 
+// The state of one compile, as the passes share it.
+SourceLines lines;
+
 std::vector<std::string> Words() {
   std::vector<std::string> words;
-  for (int i = 1; i <= WordCount; ++i) words.push_back(LineWords[i]);
+  for (int i = 1; i <= lines.WordCount; ++i) words.push_back(lines.LineWords[i]);
   return words;
 }
 
@@ -44,30 +47,30 @@ TEST(SplitLineTest, SplitsIntoUpperCaseWords) {
   };
   for (const auto& c : cases) {
     // The first word alone comes out as the split makes it.
-    EXPECT_EQ(FirstWord(c.line), c.words.empty() ? "" : c.words[0]) << '"' << c.line << '"';
-    EXPECT_EQ(SplitLine(c.line), c.words.size()) << '"' << c.line << '"';
+    EXPECT_EQ(lines.FirstWord(c.line), c.words.empty() ? "" : c.words[0]) << '"' << c.line << '"';
+    EXPECT_EQ(lines.SplitLine(c.line), c.words.size()) << '"' << c.line << '"';
     EXPECT_EQ(Words(), c.words) << '"' << c.line << '"';
   }
 }
 
 TEST(SplitLineTest, WordsAfterTheLastAreEmpty) {
-  SplitLine("MOV X1 2 A B C D E F G");
-  ASSERT_EQ(WordCount, 10);
-  EXPECT_EQ(SplitLine("JMP"), 1);
-  for (int i = 2; i <= kMaxWords; ++i) EXPECT_EQ(LineWords[i], "") << "word " << i;
-  EXPECT_EQ(SplitLine("; nothing"), 0);
-  EXPECT_EQ(LineWords[1], "");
+  lines.SplitLine("MOV X1 2 A B C D E F G");
+  ASSERT_EQ(lines.WordCount, 10);
+  EXPECT_EQ(lines.SplitLine("JMP"), 1);
+  for (int i = 2; i <= kMaxWords; ++i) EXPECT_EQ(lines.LineWords[i], "") << "word " << i;
+  EXPECT_EQ(lines.SplitLine("; nothing"), 0);
+  EXPECT_EQ(lines.LineWords[1], "");
 }
 
 class LabelTableTest : public ::testing::Test {
  protected:
-  void SetUp() override { LabelCount = 0; }
+  void SetUp() override { lines = SourceLines(); }
 };
 
 TEST_F(LabelTableTest, LooksUpTheWholeWord) {
-  SplitLine(":loop");
-  ASSERT_TRUE(DefineLabel(LineWords[1], 7));
-  EXPECT_EQ(LabelTable[0].Name, ":LOOP");
+  lines.SplitLine(":loop");
+  ASSERT_TRUE(lines.DefineLabel(lines.LineWords[1], 7));
+  EXPECT_EQ(lines.LabelTable[0].Name, ":LOOP");
   struct Case {
     std::string word;
     uint16_t value;
@@ -75,29 +78,29 @@ TEST_F(LabelTableTest, LooksUpTheWholeWord) {
       {":LOOP", 7}, {"LOOP", 0},  // the colon is part of the name
       {":LOO", 0},  {":LOOPS", 0}, {"", 0},
   };
-  for (const auto& c : cases) EXPECT_EQ(LabelValue(c.word), c.value) << c.word;
+  for (const auto& c : cases) EXPECT_EQ(lines.LabelValue(c.word), c.value) << c.word;
 }
 
 TEST_F(LabelTableTest, KeepsTenCharactersOfAName) {
-  ASSERT_TRUE(DefineLabel(":ABCDEFGHIJKL", 3));
-  EXPECT_EQ(LabelTable[0].Name, ":ABCDEFGHI");
-  EXPECT_EQ(LabelValue(":ABCDEFGHI"), 3);
-  EXPECT_EQ(LabelValue(":ABCDEFGHIJKL"), 0);  // the full name never finds it
+  ASSERT_TRUE(lines.DefineLabel(":ABCDEFGHIJKL", 3));
+  EXPECT_EQ(lines.LabelTable[0].Name, ":ABCDEFGHI");
+  EXPECT_EQ(lines.LabelValue(":ABCDEFGHI"), 3);
+  EXPECT_EQ(lines.LabelValue(":ABCDEFGHIJKL"), 0);  // the full name never finds it
 }
 
 TEST_F(LabelTableTest, FirstDefinitionWinsAndTheTableHolds255) {
-  ASSERT_TRUE(DefineLabel(":A", 1));
-  ASSERT_TRUE(DefineLabel(":A", 2));
-  EXPECT_EQ(LabelValue(":A"), 1);
-  LabelCount = 0;
+  ASSERT_TRUE(lines.DefineLabel(":A", 1));
+  ASSERT_TRUE(lines.DefineLabel(":A", 2));
+  EXPECT_EQ(lines.LabelValue(":A"), 1);
+  lines.LabelCount = 0;
   for (int i = 0; i < kMaxLabels; ++i) {
-    ASSERT_TRUE(DefineLabel(":L" + std::to_string(i), static_cast<uint16_t>(i + 1))) << i;
+    ASSERT_TRUE(lines.DefineLabel(":L" + std::to_string(i), static_cast<uint16_t>(i + 1))) << i;
   }
-  EXPECT_EQ(LabelCount, 255);
-  EXPECT_FALSE(DefineLabel(":FULL", 1));
-  EXPECT_EQ(LabelCount, 255);
-  EXPECT_EQ(LabelValue(":FULL"), 0);
-  EXPECT_EQ(LabelValue(":L254"), 255);
+  EXPECT_EQ(lines.LabelCount, 255);
+  EXPECT_FALSE(lines.DefineLabel(":FULL", 1));
+  EXPECT_EQ(lines.LabelCount, 255);
+  EXPECT_EQ(lines.LabelValue(":FULL"), 0);
+  EXPECT_EQ(lines.LabelValue(":L254"), 255);
 }
 
 TEST(OperandTest, RegisterNumber) {

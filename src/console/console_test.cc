@@ -23,6 +23,7 @@
 #include "platform/pc/tick.h"
 #include "platform/pc/video.h"
 #include "player/controls.h"
+#include "player/status_cells.h"
 #include "testing/machine/machine_reset.h"
 #include "toolkit/screen.h"
 #include "toolkit/text.h"
@@ -210,12 +211,12 @@ TEST_F(ConsoleTest, RangeEditing) {
   Push({'B', 0x19, '0', 0x0D, 0x19, '1', '4', 0x0D, 0x19, '5', 0x0D, 'Q'});
   CommandLoop();
   EXPECT_EQ(PlimaBeginPos(), 5);
-  EXPECT_EQ(Row(2, 46, 49), "   5");
+  EXPECT_EQ(Row(kRangeRow, kBeginColumn, kBeginColumn + kRangeWidth - 1), "   5");
   // "E": 5 is refused (6..14), 9 is taken; "R" restarts at the begin.
   Push({'E', 0x19, '5', 0x0D, 0x19, '9', 0x0D, 'R', 'Q'});
   CommandLoop();
   EXPECT_EQ(PlimaEndPos(), 9);
-  EXPECT_EQ(Row(2, 58, 61), "   9");
+  EXPECT_EQ(Row(kRangeRow, kEndColumn, kEndColumn + kRangeWidth - 1), "   9");
   EXPECT_EQ(Row(2, 75, 78), "   4");
   // "!" gives the whole range back.
   DoCommand('!');
@@ -262,7 +263,7 @@ TEST_F(ConsoleTest, TheQuitRequestInsideTheEditorLeavesTheRangeAndEndsTheLoop) {
   CommandLoop();
   EXPECT_EQ(LastKey, 'Q');
   EXPECT_EQ(PlimaEndPos(), 14);
-  EXPECT_EQ(Row(2, 58, 61), "  14");
+  EXPECT_EQ(Row(kRangeRow, kEndColumn, kEndColumn + kRangeWidth - 1), "  14");
 }
 
 }  // namespace

@@ -5,14 +5,13 @@
 #include "platform/pc/text_console.h"
 #include "player/controls.h"
 #include "player/phase_table.h"
+#include "player/status_cells.h"
 #include "toolkit/edit_number.h"
 #include "toolkit/screen.h"
 #include "toolkit/text.h"
 #include "tune/phase.h"
 
 namespace {
-
-constexpr int kFieldWidth = 4;
 
 // A tune of fewer than two phases has no range to edit: the limits admit no
 // value, so the key rings the bell and the editor is not entered.
@@ -37,16 +36,16 @@ void EditBegin() {
   const int32_t lo = 1, hi = static_cast<int32_t>(PlimaEndPos()) - 1;
   if (!Editable(lo, hi)) return;
   std::string text = std::to_string(PlimaBeginPos());
-  EditNumber(46, 2, kFieldWidth, &text, lo, hi, SayRefused);
+  EditNumber(kBeginColumn, kRangeRow, kRangeWidth, &text, lo, hi, SayRefused);
   SetPlimaBeginPos(static_cast<uint16_t>(StrToNum(text)));
-  WriteAt(46, 2, NumStr(PlimaBeginPos(), kFieldWidth));
+  WriteAt(kBeginColumn, kRangeRow, NumStr(PlimaBeginPos(), kRangeWidth));
 }
 
 void EditEnd() {
   const int32_t lo = static_cast<int32_t>(PlimaBeginPos()) + 1, hi = PhaseCount;
   if (!Editable(lo, hi)) return;
   std::string text = std::to_string(PlimaEndPos());
-  EditNumber(58, 2, kFieldWidth, &text, lo, hi, SayRefused);
+  EditNumber(kEndColumn, kRangeRow, kRangeWidth, &text, lo, hi, SayRefused);
   SetPlimaEndPos(static_cast<uint16_t>(StrToNum(text)));
-  WriteAt(58, 2, NumStr(PlimaEndPos(), kFieldWidth));
+  WriteAt(kEndColumn, kRangeRow, NumStr(PlimaEndPos(), kRangeWidth));
 }

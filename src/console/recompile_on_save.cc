@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <string>
+#include <vector>
 
 #include "compiler/compile.h"
 #include "compiler/log_window.h"
@@ -61,7 +62,7 @@ void ClearLog() {
 bool StartRecompileOnSave(bool compiled) {
   compiles = 1;
   // A .PLW file or standard input has no source to compile again.
-  if (platform::IsStandardInput(SourceName) || IsMusicFileName(SourceName)) {
+  if (platform::IsStandardInput(SourceName) || IsMusicFileSource(SourceName)) {
     Show("Watch: only a .MUS file is watched");
     return false;
   }
@@ -102,11 +103,13 @@ namespace {
 
 // The recompile of the source, with the recompile's bound on its size, in
 // the log window; its .PLW beside it.
-bool RecompileInto(PlimaPhase* table, uint16_t* count, uint32_t* lines) {
-  const CompileTarget target{.table = table, .count = count, .phase_lines = lines};
-  return LoadTuneInto(
-      SourceName, target,
-      {.compile = {.max_source_bytes = kMaxRecompileSourceBytes}, .import = RunImportSettings()});
+bool RecompileInto(PlimaPhase* table, uint16_t* count, uint32_t* lines,
+                   std::vector<LabelEntry>* labels) {
+  const CompileTarget target{
+      .table = table, .count = count, .phase_lines = lines, .labels = labels};
+  return LoadTuneInto(SourceName, target,
+                      {.compile = {.output = {}, .max_source_bytes = kMaxRecompileSourceBytes},
+                       .import = RunImportSettings()});
 }
 
 }  // namespace
@@ -117,10 +120,12 @@ bool RecompileWhilePlaying() {
   std::fill(std::begin(scratch), std::end(scratch), PlimaPhase{});
   uint16_t count = 0;
   static uint32_t lines[kPhaseTableSize];
-  const bool compiled = RecompileInto(scratch, &count, lines);
+  static std::vector<LabelEntry> labels;
+  const bool compiled = RecompileInto(scratch, &count, lines, &labels);
   if (compiled) {
     ReplaceTune(scratch, count);
     std::copy(std::begin(lines), std::end(lines), PhaseLine);
+    RunLabels = labels;
   }
   ShowResult(compiled, count, true);
   return compiled;
@@ -130,7 +135,7 @@ bool RecompileBeforePlaying() {
   ++compiles;
   ClearLog();
   // Nothing plays yet: straight into PhaseTable, with the recompile's bound.
-  const bool compiled = RecompileInto(PhaseTable, &PhaseCount, PhaseLine);
+  const bool compiled = RecompileInto(PhaseTable, &PhaseCount, PhaseLine, &RunLabels);
   ShowResult(compiled, PhaseCount, false);
   return compiled;
 }

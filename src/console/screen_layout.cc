@@ -4,6 +4,7 @@
 
 #include "platform/pc/text_console.h"
 #include "platform/process.h"
+#include "player/status_cells.h"
 #include "toolkit/screen.h"
 #include "toolkit/text.h"
 
@@ -25,6 +26,11 @@ constexpr MenuItem kMenu[] = {
     {43, 20, "-speed"},         {63, 20, "Quit"},        {3, 21, "!Reset"},
 };
 
+// A label of a live cell (player/status_cells.h), one blank before it.
+void WriteLabelBefore(int column, int row, const std::string& label) {
+  WriteHiAt(column - 1 - static_cast<int>(label.size()), row, label);
+}
+
 }  // namespace
 
 void DrawConsoleScreen() {
@@ -45,11 +51,11 @@ void DrawConsoleScreen() {
   DrawColumnRule(53, 3, 1, false);
   WriteHiAt(55, 4, "TimerTick Watch:");
   DrawColumnRule(37, 1, 1, true);
-  WriteHiAt(39, 2, "Begin:");
+  WriteLabelBefore(kBeginColumn, kRangeRow, "Begin:");
   DrawColumnRule(51, 1, 1, true);
-  WriteHiAt(53, 2, "End:");
+  WriteLabelBefore(kEndColumn, kRangeRow, "End:");
   DrawColumnRule(63, 1, 1, true);
-  WriteHiAt(65, 2, "Position:");
+  WriteLabelBefore(kPositionColumn, kPositionRow, "Position:");
   DrawRule(1, 80, 22);
 }
 

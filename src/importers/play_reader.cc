@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/pc/cp437.h"
+#include "toolkit/text.h"
 
 namespace {
 
@@ -132,7 +133,7 @@ class PlayMachine {
                                                    std::to_string(lo) + ".." + std::to_string(hi));
     }
     if (n < lo || n > hi || digits > 9) {
-      return Fail(start, std::string(what) + " " + std::string(file_.substr(start, p_ - start)) +
+      return Fail(start, std::string(what) + " " + CutForMessage(file_.substr(start, p_ - start)) +
                              " is outside " + std::to_string(lo) + ".." + std::to_string(hi));
     }
     *v = n;

@@ -49,12 +49,6 @@ Document* FindDocument(const std::string& uri) {
 
 void CloseDocument(const std::string& uri) { documents.erase(uri); }
 
-std::vector<std::string> OpenDocumentUris() {
-  std::vector<std::string> uris;
-  for (const auto& [uri, doc] : documents) uris.push_back(uri);
-  return uris;
-}
-
 uint32_t LineCount(const Document& doc) { return static_cast<uint32_t>(doc.line_starts.size()); }
 
 std::string_view LineText(const Document& doc, uint32_t line) {

@@ -44,8 +44,6 @@ Document& OpenDocument(const std::string& uri, std::string text, int64_t version
 Document* FindDocument(const std::string& uri);
 /// Forgets it.
 void CloseDocument(const std::string& uri);
-/// Every open document's URI.
-std::vector<std::string> OpenDocumentUris();
 
 /// The number of lines (a text ending in a line end has an empty last line).
 uint32_t LineCount(const Document& doc);

@@ -25,7 +25,6 @@ void Sequence(std::string_view line, size_t i, size_t* bytes, uint32_t* units) {
 }  // namespace
 
 void SetPositionEncoding(PositionEncoding e) { encoding = e; }
-PositionEncoding GetPositionEncoding() { return encoding; }
 std::string_view PositionEncodingName() {
   return encoding == PositionEncoding::kUtf8 ? "utf-8" : "utf-16";
 }

@@ -15,7 +15,6 @@ enum class PositionEncoding { kUtf16, kUtf8 };
 
 /// The units of every position from now on (initialize sets it).
 void SetPositionEncoding(PositionEncoding encoding);
-PositionEncoding GetPositionEncoding();
 /// The protocol's name of the encoding: "utf-16" or "utf-8".
 std::string_view PositionEncodingName();
 

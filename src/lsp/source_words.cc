@@ -10,10 +10,12 @@ std::vector<SourceWord> WordsOfLine(std::string_view line) {
   // The compile reads no more of a line than a short string holds.
   if (line.size() > kShortStringMax) line = line.substr(0, kShortStringMax);
   std::vector<SourceWord> words;
-  const int n = SplitLine(line);
+  // The compile's own splitter, kept here for the server's lines.
+  static SourceLines split;
+  const int n = split.SplitLine(line);
   for (int k = 1; k <= n; ++k) {
     const size_t at = WordColumn(line, k) - 1;
-    words.push_back({at, LineWords[k].size(), LineWords[k]});
+    words.push_back({at, split.LineWords[k].size(), split.LineWords[k]});
   }
   return words;
 }

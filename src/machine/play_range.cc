@@ -6,6 +6,7 @@
 #include "machine/tune_load.h"
 #include "player/controls.h"
 #include "player/phase_table.h"
+#include "player/status_cells.h"
 #include "toolkit/screen.h"
 #include "toolkit/text.h"
 #include "tune/phase_lines.h"
@@ -25,6 +26,21 @@ int64_t Number(std::string_view text) {
   return std::strtoll(std::string(text).c_str(), nullptr, 10);
 }
 
+// What to change in a refused range, in the words of every road that sets
+// one (the command line's bounds, the editor's play from a line).
+std::string RangeAdvice(int64_t b, int64_t e) {
+  const std::string last = std::to_string(PhaseCount);
+  if (PhaseCount < 2) return "a tune of " + last + " phase has no range to play";
+  if (b < 1) return "phases count from 1: begin at 1 or later";
+  if (e > PhaseCount) return "the tune ends at phase " + last + ": end there or earlier";
+  if (e == PhaseCount) {
+    return "nothing plays after the last phase, " + last + ": begin at phase " +
+           std::to_string(PhaseCount - 1) + " or earlier";
+  }
+  return "begin before phase " + std::to_string(e) + ", or end after phase " + std::to_string(b) +
+         " (at " + last + " the latest)";
+}
+
 }  // namespace
 
 bool IsRangeBound(std::string_view text) {
@@ -37,9 +53,9 @@ bool IsRangeBound(std::string_view text) {
 bool ResolveRangeBound(const std::string& text, int64_t* phase, std::string* why) {
   if (text[0] == ':') {
     const std::string label = UpperStr(text);
-    const uint16_t value = LabelValue(label);
+    const uint16_t value = LabelValueIn(RunLabels, label);
     if (value == 0) {
-      *why = "no label " + label + " in the tune";
+      *why = "no label " + CutForMessage(label) + " in the tune";
       return false;
     }
     *phase = value;
@@ -65,23 +81,24 @@ bool ApplyPlayRange(const std::string& begin_text, const std::string& end_text, 
   if (begin_text.empty() && end_text.empty()) return true;
   int64_t b = PlimaBeginPos(), e = PlimaEndPos();
   if (!begin_text.empty() && !ResolveRangeBound(begin_text, &b, why)) {
-    *why = "--begin " + begin_text + ": " + *why;
+    *why = "--begin " + CutForMessage(begin_text) + ": " + *why;
     return false;
   }
   if (!end_text.empty() && !ResolveRangeBound(end_text, &e, why)) {
-    *why = "--end " + end_text + ": " + *why;
+    *why = "--end " + CutForMessage(end_text) + ": " + *why;
     return false;
   }
   if (b < 1 || b >= e || e > PhaseCount) {
     *why = "the play range " + std::to_string(b) + ".." + std::to_string(e) +
-           " is not within 1 <= begin < end <= " + std::to_string(PhaseCount);
+           " is not within 1 <= begin < end <= " + std::to_string(PhaseCount) + ": " +
+           RangeAdvice(b, e);
     return false;
   }
   // As the range editor leaves them: each bound stored, then shown.
   SetPlimaBeginPos(static_cast<uint16_t>(b));
-  WriteAt(46, 2, NumStr(PlimaBeginPos(), 4));
+  WriteAt(kBeginColumn, kRangeRow, NumStr(PlimaBeginPos(), kRangeWidth));
   SetPlimaEndPos(static_cast<uint16_t>(e));
-  WriteAt(58, 2, NumStr(PlimaEndPos(), 4));
+  WriteAt(kEndColumn, kRangeRow, NumStr(PlimaEndPos(), kRangeWidth));
   // Playing from a chosen point: a begin given starts there, as "R" would.
   if (!begin_text.empty()) RestartPlima();
   return true;

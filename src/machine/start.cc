@@ -1,12 +1,11 @@
 #include "machine/start.h"
 
-#include "machine/version.h"
-#include "toolkit/credits.h"
-
 #include <string>
 
+#include "machine/version.h"
 #include "platform/process.h"
 #include "player/controls.h"
+#include "toolkit/credits.h"
 #include "toolkit/screen.h"
 #include "toolkit/toolkit.h"
 

@@ -5,6 +5,7 @@
 #include "compiler/log_window.h"
 #include "compiler/music_file.h"
 #include "importers/source_kind.h"
+#include "platform/files/binary_file.h"
 #include "platform/files/dos_path.h"
 #include "platform/files/standard_input.h"
 #include "platform/pc/cp437.h"
@@ -12,6 +13,7 @@
 #include "tune/phase_file.h"
 
 uint32_t PhaseLine[kPhaseTableSize];
+std::vector<LabelEntry> RunLabels;
 
 namespace {
 
@@ -44,6 +46,7 @@ bool LoadPhases(std::string_view name, const CompileTarget& target) {
   if (loaded && target.phase_lines != nullptr) {
     std::fill(target.phase_lines, target.phase_lines + kPhaseTableSize, 0);
   }
+  if (loaded && target.labels != nullptr) target.labels->clear();
   return loaded;
 }
 
@@ -74,8 +77,8 @@ bool CompileWithImport(const std::string& source_name, const CompileTarget& targ
       bytes = file_bytes.bytes();
     }
   }
-  const std::string shown = from_stdin ? std::string(platform::kStandardInputShown)
-                                       : platform::ShownName(compile.name());
+  const std::string shown =
+      from_stdin ? std::string(platform::kStandardInputShown) : platform::ShownName(compile.name());
   ImportedTune made = ImportTune(bytes, kind, shown, settings.import);
   if (file_bytes.changed()) {  // what was read is not the file: nothing of it is said
     const std::string why(kImportFileChanged);
@@ -98,6 +101,17 @@ bool CompileWithImport(const std::string& source_name, const CompileTarget& targ
 
 bool IsMusicFileName(std::string_view name) { return EndsWithFold(name, ".PLW"); }
 
+bool IsMusicFileSource(std::string_view name) {
+  if (IsMusicFileName(name)) return true;
+  // Under another name a ".PLW" file is known by its header, as on
+  // standard input: its bytes compiled as text would be nothing but errors.
+  std::string head;
+  size_t size = 0;
+  return !platform::IsStandardInput(name) &&
+         platform::ReadBinaryFile(name, kMusicFileStart.size(), &head, &size) == 0 &&
+         head == kMusicFileStart;
+}
+
 bool LoadTuneInto(const std::string& source_name, const CompileTarget& target,
                   const LoadSettings& settings, LoadedSource* loaded) {
   LoadedSource scratch;
@@ -116,8 +130,8 @@ bool LoadTuneInto(const std::string& source_name, const CompileTarget& target,
     }
     return CompileWithImport(source_name, target, settings, loaded);
   }
-  return IsMusicFileName(source_name) ? LoadPhases(source_name, target)
-                                      : CompileWithImport(source_name, target, settings, loaded);
+  return IsMusicFileSource(source_name) ? LoadPhases(source_name, target)
+                                        : CompileWithImport(source_name, target, settings, loaded);
 }
 
 CompileTarget RunTuneTarget(CompileLog* log) {
@@ -126,6 +140,7 @@ CompileTarget RunTuneTarget(CompileLog* log) {
           .count = &PhaseCount,
           .phase_lines = PhaseLine,
           .findings = nullptr,
+          .labels = &RunLabels,
           .log = log};
 }
 
@@ -138,5 +153,5 @@ bool LoadTune(const std::string& source_name, const MusicOutput& output) {
 }
 
 bool CompileSource(std::string source_name) {
-  return LoadTuneInto(source_name, RunTuneTarget(), {.import = run_import});
+  return LoadTuneInto(source_name, RunTuneTarget(), {.compile = {}, .import = run_import});
 }

@@ -4,13 +4,14 @@
 // import, which the compile then reads. Each fills the target's table and
 // count, with the same kind of lines in its log, so everything after (the
 // console, the trace, the render, the export, the listing) works alike on
-// all. Standard input ("-") may hold any of them: a ".PLW" is known by its
-// header.
+// all. Standard input ("-") may hold any of them, and a file of any name a
+// ".PLW": a ".PLW" is known by its header.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "compiler/compile.h"
 #include "importers/source_import.h"
@@ -34,9 +35,13 @@ struct LoadSettings {
 
 /// True for a name whose extension is ".PLW" (any case).
 bool IsMusicFileName(std::string_view name);
+/// True for a ".PLW" file: by its name's extension, or a file of another
+/// name whose bytes begin with the ".PLW" header.
+bool IsMusicFileSource(std::string_view name);
 
 /// Loads the tune of the source name into the target: LoadMusicFile for a
-/// ".PLW" file (or standard input that begins with its header), the import
+/// ".PLW" file (by its name, or a file or standard input that begins with
+/// its header), the import
 /// and then the compile for a tune of another kind, the compile for a
 /// ".MUS" source, its ".PLW" where the settings say. Standard input that
 /// looks like a ".PLW" file with a broken header (its first 19 bytes a
@@ -47,9 +52,12 @@ bool LoadTuneInto(const std::string& source_name, const CompileTarget& target,
 /// The source line of each phase of the tune in PhaseTable, as its load left
 /// it (all 0 for a ".PLW" file, which holds no lines).
 extern uint32_t PhaseLine[kPhaseTableSize];
+/// The labels of the tune in PhaseTable, in their order (none for a ".PLW"
+/// file): what a play range from ":LABEL" names.
+extern std::vector<LabelEntry> RunLabels;
 
 /// The target of the run's tune: PhaseTable (allocated if the start-up has
-/// not), PhaseCount and PhaseLine, the log as given (the screen's log window
+/// not), PhaseCount, PhaseLine and RunLabels, the log as given (the screen's log window
 /// by default), no findings.
 CompileTarget RunTuneTarget(CompileLog* log = &ScreenLog());
 

@@ -64,6 +64,35 @@ TEST_F(TuneSourceTest, APlwFileLoadsAsSavedWithTheLogOfALoad) {
   EXPECT_EQ(PhaseCount, 14);
 }
 
+// A .PLW file under any other name is known by its header and loaded, as on
+// standard input; a text of any name still compiles.
+TEST_F(TuneSourceTest, APlwFileUnderAnotherNameLoadsByItsHeader) {
+  struct Case {
+    const char* name;
+    bool plw;
+    int phases;
+  } cases[] = {
+      {"DEMO.BAK", true, 14},
+      {"DEMO.MUS", true, 14},
+      {"DEMO", true, 14},
+      {"TEXT.BAK", false, 1},
+  };
+  ScratchDir::Put("TEXT.BAK", "4C 1\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.plw) ScratchDir::Put(c.name, ScratchDir::Get(kDemoPlw));
+    ConsoleLog::Clear();
+    PhaseCount = 0;
+    EXPECT_EQ(IsMusicFileSource(c.name), c.plw);
+    ASSERT_TRUE(LoadTune(c.name));
+    EXPECT_EQ(PhaseCount, c.phases);
+    if (c.plw) {
+      EXPECT_EQ(LogLines().at(1), "- Loading Phase Table.");
+      fs::remove(c.name);
+    }
+  }
+}
+
 // Every bad file is refused with its one error line, and the table is left
 // as it was.
 TEST_F(TuneSourceTest, BadFilesAreRefusedWithOneLine) {

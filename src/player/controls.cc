@@ -25,7 +25,6 @@ void ShowHiText(int column, int row, std::string_view text) {
 // Where the controls write their texts; the console keeps the whole screen
 // as the window while the player runs, so these are screen cells.
 constexpr int kLinkColumn = 9, kLinkRow = 4;
-constexpr int kBeginColumn = 46, kEndColumn = 58, kRangeRow = 2;
 
 // Position, then BeginPos, then EndPos, each right-aligned in 4 characters.
 void ShowNumbers() {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "player/phase_table.h"
+#include "player/status_cells.h"
 #include "player/tick_handler.h"
 #include "testing/machine/player_fixture.h"
 
@@ -45,9 +46,10 @@ TEST_F(ControlsTest, StartUpClearsTheStateResetsAndAllocatesTheTable) {
   EXPECT_EQ(Text(42, 50, 4), "NORMAL   ");
   EXPECT_TRUE(AllAttr(42, 50, 4, 0x0F));
   EXPECT_EQ(Text(75, 78, 2), "   0");
-  EXPECT_EQ(Text(46, 49, 2), "   1");
-  EXPECT_EQ(Text(58, 61, 2), "   0");
-  EXPECT_TRUE(AllAttr(46, 78, 2, 0x07));
+  EXPECT_EQ(Text(kBeginColumn, kBeginColumn + kRangeWidth - 1, kRangeRow), "   1");
+  EXPECT_EQ(Text(kEndColumn, kEndColumn + kRangeWidth - 1, kRangeRow), "   0");
+  EXPECT_TRUE(
+      AllAttr(kBeginColumn, kPositionColumn + kPositionWidth - 1, kRangeRow, kPositionAttr));
   EXPECT_EQ(platform::GetTickVector(), &ChainedVector);  // not linked
 }
 
@@ -178,9 +180,12 @@ TEST_F(ControlsTest, ResetInANoteStopsAndRestoresEverythingButRegisters) {
   EXPECT_EQ(Text(28, 31, 4), "STOP");
   EXPECT_EQ(Text(42, 50, 4), "NORMAL   ");
   EXPECT_EQ(Text(75, 78, 2), "   0");
-  EXPECT_EQ(Text(46, 49, 2), "   1");
-  EXPECT_EQ(Text(58, 61, 2), "   5");
-  EXPECT_TRUE(AllAttr(46, 49, 2, 0x07) && AllAttr(58, 61, 2, 0x07) && AllAttr(75, 78, 2, 0x07));
+  EXPECT_EQ(Text(kBeginColumn, kBeginColumn + kRangeWidth - 1, kRangeRow), "   1");
+  EXPECT_EQ(Text(kEndColumn, kEndColumn + kRangeWidth - 1, kRangeRow), "   5");
+  EXPECT_TRUE(
+      AllAttr(kBeginColumn, kBeginColumn + kRangeWidth - 1, kRangeRow, kPositionAttr) &&
+      AllAttr(kEndColumn, kEndColumn + kRangeWidth - 1, kRangeRow, kPositionAttr) &&
+      AllAttr(kPositionColumn, kPositionColumn + kPositionWidth - 1, kPositionRow, kPositionAttr));
   Ticks(2);
   EXPECT_EQ(Position, 0);
   SetPlima(ON);
@@ -192,8 +197,8 @@ TEST_F(ControlsTest, ResetInANoteStopsAndRestoresEverythingButRegisters) {
 TEST_F(ControlsTest, ResetWithoutPhasesShowsTheEmptyRange) {
   ResetPlima();
   EXPECT_EQ(Text(75, 78, 2), "   0");
-  EXPECT_EQ(Text(46, 49, 2), "   1");
-  EXPECT_EQ(Text(58, 61, 2), "   0");
+  EXPECT_EQ(Text(kBeginColumn, kBeginColumn + kRangeWidth - 1, kRangeRow), "   1");
+  EXPECT_EQ(Text(kEndColumn, kEndColumn + kRangeWidth - 1, kRangeRow), "   0");
 }
 
 TEST_F(ControlsTest, RestartInANoteGoesOnAtBeginPos) {
@@ -210,8 +215,8 @@ TEST_F(ControlsTest, RestartInANoteGoesOnAtBeginPos) {
   EXPECT_EQ(RepeatDepth, 0);
   EXPECT_EQ(RepeatStack[0].ReturnPos, 0);
   EXPECT_EQ(Text(75, 78, 2), "   4");
-  EXPECT_EQ(Text(46, 49, 2), "   5");
-  EXPECT_EQ(Text(58, 61, 2), "   7");
+  EXPECT_EQ(Text(kBeginColumn, kBeginColumn + kRangeWidth - 1, kRangeRow), "   5");
+  EXPECT_EQ(Text(kEndColumn, kEndColumn + kRangeWidth - 1, kRangeRow), "   7");
   EXPECT_TRUE(Playing);
   EXPECT_EQ(Speed, SLOW);
   EXPECT_EQ(Registers[0], 5);

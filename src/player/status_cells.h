@@ -1,5 +1,8 @@
 // The player's live status cells in the console's status window: the current
-// phase number, the play state, the speed name and the tick watch.
+// phase number, the play range's bounds, the play state, the speed name and
+// the tick watch. Their places here are the one screen map of these cells:
+// the player, the range editor, the start-up's play range and the console's
+// labels beside them read them.
 //
 // The tick writes these cells, so they bypass the text writer: each routine
 // stores characters and attribute bytes straight into the text page at
@@ -14,6 +17,9 @@
 
 /// The cells, (column, row) of their first cell, and their attributes.
 constexpr int kPositionColumn = 75, kPositionRow = 2, kPositionWidth = 4;
+/// The play range's first and last phase, 4 wide each (the range editor's
+/// fields), on the position's row.
+constexpr int kBeginColumn = 46, kEndColumn = 58, kRangeRow = kPositionRow, kRangeWidth = 4;
 constexpr int kPlayStateColumn = 28, kPlayStateRow = 4;
 constexpr int kSpeedNameColumn = 42, kSpeedNameRow = 4;
 constexpr int kWatchColumn = 73, kWatchRow = 4, kWatchWidth = 6;

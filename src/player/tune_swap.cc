@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr int kBeginColumn = 46, kEndColumn = 58, kRangeRow = 2;
-
 bool IsRepeat(const PlimaPhase& p) { return IsControl(p, kRepeat); }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "platform/pc/gate.h"
 #include "player/phase_table.h"
+#include "player/status_cells.h"
 #include "testing/machine/player_fixture.h"
 
 namespace player_test {
@@ -130,7 +131,8 @@ TEST_F(TuneSwapTest, PositionAndRangeAfterTheSwap) {
     EXPECT_EQ(BeginPos, c.new_begin);
     EXPECT_EQ(EndPos, c.new_end);
     EXPECT_EQ(Text(75, 78, 2), std::string(FourWide(c.position).data()));
-    EXPECT_EQ(Text(58, 61, 2), std::string(FourWide(c.new_end).data()));
+    EXPECT_EQ(Text(kEndColumn, kEndColumn + kRangeWidth - 1, kRangeRow),
+              std::string(FourWide(c.new_end).data()));
     if (!Playing) SetPlima(ON);
     Tick();
     EXPECT_EQ(Position, c.next_position);

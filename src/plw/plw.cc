@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "platform/files/binary_file.h"
+#include "platform/pc/tick.h"
 #include "plw/library_machine.h"
 
 extern "C" {
@@ -38,7 +39,7 @@ bool forked_while_running = false;
 std::atomic<bool> exiting{false};
 
 // One tick, the longest exit waits for a call of another thread.
-constexpr std::chrono::microseconds kTick(65536LL * 1000000 / 1193182);
+constexpr std::chrono::microseconds kTick(platform::kPitClocksPerTick * 1000000 / platform::kPitHz);
 
 // Takes the calls' lock if it comes free within the time (tried over and
 // over: a timed lock would escape ThreadSanitizer's view).

@@ -93,6 +93,12 @@ std::string TrimRight(std::string_view text) {
 
 std::string TrimBoth(std::string_view text) { return TrimLeft(TrimRight(text)); }
 
+std::string CutForMessage(std::string_view word) {
+  constexpr size_t kShown = 30;
+  if (word.size() > kShown) return std::string(word.substr(0, kShown)) + "...";
+  return std::string(word);
+}
+
 bool IsBlank(std::string_view text) { return TrimRight(text).empty(); }
 
 std::string ExtOf(std::string_view path) { return platform::SplitPath(path).ext.substr(0, 4); }

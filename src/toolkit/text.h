@@ -39,9 +39,12 @@ std::string TrimLeft(std::string_view text);
 std::string TrimRight(std::string_view text);
 /// TrimRight, then TrimLeft: no blanks at either end, cut to 100.
 std::string TrimBoth(std::string_view text);
+/// A word or number as a message quotes it, however long it was given (a
+/// 10,000-digit number): cut to its first 30 characters and "...".
+std::string CutForMessage(std::string_view word);
 /// True for the empty text and for a text of blanks only.
 bool IsBlank(std::string_view text);
-/// The extension of the path's file name, from its first dot, cut to 4
+/// The extension of the path's file name, from its last dot, cut to 4
 /// characters ("" when the name has no dot).
 std::string ExtOf(std::string_view path);
 /// True when a directory search for the path (attributes read-only, hidden,

@@ -35,14 +35,10 @@ TEST(TextTest, NumStrKeepsTheLastWidthCharactersOfA20CharacterField) {
     int width;
     std::string expected;
   } cases[] = {
-      {42, 5, "   42"},
-      {1234, 2, "34"},
-      {-42, 2, "42"},
-      {-42, 3, "-42"},
-      {7, 0, ""},
-      {7, 25, std::string(19, ' ') + "7"},
-      {0, 4, "   0"},
-      {-2147483647 - 1, 11, "-2147483648"},
+      {42, 5, "   42"}, {1234, 2, "34"},
+      {-42, 2, "42"},   {-42, 3, "-42"},
+      {7, 0, ""},       {7, 25, std::string(19, ' ') + "7"},
+      {0, 4, "   0"},   {-2147483647 - 1, 11, "-2147483648"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(NumStr(c.value, c.width), c.expected) << c.value << " width " << c.width;
@@ -104,15 +100,12 @@ TEST(TextTest, IsBlank) {
   EXPECT_FALSE(IsBlank(" a "));
 }
 
-TEST(TextTest, ExtOfTakesTheFileNamesFirstDotCutToFour) {
+TEST(TextTest, ExtOfTakesTheFileNamesLastDotCutToFour) {
   const StrCase cases[] = {
-      {"SONG", ""},
-      {"C:\\TUNES.OLD\\SONG", ""},
-      {"SONG.", "."},
-      {"SONG.MUSIC", ".MUS"},
-      {"A.B.C", ".B.C"},
-      {"tunes/x.y/tune", ""},
-      {"..\\TUNE", ""},
+      {"SONG", ""},           {"C:\\TUNES.OLD\\SONG", ""},
+      {"SONG.", "."},         {"SONG.MUSIC", ".MUS"},
+      {"A.B.C", ".C"},        {"song.v2.mus", ".mus"},
+      {"tunes/x.y/tune", ""}, {"..\\TUNE", ""},
       {"TUNE.TXT", ".TXT"},
   };
   for (const auto& c : cases) EXPECT_EQ(ExtOf(c.input), c.expected) << c.input;

@@ -4,10 +4,12 @@
 // time units) or, with Octave 0, a control operation of the player's small
 // machine: Note holds the operation code in its low 4 bits and a register
 // number in its high 4 bits, Duration the operand (the accessors below).
-// Entry 0 of a table is never written and stays all zero; entries 1..count
-// hold the music in source order. A compile writes a table, the player plays
-// one (player/phase_table.h), the writers read one; the ".PLW" file holds
-// the same bytes (tune/phase_file.h).
+// Entries 1..count of a table hold the music in source order. Entry 0 is no
+// part of it: a compile leaves it all zero, a loaded ".PLW" file or a
+// program's data gives it as they hold it (the lister warns of one that is
+// not zero). A compile writes a table, the player plays one
+// (player/phase_table.h), the writers read one; a ".PLW" file holds entries
+// 0..count after its 15-byte header (tune/phase_file.h).
 #pragma once
 
 #include <cstdint>

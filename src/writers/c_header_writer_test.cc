@@ -31,7 +31,7 @@ TEST(CHeaderWriter, NamesTheTuneAsACName) {
   } cases[] = {
       {"MY-TUNE.MUS", "my_tune"},
       {"C:\\TUNES\\SONG.MUS", "song"},
-      {"TUNES/A.B.C", "a"},
+      {"TUNES/A.B.C", "a_b"},
       {"8BIT.MUS", "_8bit"},
       {"\x82T\x82.MUS", "_t_"},
       {"SPACE TUNE$.MUS", "space_tune_"},

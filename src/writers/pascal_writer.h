@@ -1,7 +1,9 @@
 // The ".PAS" example program: the compiled music as a typed constant array of
 // PlimaPhase records inside a small, complete Turbo Pascal program that plays
 // it through the player unit PLW until a key is pressed. A programmer takes
-// the tune from it into a program of their own.
+// the tune from it into a program of their own. Its texts take rows 1, 3
+// and 5 of the screen, clear of the unit's cells on rows 2 and 4, and it
+// reads the key that ends it, so that the key does not reach DOS.
 //
 // The file is code page 437 with CR LF line ends, written beside the source
 // under the source's base name with ".PAS". The whole text is built in memory
@@ -21,11 +23,22 @@
 /// C:\TUNES\SONG.PAS; A:\X.Y\TUNE gives A:\X.Y\TUNE.PAS.
 std::string PascalFileName(const std::string& Name);
 
+/// The program's first line for the source name: "Playing " + Name as the
+/// screen shows it (ShownName, code page 437), a control character as '?',
+/// + ".......".
+std::string PascalPlayingLine(const std::string& Name);
+
 /// The whole program text for the source name: the banner with Name (in
 /// code page 437, as the screen shows it: ShownName) and the
 /// program's identification texts, IMLen = PhaseCount, IMData with entry 0,
 /// PhaseTable entries 1..PhaseCount and the end entry, and the program body.
 std::string PascalProgramText(const std::string& Name);
+
+/// The source of the ready DOS player (dos_exe_image.h): the program of
+/// PascalProgramText, its texts and its body, with the tune in the block
+/// Tune, empty, in the place of IMLen, IMData and the first line's literal.
+/// Built once with the DOS toolchain; dezazur --exe fills the block in.
+std::string DosPlayerProgramText();
 
 /// Writes PascalProgramText(Name) to `output` (a DOS or host path; empty:
 /// PascalFileName(Name), beside the source), replacing an existing file; true

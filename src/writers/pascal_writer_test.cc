@@ -167,7 +167,7 @@ TEST(PascalFileNameTest, DirectoryPartBaseNameAndPas) {
       {"C:\\TUNES\\SONG.MUS", "C:\\TUNES\\SONG.PAS"},
       {"A:\\X.Y\\TUNE", "A:\\X.Y\\TUNE.PAS"},  // the dot of the folder does not count
       {"..\\SONG", "..\\SONG.PAS"},
-      {"A.B.C", "A.PAS"},  // the base name ends at the first dot
+      {"A.B.C", "A.B.PAS"},  // the name ends at the last dot
       {"TUNE.", "TUNE.PAS"},
       {"B:SONG.MUS", "B:SONG.PAS"},
       {"tunes/My_Long_Tune_Name.mus", "tunes/My_Long_Tune_Name.PAS"},  // no 8-character cap
@@ -201,13 +201,16 @@ TEST_F(PascalWriterTest, NameCannotChangeTheProgram) {
   };
   for (const Case& c : cases) {
     const std::vector<std::string> lines = Lines(PascalProgramText(c.name));
-    ASSERT_GT(lines.size(), 19u);
+    const auto playing = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+      return l.rfind("  WriteLn('Playing ", 0) == 0;
+    });
+    ASSERT_NE(playing, lines.end());
     const std::string& banner = lines[2];
     EXPECT_EQ(banner, "(*  " + PadStr("Plima data from file " + c.in_banner, 70) + " *)")
         << c.in_banner;
     EXPECT_EQ(banner.size(), 77u) << c.in_banner;
     EXPECT_EQ(banner.find("*)"), 75u) << "the comment ends early: " << banner;
-    EXPECT_EQ(lines[19], "  WriteLn('Playing " + c.in_literal + ".......');") << c.in_literal;
+    EXPECT_EQ(*playing, "  WriteLn('Playing " + c.in_literal + ".......');") << c.in_literal;
   }
 }
 

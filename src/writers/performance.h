@@ -22,8 +22,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/pc/tick.h"
+
 /// One timer tick in milliseconds: 65536000 / 1193182.
-constexpr double kTickMs = 65536000.0 / 1193182.0;
+constexpr double kTickMs = static_cast<double>(platform::kPitClocksPerTick) * 1000.0 /
+                           static_cast<double>(platform::kPitHz);
 
 /// A tone (hz above 0, the player's frequency) or a rest (hz 0) from tick
 /// `start` (the first tick of the render is 0) for `ticks` ticks.
@@ -77,6 +80,10 @@ struct WrittenTune {
   std::string text;
   double max_error_ms = 0;  // the largest error of a tone's start or end
   std::string timing;       // the tempo chosen, as the format says it ("bpm 140")
+  // A format of fixed pitches: the largest distance in cents of a written
+  // pitch from its tone's (below 0: every pitch is the tone's own).
+  double max_pitch_error_cents = -1;
+  std::string error;  // not empty: the format cannot hold the performance, and why
 };
 
 /// The tune's name as a format may show it: every byte outside printable

@@ -1,8 +1,8 @@
-// The text formats of a performance, by name: what "--render OUT" writes
-// for OUT's extension, or for "--format NAME" on standard output.
+// The text formats of a performance, and the game engines' binary
+// PC-speaker sounds made the same way (game_sound_writer.h): what
+// "--render OUT" writes for OUT's extension, or for "--format NAME" on
+// standard output (the names and extensions are rows of writers/formats.h).
 #pragma once
-
-#include <string_view>
 
 #include "writers/performance.h"
 
@@ -11,13 +11,12 @@ enum class TextFormat {
   kBas,    // ".bas": a BASIC program of PLAY statements
   kBeep,   // ".beep": a shell script of one beep command
   kGrub,   // ".grub": a GRUB_INIT_TUNE line
+  kLmp,    // ".lmp": a Doom PC-speaker sound lump (game_sound_writer.h)
+  kPcs,    // ".pcs": an id/Apogee PC-speaker sound
+  kWad,    // ".wad": a PWAD holding the Doom lump
 };
 
-/// The format a file name asks for by its extension (any case).
-bool TextFormatForName(std::string_view path, TextFormat* format);
-/// The format of a --format name ("rtttl", "bas", "beep", "grub").
-bool TextFormatNamed(std::string_view name, TextFormat* format);
-/// The format's text of the performance.
+/// The format's text (or bytes) of the performance.
 WrittenTune WriteTextFormat(TextFormat format, const Performance& performance);
 /// True for a format whose file is a program to run (the beep script).
 bool TextFormatIsExecutable(TextFormat format);

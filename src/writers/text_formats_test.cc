@@ -39,18 +39,6 @@ TEST(PerformanceRecorder, MakesTonesAndRestsBackToBack) {
   }
 }
 
-TEST(TextFormats, AreChosenByExtensionOrName) {
-  TextFormat f;
-  EXPECT_TRUE(TextFormatForName("a/b.RTTTL", &f) && f == TextFormat::kRtttl);
-  EXPECT_TRUE(TextFormatForName("x.bas", &f) && f == TextFormat::kBas);
-  EXPECT_TRUE(TextFormatForName("x.Beep", &f) && f == TextFormat::kBeep);
-  EXPECT_TRUE(TextFormatForName("x.grub", &f) && f == TextFormat::kGrub);
-  EXPECT_FALSE(TextFormatForName("x.rtttl/y", &f));
-  EXPECT_FALSE(TextFormatForName("x.wav", &f));
-  EXPECT_TRUE(TextFormatNamed("beep", &f) && f == TextFormat::kBeep);
-  EXPECT_FALSE(TextFormatNamed("BEEP", &f));
-}
-
 // The lowest and the highest note of the player, a rest, a long and a
 // one-tick note, in each format.
 TEST(TextFormats, WriteEveryOctaveRestsAndLengths) {

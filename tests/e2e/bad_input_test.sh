@@ -47,7 +47,6 @@ printf '4C 99999999999\nMOV X1 99999999999\nP $FFFF\n' >numbers.mus
 printf '4C 4\nREPEAT $FFFFFFFF\n' >hex.mus
 a1000=$(printf 'a%.0s' $(seq 1000))
 a255=${a1000:0:255}
-A241=$(printf 'A%.0s' $(seq 241))
 mkdir first255 && printf '4C 4\n' >"first255/$a255"
 printf '4C 4\n' >"tüne.mus"
 printf '4C 4\n' >$'\xff\xfe.mus'
@@ -75,13 +74,11 @@ row "50 nested REPEAT blocks" . nested 0 "- Ready." "*"
 row "a label of 300 characters" . long_label 1 "! ERROR: Invalid Label :${a299:0:95} in line 3"
 row "99999999999 reads as no number" . numbers 0 "- Ready." "04010100001600000000ffff"
 row "\$FFFFFFFF is out of range" . hex 1 "! ERROR: Number out of range in line 2"
-row "a name of 1000 characters" . "$a1000" 1 "! ERROR: File $A241"
-row "its first 255 name the source" first255 "$a1000" 1 "! ERROR: File $A241"
 row "a name in UTF-8" . "tüne" 0 "- Ready." "04010400"
 row "a name of bytes that are no UTF-8" . $'\xff\xfe' 0 "- Ready." "04010400"
-row "a directory" . folder 1 "! ERROR: File FOLDER.MUS not found."
-row "/dev/zero (a link to it)" . zero 1 "! ERROR: File ZERO.MUS not found."
-row "a FIFO" . fifo 1 "! ERROR: File FIFO.MUS not found."
+row "a directory" . folder 1 "! ERROR: File FOLDER.MUS is a folder, not a file"
+row "/dev/zero (a link to it)" . zero 1 "! ERROR: File ZERO.MUS is a device, not a file"
+row "a FIFO" . fifo 1 "! ERROR: File FIFO.MUS is a FIFO, not a file"
 row "an unreadable file" . locked 1 "! ERROR: Cannot open File LOCKED.MUS"
 row "a * pattern that matches" . "de*" 1 "! ERROR: Cannot open File DE*.MUS"
 row "a ? pattern that matches" . "dem?" 1 "! ERROR: Cannot open File DEM?.MUS"
@@ -150,6 +147,21 @@ for i in "${!whats[@]}"; do
   fi
 done
 
+# A name longer than a DOS string (255 characters) is refused on the command
+# line, by a mode and by the console, before anything is read or written:
+# cut, it would name another file (first255/ holds the file of its first 255).
+for dir in . first255; do
+  for mode in --compile ""; do
+    what="a name of 1000 characters in $dir, ${mode:-console}"
+    before=$(listing "$dir")
+    run "$dir" $mode "$a1000"
+    expect_eq "$what: exit code" 2 "$code"
+    check "$what: no word of its length: $err" \
+      grep -qF "the source name is 1000 characters long: a source name holds at most 255" <<<"$err"
+    expect_eq "$what: standard output" "" "$out"
+    expect_eq "$what: a file written" "$before" "$(listing "$dir")"
+  done
+done
 check "the source named by 255 characters was overwritten" [ "$(cat "first255/$a255")" = "4C 4" ]
 
 # Constant memory: the 1 GB line costs no more than one of 256 kB, which

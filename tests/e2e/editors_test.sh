@@ -189,7 +189,7 @@ if [ ! -d /usr/share/vim-ale ]; then
 else
   cat >ale.vim <<'VIM'
 function! WaitFor(condition) abort
-  for i in range(500)
+  for i in range(1500)
     if eval(a:condition) | return | endif
     sleep 20m
   endfor
@@ -223,7 +223,7 @@ else
 local out = {}
 local ns = vim.api.nvim_create_namespace('dezazur_playing')
 local function marks() return vim.api.nvim_buf_get_extmarks(0, ns, 0, -1, {}) end
-vim.wait(10000, function() return #vim.diagnostic.get(0) >= 3 end, 20)
+vim.wait(30000, function() return #vim.diagnostic.get(0) >= 3 end, 20)
 local seen = {}
 for _, d in ipairs(vim.diagnostic.get(0)) do
   table.insert(seen, (d.lnum + 1) .. ':' .. (d.col + 1) .. ':' .. d.severity)
@@ -232,10 +232,10 @@ table.sort(seen)
 table.insert(out, table.concat(seen, ' '))
 vim.api.nvim_win_set_cursor(0, { 3, 0 })
 vim.cmd('DezazurPlay')
-vim.wait(10000, function() return #marks() > 0 end, 20)
+vim.wait(30000, function() return #marks() > 0 end, 20)
 table.insert(out, 'playing at ' .. (marks()[1] and marks()[1][2] + 1 or 'none'))
 vim.cmd('DezazurStop')
-vim.wait(10000, function() return #marks() == 0 end, 20)
+vim.wait(30000, function() return #marks() == 0 end, 20)
 table.insert(out, 'marks left ' .. #marks())
 vim.fn.writefile(out, 'nvim.out')
 vim.cmd('qa!')
@@ -255,10 +255,11 @@ if command -v emacs >/dev/null; then
   cat >eglot-check.el <<'ELISP'
 (defvar out-file (expand-file-name "eglot.out"))
 (defun wait-for (predicate)
-  (let ((n 0))
-    (while (and (not (funcall predicate)) (< n 500))
-      (accept-process-output nil 0.02)
-      (setq n (1+ n)))))
+  ;; Up to 30 s of the clock, not a count of wake-ups: the server's messages
+  ;; wake Emacs often, and a loaded machine is slow to answer.
+  (let ((deadline (+ (float-time) 30)))
+    (while (and (not (funcall predicate)) (< (float-time) deadline))
+      (accept-process-output nil 0.02))))
 (let ((out '()))
   (if (not (require 'eglot nil t))
       (push "no eglot" out)
@@ -279,6 +280,14 @@ if command -v emacs >/dev/null; then
     (push (format "playing at %s" (and dezazur--playing-overlay
                                        (line-number-at-pos (overlay-start dezazur--playing-overlay))))
           out)
+    ;; Without a playing line, what Emacs and the server said, for the diff.
+    (unless dezazur--playing-overlay
+      (push (with-current-buffer "*Messages*" (buffer-string)) out)
+      (dolist (b (buffer-list))
+        (when (string-match-p "events" (buffer-name b))
+          (push (with-current-buffer b
+                  (buffer-substring (max (point-min) (- (point-max) 4000)) (point-max)))
+                out))))
     (dezazur-stop)
     (wait-for (lambda () (not dezazur--playing-overlay)))
     (push (format "overlay left %s" (and dezazur--playing-overlay t)) out))

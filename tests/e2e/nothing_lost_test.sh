@@ -10,8 +10,8 @@ cp "$SRC/src/compiler/testdata/demo.mus" tune.mus
 # A tune that plays for ever: a render runs to its limit of seconds.
 printf 'SPEED hyperfast\n:A\n4C 1\n4E 1\nJMP :A\n' >forever.mus
 
-# The hidden temporary files of the folder (".NAME.XXXXXX").
-dot_files() { find "${1:-.}" -maxdepth 1 -name '.*.??????' | wc -l; }
+# The hidden temporary files of the folder (".NAME~dezazur-XXXXXX").
+dot_files() { find "${1:-.}" -maxdepth 1 -name '.*~dezazur-??????' | wc -l; }
 
 # ---- a flood of keys: memory stays flat ----
 rss_kb() { awk '/^VmRSS/ {print $2}' "/proc/$1/status" 2>/dev/null; }
@@ -98,7 +98,7 @@ for how in term term2 int_term hup; do
     wait "$pid" 2>/dev/null
     tries=$((tries + 1))
     left=$((left + $(dot_files)))
-    rm -f .long.wav.??????
+    rm -f .long.wav~dezazur-??????
   done
 done
 echo "signals during a render: temporary files left in $left of $tries tries"

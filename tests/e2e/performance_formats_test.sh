@@ -147,5 +147,5 @@ done
 out=$("$DEZAZUR" --render demo.txt demo.mus 2>&1)
 expect_eq "an unknown extension: exit code" 1 "$?"
 expect_eq "an unknown extension: the reason" \
-  "dezazur: cannot write demo.txt: the extension names no format (.wav, .flac, .ogg, .mid, .rtttl, .bas, .beep or .grub)" "$out"
+  "dezazur: cannot write demo.txt: the extension names no format (.wav, .flac, .ogg, .mid, .rtttl, .bas, .beep, .grub, .lmp, .pcs or .wad)" "$out"
 finish

@@ -117,11 +117,14 @@ expect_eq "the soname" "libplw.so.1" \
 P="$WORK/prefix"
 out=$(cmake --install "$BUILD" --prefix "$P" 2>&1)
 expect_eq "cmake --install: exit code" 0 "$?"
-# The DOS toolchain goes along when it was built (make dos), the DOS unit's
-# source always.
+# The DOS toolchain and the ready DOS player go along when they were built
+# (make dos), the DOS unit's source always.
 dos_files=""
 if [ -f "$BUILD/dos/units/plw.ppu" ]; then
   dos_files=$(printf 'lib/dezazur/dos/bin/ppcross8086\n'; ls "$BUILD/dos/units" | sed 's#^#lib/dezazur/dos/units/#')
+fi
+if [ -f "$BUILD/dos/player.exe" ]; then
+  dos_files=$(printf '%s\nshare/dezazur/dos/player.exe' "$dos_files")
 fi
 expect_eq "the installed files" "$(sort <<<"bin/dezazur
 include/plw.h

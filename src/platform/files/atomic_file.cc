@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -25,6 +26,15 @@ namespace {
 // Temporary names stay within NAME_MAX (255) however long the target's name.
 constexpr size_t kTempNameKeep = 200;
 constexpr size_t kTempRandomChars = 6;
+// What a temporary name has between the target's name and its six random
+// characters: the program's name after a tilde, which no user's own file
+// (".song.wav.backup", ".demo.plw.oldver") spells.
+constexpr char kTempMark[] = "~dezazur-";
+// statfs's f_type of /proc, whose links (/proc/self/fd/N, and /dev/stdout
+// through it) are open files, not names.
+constexpr long kProcSuperMagic = 0x9fa0;
+// The most links followed in a row, as the kernel's own limit (ELOOP).
+constexpr int kMaxLinks = 40;
 constexpr char kNameChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
 // The signals whose default action ends the process (core dumps aside): a
@@ -48,7 +58,7 @@ static_assert(std::atomic<int>::is_always_lock_free);
 sigset_t CleanupSet() {
   sigset_t set;
   sigemptyset(&set);
-  for (int sig : kCleanupSignals) sigaddset(&set, sig);
+  AddCleanupSignals(&set);
   return set;
 }
 
@@ -127,7 +137,31 @@ Place PlaceOf(const std::string& target) {
 }
 
 std::string TempPrefix(const std::string& target_name) {
-  return "." + target_name.substr(0, kTempNameKeep) + ".";
+  return "." + target_name.substr(0, kTempNameKeep) + kTempMark;
+}
+
+bool OnProc(const std::string& path) {
+  struct statfs fs;
+  return statfs(path.c_str(), &fs) == 0 && static_cast<long>(fs.f_type) == kProcSuperMagic;
+}
+
+// The descriptor of this process that a link of /proc stands for
+// (/proc/self/fd/N, /proc/PID/task/TID/fd/N, /dev/fd/N), else -1.
+int OwnDescriptorOf(const std::string& link) {
+  char folder[4096];
+  if (realpath(HostFolder(link).c_str(), folder) == nullptr) return -1;
+  const std::string own = "/proc/" + std::to_string(getpid()) + "/";
+  const std::string_view f = folder;
+  if (f.compare(0, own.size(), own) != 0 || f.size() < 3 || f.substr(f.size() - 3) != "/fd") {
+    return -1;
+  }
+  const std::string_view leaf = HostLeaf(link);
+  int fd = 0;
+  for (char c : leaf) {
+    if (c < '0' || c > '9' || fd > 100000000) return -1;
+    fd = fd * 10 + (c - '0');
+  }
+  return leaf.empty() ? -1 : fd;
 }
 
 // A fresh hidden name beside the target, for the link of an unnamed file.
@@ -205,6 +239,25 @@ bool UnnamedFilesWork() {
 
 }  // namespace
 
+WriteTarget WhereWritten(const std::string& target) {
+  std::string path = target;
+  for (int hop = 0; hop < kMaxLinks; ++hop) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    const std::string folder = HostFolder(path);
+    if (OnProc(folder)) return {path, true};
+    char link[4096];
+    const ssize_t got = readlink(path.c_str(), link, sizeof link);
+    if (got <= 0 || static_cast<size_t>(got) >= sizeof link) break;
+    const std::string to(link, static_cast<size_t>(got));
+    path = to[0] == '/' || path.find('/') == std::string::npos ? to : HostJoin(folder, to);
+  }
+  struct stat st;
+  const bool in_place =
+      stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+  return {path, in_place};
+}
+
 void PrepareAtomicReplace() {
   static std::once_flag once;
   std::call_once(once, InstallCleanup);
@@ -215,6 +268,10 @@ namespace files_internal {
 std::atomic<bool> unnamed_files_allowed{true};
 
 }  // namespace files_internal
+
+void AddCleanupSignals(sigset_t* set) {
+  for (int sig : kCleanupSignals) sigaddset(set, sig);
+}
 
 void RemoveTemporaryFiles() {
   for (int i = 0; i < kSlots; ++i) {
@@ -238,9 +295,23 @@ bool IsTemporaryNameOf(const std::string& name, const std::string& target_name) 
 
 AtomicFile::~AtomicFile() { Abandon(); }
 
-bool AtomicFile::Open(const std::string& target) {
+bool AtomicFile::Open(const std::string& given) {
   Abandon();
   PrepareAtomicReplace();
+  if (HostLeaf(given).empty() || HostLeaf(given) == "." || HostLeaf(given) == "..") {
+    errno = EISDIR;
+    return false;
+  }
+  // A user's link to a file keeps being a link: the file it leads to is
+  // replaced. What stands for an open file or a device is written in place.
+  const WriteTarget where = WhereWritten(given);
+  if (where.in_place) return OpenStraight(where.path);
+  const std::string& target = where.path;
+  struct stat link;
+  if (lstat(target.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    errno = ELOOP;  // links in a circle, or too many: nothing to replace
+    return false;
+  }
   const Place place = PlaceOf(target);
   if (place.name.empty() || place.name == "." || place.name == "..") {
     errno = EISDIR;
@@ -248,7 +319,6 @@ bool AtomicFile::Open(const std::string& target) {
   }
   struct stat st;
   const bool exists = stat(target.c_str(), &st) == 0;
-  if (exists && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) return OpenStraight(target);
   if (exists && !S_ISREG(st.st_mode)) {
     errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     return false;
@@ -305,12 +375,33 @@ bool AtomicFile::Open(const std::string& target) {
 
 // A device or a FIFO (-o /dev/null, a named pipe) is no file to replace, and
 // holds no half-written file when a write fails: the bytes go straight in.
-// A FIFO without a reader is refused (ENXIO) rather than waited for.
+// A FIFO without a reader is refused (ENXIO) rather than waited for. A link
+// of /proc to one of this process's own descriptors (-o /dev/stdout) writes
+// to that descriptor, where its offset stands (after a ">>", at the end);
+// one to another open file opens that file anew, emptied.
 bool AtomicFile::OpenStraight(const std::string& target) {
-  const int fd = open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  struct stat st;
+  if (stat(target.c_str(), &st) != 0) return false;
+  if (S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
+    return false;
+  }
+  const int own = OwnDescriptorOf(target);
+  int fd = -1;
+  if (own >= 0) {
+    const int mode = fcntl(own, F_GETFL);
+    if (mode >= 0 && (mode & O_ACCMODE) == O_RDONLY) {
+      errno = EBADF;
+      return false;
+    }
+    fd = fcntl(own, F_DUPFD_CLOEXEC, 0);
+  } else {
+    const int trunc = S_ISREG(st.st_mode) ? O_TRUNC : 0;
+    fd = open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | trunc);
+  }
   if (fd < 0) return false;
   const int flags = fcntl(fd, F_GETFL);
-  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  if (own < 0 && flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   fd_ = fd;
   target_ = target;
   straight_ = true;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -76,19 +77,26 @@ TEST(TemporaryNameTest, OnlyTheExactPatternOfTheTarget) {
     const char* target;
     bool temporary;
   } cases[] = {
-      {".tune.plw.Ab3xYz", "tune.plw", true},   {".tune.plw.000000", "tune.plw", true},
-      {".tune.plw.Ab3xY", "tune.plw", false},    // five characters
-      {".tune.plw.Ab3xYzq", "tune.plw", false},  // seven
-      {".tune.plw.Ab3-Yz", "tune.plw", false},   // not a letter or digit
-      {".TUNE.PLW.Ab3xYz", "tune.plw", false},   // another target
-      {"tune.plw.Ab3xYz", "tune.plw", false},    // not hidden
-      {".tune.pas.Ab3xYz", "tune.plw", false},  {".tune.plw", "tune.plw", false},
+      {".tune.plw~dezazur-Ab3xYz", "tune.plw", true},
+      {".tune.plw~dezazur-000000", "tune.plw", true},
+      {".tune.plw~dezazur-Ab3xY", "tune.plw", false},    // five characters
+      {".tune.plw~dezazur-Ab3xYzq", "tune.plw", false},  // seven
+      {".tune.plw~dezazur-Ab3-Yz", "tune.plw", false},   // not a letter or digit
+      {".TUNE.PLW~dezazur-Ab3xYz", "tune.plw", false},   // another target
+      {"tune.plw~dezazur-Ab3xYz", "tune.plw", false},    // not hidden
+      {".tune.pas~dezazur-Ab3xYz", "tune.plw", false},
+      {".tune.plw", "tune.plw", false},
+      // The user's own hidden files beside the target, six letters and all.
+      {".tune.plw.backup", "tune.plw", false},
+      {".song.wav.backup", "song.wav", false},
+      {".demo.plw.oldver", "demo.plw", false},
+      {".tune.plw.Ab3xYz", "tune.plw", false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsTemporaryNameOf(c.name, c.target), c.temporary) << c.name;
   // A long target keeps its first 200 bytes in the name.
   const std::string long_name(250, 'x');
-  EXPECT_TRUE(IsTemporaryNameOf("." + long_name.substr(0, 200) + ".abcdef", long_name));
-  EXPECT_FALSE(IsTemporaryNameOf("." + long_name + ".abcdef", long_name));
+  EXPECT_TRUE(IsTemporaryNameOf("." + long_name.substr(0, 200) + "~dezazur-abcdef", long_name));
+  EXPECT_FALSE(IsTemporaryNameOf("." + long_name + "~dezazur-abcdef", long_name));
 }
 
 // Signals while a file is written, in every order, with and without
@@ -167,15 +175,20 @@ TEST_F(AtomicFileTest, TheNextWriterRemovesWhatSigkillLeft) {
   ASSERT_EQ(left.size(), 1u);
   ASSERT_TRUE(IsTemporaryNameOf(*left.begin(), "tune.plw"));
 
-  Put(".other.plw.Ab3xYz", "another target's");
-  Put(".tune.plw.Ab3xY", "a near miss");
-  fs::create_symlink(Path("victim"), Path(".tune.plw.link00"));
-  std::set<std::string> stay = {"tune.plw", "victim", ".other.plw.Ab3xYz", ".tune.plw.Ab3xY",
-                                ".tune.plw.link00"};
+  Put(".other.plw~dezazur-Ab3xYz", "another target's");
+  Put(".tune.plw~dezazur-Ab3xY", "a near miss");
+  Put(".tune.plw.backup", "the user's own");
+  fs::create_symlink(Path("victim"), Path(".tune.plw~dezazur-link00"));
+  std::set<std::string> stay = {"tune.plw",
+                                "victim",
+                                ".other.plw~dezazur-Ab3xYz",
+                                ".tune.plw~dezazur-Ab3xY",
+                                ".tune.plw.backup",
+                                ".tune.plw~dezazur-link00"};
   if (geteuid() == 0) {
-    Put(".tune.plw.nobody", "another user's");
-    ASSERT_EQ(chown(Path(".tune.plw.nobody").c_str(), kNobody, kNobody), 0);
-    stay.insert(".tune.plw.nobody");
+    Put(".tune.plw~dezazur-nobody", "another user's");
+    ASSERT_EQ(chown(Path(".tune.plw~dezazur-nobody").c_str(), kNobody, kNobody), 0);
+    stay.insert(".tune.plw~dezazur-nobody");
   }
   SetUnnamedFilesAllowed(false);
   AtomicFile living;  // a writer at work: its file stays
@@ -195,6 +208,63 @@ TEST_F(AtomicFileTest, TheNextWriterRemovesWhatSigkillLeft) {
   EXPECT_EQ(Get("tune.plw"), "new");
   EXPECT_EQ(Get("victim"), "stays");
   living.Abandon();
+}
+
+// Links: a user's link to a file stays a link and the file it leads to gets
+// the bytes (a relative link from its own folder, a dangling one creating
+// its file); a link of /proc to an open file (what /dev/stdout is) is
+// written in place, so the file behind the descriptor gets the bytes and the
+// link is never renamed over.
+TEST_F(AtomicFileTest, LinksAreWrittenThroughNeverReplaced) {
+  fs::create_directory(Path("songs"));
+  Put("songs/real.plw", "old");
+  const int held = open(Path("redirect").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(write(held, "ab", 2), 2);  // what the program wrote before
+  struct Case {
+    const char* what;
+    const char* link;
+    std::string to;
+    const char* file;      // where the bytes must land
+    const char* expected;  // its content after
+  } cases[] = {
+      {"absolute link", "abs.plw", Path("songs/real.plw"), "songs/real.plw", "new"},
+      {"relative link", "rel.plw", "songs/real.plw", "songs/real.plw", "new"},
+      {"link to a link", "two.plw", "rel.plw", "songs/real.plw", "new"},
+      {"dangling link", "dangling.plw", "songs/made.plw", "songs/made.plw", "new"},
+      {"a descriptor of /proc", "out.plw", "/proc/self/fd/" + std::to_string(held), "redirect",
+       "abnew"},
+      {"a link to /proc's link", "stdout.plw", "out.plw", "redirect", "abnewnew"},
+  };
+  for (bool unnamed : {true, false}) {
+    SetUnnamedFilesAllowed(unnamed);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (unnamed ? ", unnamed file" : ", named file"));
+      if (!fs::is_symlink(Path(c.link))) fs::create_symlink(c.to, Path(c.link));
+      if (std::string(c.file) == "redirect" && !unnamed) continue;  // once is enough
+      if (std::string(c.file) != "redirect") Put(c.file, "old");
+      if (std::string(c.what) == "dangling link") fs::remove(Path(c.file));
+      AtomicFile file;
+      ASSERT_TRUE(file.Open(Path(c.link))) << std::strerror(errno);
+      ASSERT_EQ(write(file.fd(), "new", 3), 3);
+      ASSERT_TRUE(file.Commit()) << std::strerror(errno);
+      EXPECT_TRUE(fs::is_symlink(Path(c.link)));
+      EXPECT_EQ(Get(c.file), c.expected);
+      EXPECT_EQ(WhereWritten(Path(c.link)).in_place, std::string(c.file) == "redirect");
+    }
+  }
+  close(held);
+  // Links in a circle lead to no file: refused, both links stay.
+  fs::create_symlink("loop2.plw", Path("loop1.plw"));
+  fs::create_symlink("loop1.plw", Path("loop2.plw"));
+  AtomicFile loop;
+  EXPECT_FALSE(loop.Open(Path("loop1.plw")));
+  EXPECT_EQ(errno, ELOOP);
+  std::set<std::string> names = Listing();
+  EXPECT_EQ(names,
+            (std::set<std::string>{"abs.plw", "rel.plw", "two.plw", "dangling.plw", "out.plw",
+                                   "stdout.plw", "redirect", "songs", "loop1.plw", "loop2.plw"}));
+  EXPECT_TRUE(fs::is_symlink(Path("loop1.plw")) && fs::is_symlink(Path("loop2.plw")));
 }
 
 // A target the user may not write is not replaced, though the folder would

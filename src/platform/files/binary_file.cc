@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -30,9 +31,16 @@ int ReadOpenFile(int fd, size_t max_bytes, std::string* bytes, size_t* file_size
     return err;
   }
   *file_size = static_cast<size_t>(st.st_size);
-  bytes->resize(max_bytes);
+  // Room for the size fstat gives and one byte more, where the read that
+  // finds the end lands; a file that grows meanwhile (or one whose size the
+  // system does not know, 0) makes the room grow as it is read.
+  bytes->resize(std::min(max_bytes, *file_size + 1));
   size_t got = 0;
-  while (got < bytes->size()) {
+  for (;;) {
+    if (got == bytes->size()) {
+      if (got >= max_bytes) break;
+      bytes->resize(std::min(max_bytes, std::max<size_t>(2 * got, 4096)));
+    }
     const ssize_t n = read(fd, bytes->data() + got, bytes->size() - got);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {

@@ -15,7 +15,10 @@ PathParts SplitPath(std::string_view path) {
   size_t rest = cut == std::string_view::npos ? 0 : cut + 1;
   parts.dir = std::string(path.substr(0, rest));
   std::string_view file = path.substr(rest);
-  size_t dot = file.find('.');
+  // The extension is the last one: song.v2.mus is song.v2 of kind .mus, so
+  // that its outputs (song.v2.plw) never take song.plw's place.
+  size_t dot = file.rfind('.');
+  if (file.find_first_not_of('.') == std::string_view::npos) dot = file.find('.');
   parts.name = std::string(file.substr(0, dot));
   if (dot != std::string_view::npos) parts.ext = std::string(file.substr(dot));
   return parts;
@@ -36,6 +39,15 @@ int CaseMatches(std::string_view dos_path) {
     if (EqualFoldAscii(entry, dos.leaf)) ++matches;
   });
   return matches;
+}
+
+std::string_view NonFileKindAt(std::string_view dos_path) {
+  struct stat st;
+  if (stat(HostPath(dos_path).c_str(), &st) != 0 || S_ISREG(st.st_mode)) return "";
+  if (S_ISDIR(st.st_mode)) return "a folder";
+  if (S_ISFIFO(st.st_mode)) return "a FIFO";
+  if (S_ISSOCK(st.st_mode)) return "a socket";
+  return "a device";
 }
 
 bool SameFile(const std::string& host_a, const std::string& host_b) {

@@ -16,10 +16,13 @@
 namespace platform {
 
 /// A DOS path in three parts. The directory part is everything up to and
-/// including the last "\", "/" or ":"; the name is the rest up to its first
-/// "."; the extension is everything from that "." on (empty when there is no
-/// dot). The DOS caps of 67 and 8 characters are not applied: on Linux they
-/// would let two sources share one output name.
+/// including the last "\", "/" or ":"; the name is the rest up to its last
+/// "." (a dot that starts it excepted); the extension is everything from that
+/// "." on (empty when there is no dot). DOS allowed a name of eight
+/// characters and one extension; on Linux a name may hold dots of its own
+/// (song.v2.mus is song.v2 of kind .MUS), and the DOS caps of 67 and 8
+/// characters are not applied: they would let two sources share one output
+/// name.
 struct PathParts {
   std::string dir;
   std::string name;
@@ -42,6 +45,11 @@ void SetTypedSpelling(std::string_view typed);
 /// How many entries of the name's folder match its last component ignoring
 /// case (0 when the folder or the entry is not there).
 int CaseMatches(std::string_view dos_path);
+
+/// What the DOS name finds when that is no regular file, as a message names
+/// it: "a folder", "a FIFO", "a device", "a socket"; empty when it finds a
+/// regular file or nothing.
+std::string_view NonFileKindAt(std::string_view dos_path);
 
 /// True when both host paths name one existing file (same device and inode).
 bool SameFile(const std::string& host_a, const std::string& host_b);

@@ -39,7 +39,11 @@ TEST(SplitPathTest, DirectoryNameAndExtension) {
       {"..\\tune", "..\\", "tune", ""},
       {"tune.txt", "", "tune", ".txt"},
       {"C:\\TUNES.OLD\\SONG", "C:\\TUNES.OLD\\", "SONG", ""},
-      {"A.B.C", "", "A", ".B.C"},
+      {"A.B.C", "", "A.B", ".C"},
+      {"song.v2.mus", "", "song.v2", ".mus"},  // the last extension: never song.plw
+      {"C:\\TUNES\\SONG.V2", "C:\\TUNES\\", "SONG", ".V2"},
+      {".song.mus", "", ".song", ".mus"},
+      {"..", "", "", ".."},
       {"SONG.", "", "SONG", "."},
       {".", "", "", "."},
       {"C:SONG.MUS", "C:", "SONG", ".MUS"},

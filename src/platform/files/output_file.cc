@@ -55,24 +55,28 @@ std::string StyledLike(std::string_view name, std::string_view like_host_path) {
 
 std::string NameBeside(std::string_view source_name, std::string_view ext) {
   const PathParts parts = SplitPath(source_name);
-  std::string name = parts.dir + parts.name + std::string(ext);
-  if (name.size() > kShortStringMax) name.resize(kShortStringMax);
-  return name;
+  return parts.dir + parts.name + std::string(ext);
 }
 
 bool WouldOverwriteSource(std::string_view output_name, const std::string& source_host_path) {
   return SameFile(source_host_path, OutputHostPath(output_name, source_host_path));
 }
 
-bool CanWriteFileAt(const std::string& host_path, std::string* why) {
+bool CanWriteFileAt(const std::string& given, std::string* why) {
+  // Asked of where the bytes land: through the user's links, and in place
+  // for a device, a FIFO or an open file of /proc, whose folder does not
+  // matter.
+  const WriteTarget where = WhereWritten(given);
+  const std::string& host_path = where.path;
   const std::string folder = HostFolder(host_path);
   struct stat st;
-  if (host_path.empty() || host_path.back() == '/') {
+  if (given.empty() || given.back() == '/') {
     *why = "no file name";
-  } else if (stat(host_path.c_str(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) {
-    // A device or a FIFO is written in place: its folder does not matter.
+  } else if (where.in_place) {
     if (access(host_path.c_str(), W_OK) == 0) return true;
-    *why = "the device cannot be written";
+    *why = stat(host_path.c_str(), &st) == 0 && S_ISREG(st.st_mode)
+               ? "the file is read-only"
+               : "the device cannot be written";
   } else if (stat(folder.c_str(), &st) != 0) {
     *why = "no such folder " + folder;
   } else if (!S_ISDIR(st.st_mode)) {
@@ -157,5 +161,11 @@ bool OutputFile::Commit() {
 }
 
 void OutputFile::Abandon() { file_->Abandon(); }
+
+bool MakeExecutable(const std::string& host_path) {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return chmod(host_path.c_str(), 0777 & ~mask) == 0;
+}
 
 }  // namespace platform

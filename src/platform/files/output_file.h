@@ -12,9 +12,10 @@ namespace platform {
 class AtomicFile;
 
 /// The name of an output that goes beside its source: the source's directory
-/// part and base name (up to the first dot of the file name) with the
-/// extension, cut to 255 characters as every DOS name; SONG.TXT gives
-/// SONG.PLW, C:\TUNES\SONG.MUS gives C:\TUNES\SONG.PLW.
+/// part and name (up to the last dot of the file name, SplitPath) with the
+/// extension; SONG.TXT gives SONG.PLW, C:\TUNES\SONG.MUS gives
+/// C:\TUNES\SONG.PLW, song.v2.mus gives song.v2.PLW. Never cut: a cut name
+/// would be another file's.
 std::string NameBeside(std::string_view source_name, std::string_view ext);
 
 /// True when the output (a DOS name, spelled on the disk as OutputFile would
@@ -64,6 +65,11 @@ class OutputFile {
 /// path is no folder itself, nor a file the user may not write. False, with
 /// why saying what is wrong, else true.
 bool CanWriteFileAt(const std::string& host_path, std::string* why);
+
+/// Makes the file at the host path executable, as far as the user's umask
+/// lets a new program be (0777 less the mask). False, with errno set, when
+/// its mode cannot be changed.
+bool MakeExecutable(const std::string& host_path);
 
 /// The host path that OutputFile::Create would write for the DOS name.
 std::string OutputHostPath(std::string_view dos_path, std::string_view like_host_path);

@@ -170,5 +170,37 @@ TEST_F(DosFilesTest, OutputToAReadOnlyFolderFails) {
   EXPECT_EQ(Listing("ro"), std::set<std::string>{"song.plw"});
 }
 
+// The check before any work asks of where the bytes land: through a user's
+// link to its file's folder, in place for a device or an open file of /proc.
+TEST_F(DosFilesTest, CanWriteFileAtFollowsLinks) {
+  fs::create_directory(Host("songs"));
+  fs::create_directory(Host("songs/sub"));
+  const int held = open(Host("redirect").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(held, 0);
+  fs::create_symlink("/proc/self/fd/" + std::to_string(held), Host("fd.plw"));
+  fs::create_symlink(Host("gone/x.plw"), Host("dangling.plw"));
+  fs::create_symlink("songs/sub", Host("folder.plw"));
+  struct Case {
+    std::string path;
+    bool ok;
+    std::string why;
+  } cases[] = {
+      {Host("songs/new.plw"), true, ""},
+      {Host("songs/sub"), false, "it is a folder"},
+      {Host("none/new.plw"), false, "no such folder " + Host("none")},
+      {"/dev/null", true, ""},
+      {Host("fd.plw"), true, ""},
+      {Host("dangling.plw"), false, "no such folder " + Host("gone")},
+      {Host("folder.plw"), false, "it is a folder"},
+      {Host("songs/"), false, "no file name"},
+  };
+  for (const Case& c : cases) {
+    std::string why;
+    EXPECT_EQ(CanWriteFileAt(c.path, &why), c.ok) << c.path;
+    EXPECT_EQ(why, c.why) << c.path;
+  }
+  close(held);
+}
+
 }  // namespace
 }  // namespace platform

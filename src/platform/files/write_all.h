@@ -10,4 +10,8 @@ namespace platform {
 /// system took nothing without saying why), when a write fails.
 bool WriteAll(int fd, const void* data, size_t size);
 
+/// The bytes a large output hands fd at a time: 1 MiB, in whole blocks of
+/// the file system's preferred size for it (st_blksize).
+size_t WritePieceBytes(int fd);
+
 }  // namespace platform

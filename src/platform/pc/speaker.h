@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "platform/pc/tick.h"
+
 namespace platform {
 
 /// Starts a continuous tone of about hz Hz: the divisor is 1193182 / hz.
@@ -19,7 +21,7 @@ uint16_t SpeakerHz();
 
 /// The divisor the timer chip takes for a frequency (1193182 / hz, at least 1).
 constexpr uint32_t DivisorForHz(uint16_t hz) {
-  uint32_t d = hz == 0 ? 0 : static_cast<uint32_t>(1193182 / hz);
+  uint32_t d = hz == 0 ? 0 : static_cast<uint32_t>(kPitHz / hz);
   return d == 0 ? 1 : (d > 65535 ? 65535 : d);
 }
 

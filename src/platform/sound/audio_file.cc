@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -50,6 +51,10 @@ std::string SystemError(int err) { return std::strerror(err); }
 // The first bytes of a file, where every head libsndfile writes lies (and
 // the comments of FLAC and Ogg): 64 KiB.
 constexpr size_t kHeldHead = 65536;
+
+// The samples libsndfile's Vorbis encoder takes at a time: 8192 frames, from
+// the file's first on.
+constexpr size_t kVorbisPieceFrames = 8192;
 
 }  // namespace
 
@@ -94,20 +99,56 @@ struct AudioFile::Stream {
   std::string stand_in;
   std::string loop_error;  // why the loop's comments found no place
   int write_errno = 0;     // 0 while every write succeeded
+  // The bytes on their way to fd, handed on in pieces of piece_bytes (the
+  // small writes of libsndfile's encoders gathered): they follow fd's own
+  // offset, and every other use of fd hands them on first.
+  std::string out;
+  size_t piece_bytes = 0;
+  // A named file, which Commit syncs before the rename: each piece is sent
+  // on to the disk as soon as it is written, so that the disk works while
+  // the samples after it are made and the sync at the end waits only for
+  // the last of them.
+  bool early_writeback = false;
 
-  // Writes the bytes whole; false, with write_errno set, when the system
-  // refused them.
+  // Writes the bytes whole (a piece or more at once, smaller ones gathered
+  // first); false, with write_errno set, when the system refused them.
   bool WriteAll(const void* p, size_t count) {
-    if (platform::WriteAll(fd, p, count)) return true;
-    if (write_errno == 0) write_errno = errno;
-    return false;
+    if (write_errno != 0) return false;
+    if (count < piece_bytes) {
+      out.append(static_cast<const char*>(p), count);
+      return out.size() < piece_bytes || Flush();
+    }
+    return Flush() && Put(p, count);
+  }
+  // Hands the gathered bytes on; false, with write_errno set, when the
+  // system refused them.
+  bool Flush() {
+    if (write_errno != 0) return false;
+    const bool ok = out.empty() || Put(out.data(), out.size());
+    out.clear();
+    return ok;
+  }
+  bool Put(const void* p, size_t count) {
+    if (!platform::WriteAll(fd, p, count)) {
+      write_errno = errno;
+      return false;
+    }
+    if (early_writeback && count >= piece_bytes) {
+      // Only a start: the sync before the rename is what makes it sure.
+      const off_t end = lseek(fd, 0, SEEK_CUR);
+      if (end >= static_cast<off_t>(count)) {
+        sync_file_range(fd, end - static_cast<off_t>(count), static_cast<off_t>(count),
+                        SYNC_FILE_RANGE_WRITE);
+      }
+    }
+    return true;
   }
   // The held head on its way, the loop's comments written into it first.
   bool SendHead();
   // Standard output that can go back may be open for writing only: its head
   // is kept as written (in held), for the loop's comments.
   void MirrorHead(const void* p, size_t count) {
-    const off_t at = lseek(fd, 0, SEEK_CUR) - base;
+    const off_t at = lseek(fd, 0, SEEK_CUR) + static_cast<off_t>(out.size()) - base;
     if (at < 0 || at >= static_cast<off_t>(kHeldHead) || at > static_cast<off_t>(held.size())) {
       return;
     }
@@ -127,6 +168,7 @@ struct AudioFile::Stream {
   static sf_count_t Length(void* user) {
     Stream* s = static_cast<Stream*>(user);
     if (s->streaming) return s->sent;
+    if (!s->Flush()) return -1;
     struct stat st;
     return fstat(s->fd, &st) == 0 ? st.st_size - s->base : -1;
   }
@@ -138,12 +180,14 @@ struct AudioFile::Stream {
       s->position = from + offset;
       return s->position;
     }
+    if (!s->Flush()) return -1;
     const off_t at = lseek(s->fd, whence == SEEK_SET ? offset + s->base : offset, whence);
     return at < 0 ? -1 : at - s->base;
   }
   static sf_count_t Read(void* p, sf_count_t count, void* user) {
     Stream* s = static_cast<Stream*>(user);
     if (s->streaming) return 0;  // nothing sent can be read back
+    if (!s->Flush()) return 0;
     char* bytes = static_cast<char*>(p);
     sf_count_t done = 0;
     while (done < count) {
@@ -191,7 +235,7 @@ struct AudioFile::Stream {
     Stream* s = static_cast<Stream*>(user);
     if (s->streaming) return s->position;
     const off_t at = lseek(s->fd, 0, SEEK_CUR);
-    return at < 0 ? -1 : at - s->base;
+    return at < 0 ? -1 : at + static_cast<off_t>(s->out.size()) - s->base;
   }
 };
 
@@ -235,6 +279,8 @@ bool AudioFile::Create(const std::string& path, int sample_rate_hz, int64_t max_
     return Fail(errno == EACCES && exists ? "the file is read-only" : SystemError(errno));
   }
   stream->fd = stream->file.fd();
+  stream->piece_bytes = WritePieceBytes(stream->fd);
+  stream->early_writeback = true;
   stream_ = std::move(stream);
 
   return OpenSound(f->sf_format, sample_rate_hz, max_frames);
@@ -431,6 +477,7 @@ bool AudioFile::CreateForStandardOutput(std::string_view format_ext, int sample_
   stream->format = f->format;
   stream->to_stdout = true;
   stream->fd = STDOUT_FILENO;
+  stream->piece_bytes = WritePieceBytes(STDOUT_FILENO);
   struct stat st;
   const int flags = fcntl(STDOUT_FILENO, F_GETFL);
   const off_t at = lseek(STDOUT_FILENO, 0, SEEK_CUR);
@@ -452,15 +499,30 @@ bool AudioFile::CreateForStandardOutput(std::string_view format_ext, int sample_
   return OpenSound(f->sf_format, sample_rate_hz, max_frames);
 }
 
+size_t AudioFile::piece_frames() const {
+  return stream_ ? std::max<size_t>(stream_->piece_bytes / kWavFrameBytes, 1) : 1;
+}
+
 bool AudioFile::Write(const int16_t* samples, size_t frames) {
   if (stream_ && stream_->raw_wav) return WriteRawWav(samples, frames);
   if (!stream_ || stream_->sf == nullptr) return false;
-  const sf_count_t n =
-      Sndfile()->sf_write_short(stream_->sf, samples, static_cast<sf_count_t>(frames));
-  if (n > 0) frames_ += n;
-  if (!stream_->loop_error.empty()) return Fail(stream_->loop_error);
-  if (stream_->write_errno != 0) return Fail(SystemError(stream_->write_errno));
-  if (n != static_cast<sf_count_t>(frames)) return Fail(Sndfile()->sf_strerror(stream_->sf));
+  for (size_t done = 0; done < frames;) {
+    // The Vorbis encoder's packets and pages follow how the samples come:
+    // it is given them in the pieces it has always had, whatever the caller
+    // hands on at once.
+    size_t piece = frames - done;
+    if (stream_->format == AudioFormat::kOgg) {
+      piece =
+          std::min(piece, kVorbisPieceFrames - static_cast<size_t>(frames_) % kVorbisPieceFrames);
+    }
+    const sf_count_t n =
+        Sndfile()->sf_write_short(stream_->sf, samples + done, static_cast<sf_count_t>(piece));
+    if (n > 0) frames_ += n;
+    if (!stream_->loop_error.empty()) return Fail(stream_->loop_error);
+    if (stream_->write_errno != 0) return Fail(SystemError(stream_->write_errno));
+    if (n != static_cast<sf_count_t>(piece)) return Fail(Sndfile()->sf_strerror(stream_->sf));
+    done += piece;
+  }
   return true;
 }
 
@@ -475,6 +537,14 @@ bool AudioFile::WriteRawWavHead() {
 
 bool AudioFile::WriteRawWav(const int16_t* samples, size_t frames) {
   if (!WriteRawWavHead()) return false;
+  if constexpr (std::endian::native == std::endian::little) {
+    // The samples are the file's bytes already.
+    if (!stream_->WriteAll(samples, frames * kWavFrameBytes)) {
+      return Fail(SystemError(stream_->write_errno));
+    }
+    frames_ += static_cast<int64_t>(frames);
+    return true;
+  }
   std::array<uint8_t, 4096> bytes;
   for (size_t done = 0; done < frames;) {
     const size_t n = std::min(frames - done, bytes.size() / kWavFrameBytes);
@@ -493,6 +563,7 @@ bool AudioFile::WriteRawWav(const int16_t* samples, size_t frames) {
 bool AudioFile::Commit() {
   if (stream_ && stream_->raw_wav) {
     if (!WriteRawWavHead()) return false;
+    if (!stream_->Flush()) return Fail(SystemError(stream_->write_errno));
     stream_.reset();
     return true;
   }
@@ -511,7 +582,9 @@ bool AudioFile::Commit() {
                                                : SystemError(stream_->write_errno));
     }
     if (!stream_->ogg.Empty()) return Fail("the Ogg stream is malformed");
+    if (!stream_->Flush()) return Fail(SystemError(stream_->write_errno));
   } else {
+    if (!stream_->Flush()) return Fail(SystemError(stream_->write_errno));
     // The loop's comments first: the Ogg pages get their checksums anew after.
     if (!stream_->stand_in.empty() && !WriteLoopComments()) return false;
     if (stream_->format == AudioFormat::kOgg && !FixOggSerial(stream_->fd, &why)) {

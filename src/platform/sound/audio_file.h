@@ -98,6 +98,9 @@ class AudioFile {
   const std::string& error() const { return error_; }
   /// The frames written so far.
   int64_t frames() const { return frames_; }
+  /// The frames best handed to Write at once, for a started file: a piece
+  /// of the output's own write size (WritePieceBytes), or more.
+  size_t piece_frames() const;
 
  private:
   struct Stream;

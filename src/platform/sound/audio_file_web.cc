@@ -136,6 +136,10 @@ bool AudioFile::WriteRawWav(const int16_t* samples, size_t frames) {
   return true;
 }
 
+size_t AudioFile::piece_frames() const {
+  return stream_ ? std::max<size_t>(WritePieceBytes(stream_->fd) / kWavFrameBytes, 1) : 1;
+}
+
 bool AudioFile::Write(const int16_t* samples, size_t frames) {
   if (!stream_) return false;
   if (WavNeedsRf64(frames_ + static_cast<int64_t>(frames))) {

@@ -60,6 +60,9 @@ class SquareSynth {
 
   /// Renders the next frames (mono) into out; returns frames.
   size_t Render(int16_t* out, size_t frames);
+  /// Render made the plain way, each sample on its own (no runs, no
+  /// vectors): what Render must give, bit for bit, the tests' reference.
+  size_t RenderSampleBySample(int16_t* out, size_t frames);
   /// The index of the next sample to render: the samples rendered so far.
   int64_t position() const { return pos_; }
   /// True when nothing sounds and nothing will: no tone, no pending change,
@@ -67,7 +70,8 @@ class SquareSynth {
   bool Settled() const;
 
  private:
-  static constexpr int kChunk = 1024;
+  // The samples made at a time: a whole tick's (2637 at 48 kHz) in one.
+  static constexpr int kChunk = 4096;
 
   struct Pending {
     int64_t sample;
@@ -75,6 +79,15 @@ class SquareSynth {
   };
 
   void RenderChunk(int16_t* out, int n);
+  // The changes and the edges before sample end, laid in order (built for
+  // AVX2 as well, as LayEdgesAvx2).
+  void LayEdges(int64_t end);
+  void LayEdgesAvx2(int64_t end);
+  // The chunk's samples from its changes and edges, laid before: runs of
+  // the completed level where no step rises, and between two of its
+  // changes the rising steps over it, a vector of samples at a time.
+  void MakeSamples(int16_t* out, int n);
+  void MakeSamplesOneByOne(int16_t* out, int n);
   void Apply(int64_t at, uint32_t divisor);
   // Adds a step of height amp at time n0 - frac (n0 >= pos_).
   void AddStep(int64_t n0, double frac, float amp);
@@ -82,7 +95,8 @@ class SquareSynth {
   void EmitEdge();
 
   int rate_hz_;
-  int64_t pos_ = 0;  // the next sample to render; acc_[0] belongs to it
+  bool one_by_one_ = false;  // RenderSampleBySample
+  int64_t pos_ = 0;          // the next sample to render; acc_[0] belongs to it
   std::deque<Pending> pending_;
   int64_t last_change_ = INT64_MIN;
 
@@ -99,12 +113,26 @@ class SquareSynth {
   int64_t ringing_until_ = 0;  // the first sample no edge reaches
 
   // The edges in progress, for the samples from pos_ on: acc_ sums the
-  // band-limited steps while they rise, delta_ their full heights from the
-  // sample each one is complete; out_level_ is the sum of the completed
-  // steps, kept exact (whole multiples of kAmplitude).
-  std::array<float, kChunk + kEdgeSamples + 1> acc_{};
-  std::array<float, kChunk + kEdgeSamples + 1> delta_{};
+  // band-limited steps while they rise; out_level_ is the sum of the
+  // completed steps, kept exact (whole multiples of kAmplitude). A step
+  // laid at sample n0 rises over n0 .. n0 + kEdgeSamples - 1 and adds its
+  // full height to out_level_ from n0 + kEdgeSamples on.
+  std::array<float, kChunk + kEdgeSamples> acc_{};
   float out_level_ = 0.0f;
+
+  // The steps not yet complete, one entry a sample they start on (their
+  // heights summed), oldest first: those that began in the last
+  // kEdgeSamples samples and those laid in the chunk being made, so the
+  // ring never holds more than kChunk + kEdgeSamples.
+  struct Rising {
+    int64_t sample;
+    float amp;
+  };
+  static constexpr int kRingSize = 8192;
+  static_assert(kRingSize >= kChunk + kEdgeSamples && (kRingSize & (kRingSize - 1)) == 0);
+  std::array<Rising, kRingSize> rising_{};
+  uint32_t rising_first_ = 0;  // the oldest entry
+  uint32_t rising_end_ = 0;    // one past the newest (both count on, taken modulo kRingSize)
 };
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
+#include <random>
 #include <vector>
 
 #include "platform/pc/tick.h"
@@ -236,6 +237,64 @@ TEST(SquareSynthTest, ChangeNowDropsTheChangesStillToCome) {
     synth.ChangeNow(c.now);
     synth.Render(v.data() + 400, v.size() - 400);
     EXPECT_EQ(v, RenderAt(c.as_if, v.size())) << "divisor " << c.now;
+  }
+}
+
+// The samples are made in runs and vectors; they must be those of the plain
+// sample-by-sample way, bit for bit, for any pattern of changes: random
+// tones from the lowest to those of barely two samples a half-cycle (many
+// edges rising at once), rests, notes that follow notes at one sample,
+// changes given late, ChangeNow, at every rate, in blocks of random sizes.
+TEST(SquareSynthTest, MakesTheSamplesOfThePlainWayBitForBit) {
+  std::mt19937 random(20270103);
+  auto pick = [&random](int lo, int hi) {
+    return std::uniform_int_distribution<int>(lo, hi)(random);
+  };
+  const int rates[] = {8000, 22050, 44100, 48000, 96000, 192000};
+  for (int pattern = 0; pattern < 120; ++pattern) {
+    const int rate = rates[pattern % 6];
+    SquareSynth fast(rate);
+    SquareSynth plain(rate);
+    std::vector<int16_t> got, want;
+    for (int64_t at = 0; at < 40000;) {
+      // One change (or an off and on at one sample), then a block.
+      uint32_t divisor = 0;
+      switch (pick(0, 5)) {
+        case 0:
+          break;  // a rest
+        case 1:
+          divisor = static_cast<uint32_t>(pick(8, 40));
+          break;  // near or above the band
+        case 2:
+          divisor = static_cast<uint32_t>(pick(40, 400));
+          break;
+        default:
+          divisor = static_cast<uint32_t>(pick(400, 30000));
+          break;
+      }
+      const int64_t when = at + pick(-30, 300);  // at times already rendered
+      if (pick(0, 9) == 0) {
+        fast.ChangeNow(divisor);
+        plain.ChangeNow(divisor);
+      } else {
+        if (pick(0, 3) == 0) {
+          fast.ChangeAtSample(when, 0);
+          plain.ChangeAtSample(when, 0);
+        }
+        fast.ChangeAtSample(when, divisor);
+        plain.ChangeAtSample(when, divisor);
+      }
+      const size_t n = static_cast<size_t>(pick(0, 3) == 0 ? pick(1, 20) : pick(20, 3000));
+      got.resize(got.size() + n);
+      want.resize(want.size() + n);
+      fast.Render(got.data() + at, n);
+      plain.RenderSampleBySample(want.data() + at, n);
+      at += static_cast<int64_t>(n);
+    }
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+      ASSERT_EQ(got[i], want[i]) << "pattern " << pattern << " at " << rate << " Hz, sample " << i;
+    }
   }
 }
 

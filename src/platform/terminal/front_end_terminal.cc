@@ -14,7 +14,11 @@
 // terminal holds them meanwhile). Everything other threads ask of it (the
 // bell) goes through atomics; the lifecycle calls (EnterFullScreen, Suspend,
 // Resume, Restore) stop the thread before they use ncurses themselves.
-#include <langinfo.h>
+//
+// Beside this file: the terminal's entry asked before the view starts
+// (terminal_probe.h), what the terminal is sent (terminal_output.h: the
+// attributes' looks, the sequences of a frame without curses) and the keys
+// read from it (terminal_input.h).
 #include <poll.h>
 #include <signal.h>
 #include <sys/eventfd.h>
@@ -25,15 +29,12 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <clocale>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
 
-#include "platform/pc/cp437.h"
 #include "platform/pc/gate.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/text_console.h"
@@ -44,6 +45,9 @@
 
 // Last: term.h defines a macro for every terminfo capability name.
 #include "platform/terminal/curses_library.h"
+#include "platform/terminal/terminal_input.h"
+#include "platform/terminal/terminal_output.h"
+#include "platform/terminal/terminal_probe.h"
 
 namespace platform {
 namespace {
@@ -64,70 +68,6 @@ constexpr auto kIdleWake = std::chrono::milliseconds(250);
 // How long ncurses waits after Esc for the rest of an escape sequence
 // (1000 ms by default, which makes Esc feel dead).
 constexpr int kEscDelayMs = 25;
-constexpr wint_t kEsc = 0x1B;
-constexpr uint8_t kCtrlL = 0x0C;
-
-// What the terminal's terminfo entry says, read without starting curses:
-// the video mode is asked for at start-up, before the view may clear the
-// screen, and setupterm prints nothing.
-struct TerminalProbe {
-  std::string type;  // the terminfo name newterm gets
-  bool colour = false;
-};
-
-bool HasString(const CursesCalls& c, const char* cap) {
-  const char* s = c.tigetstr(cap);
-  return s != nullptr && s != reinterpret_cast<const char*>(-1);
-}
-
-// The entries tried, in order, when TERM names none this host knows (an ssh
-// session from a terminal whose entry is not installed here) or one that
-// cannot address its cursor: nearly every terminal people use today speaks
-// xterm's language, colours included; vt100 is the entry every terminfo
-// database has.
-constexpr const char* kFallbackTerminals[] = {"xterm-256color", "xterm", "vt100"};
-
-// The terminal's own entry when it can drive the view, else the first
-// fallback that exists. NO_COLOR (set and not empty) asks for no colours:
-// the display is then the monochrome one. Without the terminal library:
-// vt100 without colours (the view will not start).
-TerminalProbe ProbeTerminal(const CursesCalls* curses) {
-  TerminalProbe found{"vt100", false};
-  if (curses == nullptr) return found;
-  const CursesCalls& c = *curses;
-  const char* no_color = std::getenv("NO_COLOR");
-  const bool colour_wanted = no_color == nullptr || *no_color == '\0';
-  auto probe = [&c, colour_wanted](const char* type, TerminalProbe* found) {
-    int error = 0;
-    if (c.setupterm(type, STDOUT_FILENO, &error) != OK) return false;
-    const bool usable = HasString(c, "cup");
-    if (usable) {
-      const bool settable = HasString(c, "setaf") || HasString(c, "setf");
-      *found = {type, colour_wanted && settable &&
-                          terminal::ChooseColourScheme(c.tigetnum("colors"), c.tigetnum("pairs")) !=
-                              ColourScheme::kMono};
-    }
-    c.del_curterm(*c.cur_term);
-    return usable;
-  };
-  const char* env = std::getenv("TERM");
-  if (env != nullptr && *env != '\0' && probe(env, &found)) return found;
-  for (const char* type : kFallbackTerminals) {
-    if (probe(type, &found)) return found;
-  }
-  return found;
-}
-
-// ncursesw converts wide characters through LC_CTYPE; under the C locale it
-// draws every box character as a blank. Only LC_CTYPE is set: numbers and
-// messages stay in the C locale, so the program's own output never depends
-// on the user's locale.
-void UseUtf8Ctype() {
-  const char* set = std::setlocale(LC_CTYPE, "");
-  if (set == nullptr || std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) {
-    std::setlocale(LC_CTYPE, "C.UTF-8");
-  }
-}
 
 struct Snapshot {
   std::array<uint8_t, kVideoPageBytes> cells;
@@ -248,8 +188,8 @@ class TerminalFrontEnd final : public FrontEnd {
     }
     WatchResizes();
     curses_->curs_set(1);
-    const ColourScheme scheme = SetUpColours();
-    direct_ = BuildFrameCodes(scheme, &codes_);
+    const ColourScheme scheme = SetUpColours(*curses_, probe_.colour, &looks_);
+    direct_ = BuildFrameCodes(*curses_, scheme, &codes_);
     // Until the screen has been left once, ncurses writes out what it has
     // after every cursor move (it cannot tell a refresh from a terminfo
     // program's own move): three writes a frame. Leaving and taking the
@@ -257,114 +197,6 @@ class TerminalFrontEnd final : public FrontEnd {
     curses_->endwin();
     curses_->doupdate();
     return true;
-  }
-
-  ColourScheme SetUpColours() {
-    ColourScheme scheme = ColourScheme::kMono;
-    const CursesCalls& c = *curses_;
-    if (probe_.colour && c.has_colors() && c.start_color() == OK) {
-      scheme = terminal::ChooseColourScheme(*c.COLORS, *c.COLOR_PAIRS);
-      // On 8 colours all 64 pairs are needed and pair 0 cannot be set up:
-      // declare it light grey on black, the PC's 07h.
-      if (scheme == ColourScheme::kEight) c.assume_default_colors(COLOR_WHITE, COLOR_BLACK);
-      for (const terminal::PairColours& p : terminal::PairsFor(scheme)) {
-        c.init_pair(static_cast<short>(p.pair), static_cast<short>(p.fg), static_cast<short>(p.bg));
-      }
-    }
-    for (int a = 0; a < 256; ++a) {
-      const terminal::CellStyle style = terminal::StyleFor(scheme, static_cast<uint8_t>(a));
-      attr_t attrs = A_NORMAL;
-      if (style.bold) attrs |= A_BOLD;
-      if (style.blink) attrs |= A_BLINK;
-      if (style.underline) attrs |= A_UNDERLINE;
-      if (style.reverse) attrs |= A_REVERSE;
-      looks_[a] = {attrs, static_cast<short>(style.pair), style.invisible};
-    }
-    return scheme;
-  }
-
-  // The sequences of a frame sent without curses (frame_changes.h), as
-  // curses would send them: through tputs, with the entry's padding. False
-  // when the terminal needs what only curses does: no UTF-8, no cursor
-  // addressing, a look whose sequence the entry lacks, attributes that do
-  // not mix with colours, or attributes that take a cell of their own.
-  bool BuildFrameCodes(ColourScheme scheme, terminal::FrameCodes* codes) {
-    const CursesCalls& c = *curses_;
-    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) return false;
-    if (!HasString(c, "cup") || !HasString(c, "sgr0") || c.tigetnum("xmc") > 0) return false;
-    const bool colour = scheme != ColourScheme::kMono;
-    if (colour && (!HasString(c, "setaf") || !HasString(c, "setab") || c.tigetnum("ncv") > 0)) {
-      return false;
-    }
-    std::array<terminal::PairColours, 256> pairs{};
-    pairs[0] = {0, COLOR_WHITE, COLOR_BLACK};  // curses' pair 0 unless told otherwise
-    for (const terminal::PairColours& p : terminal::PairsFor(scheme)) pairs[p.pair] = p;
-    // Pair 0 under eight colours is the terminal's own colours, taken as
-    // light grey on black (SetUpColours).
-    auto colours = [&](int pair, std::string* out) {
-      if (!colour) return;
-      if (scheme == ColourScheme::kEight && pair == 0 && HasString(c, "op")) {
-        Put(c, c.tigetstr("op"), out);
-        return;
-      }
-      Put(c, c.tiparm(c.tigetstr("setaf"), pairs[pair].fg), out);
-      Put(c, c.tiparm(c.tigetstr("setab"), pairs[pair].bg), out);
-    };
-    for (int a = 0; a < 256; ++a) {
-      const terminal::CellStyle style = terminal::StyleFor(scheme, static_cast<uint8_t>(a));
-      std::string look;
-      Put(c, c.tigetstr("sgr0"), &look);
-      const std::pair<bool, const char*> modes[] = {{style.bold, "bold"},
-                                                    {style.blink, "blink"},
-                                                    {style.underline, "smul"},
-                                                    {style.reverse, "rev"}};
-      for (const auto& [on, cap] : modes) {
-        if (!on) continue;
-        if (!HasString(c, cap)) return false;
-        Put(c, c.tigetstr(cap), &look);
-      }
-      colours(style.pair, &look);
-      codes->looks[a] = look;
-      codes->blank[a] = style.invisible;
-    }
-    codes->normal.clear();
-    Put(c, c.tigetstr("sgr0"), &codes->normal);
-    colours(0, &codes->normal);
-    codes->move = [&c, cup = c.tigetstr("cup")](int row, int column, std::string* out) {
-      Put(c, c.tiparm(cup, row, column), out);
-    };
-    return true;
-  }
-
-  // Appends a terminfo string as tputs sends it (padding included).
-  static void Put(const CursesCalls& c, const char* sequence, std::string* out) {
-    if (sequence == nullptr || sequence == reinterpret_cast<const char*>(-1)) return;
-    put_into = out;
-    c.tputs(sequence, 1, [](int byte) {
-      put_into->push_back(static_cast<char>(byte));
-      return byte;
-    });
-    put_into = nullptr;
-  }
-  static inline std::string* put_into = nullptr;  // where Put's tputs writes
-
-  // Sends bytes to the terminal whole; a terminal that takes no more ends
-  // the frame (as curses does).
-  static void WriteAll(const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
-      if (n > 0) {
-        done += static_cast<size_t>(n);
-      } else if (n < 0 && errno == EAGAIN) {
-        pollfd out{STDOUT_FILENO, POLLOUT, 0};
-        poll(&out, 1, 100);
-      } else if (n < 0 && errno == EINTR) {
-        continue;
-      } else {
-        return;
-      }
-    }
   }
 
   void StartThread() {
@@ -491,54 +323,7 @@ class TerminalFrontEnd final : public FrontEnd {
   // The keys the terminal has, without waiting, as long as the key buffer
   // has room for them.
   void ReadKeys() {
-    const CursesCalls& c = *curses_;
-    c.wtimeout(*c.stdscr, 0);
-    while (!KeyBufferFull()) {
-      wint_t key = 0;
-      const int status = c.wget_wch(*c.stdscr, &key);
-      if (status == ERR) return;
-      terminal::KeyEvent event = terminal::DecodeKey(status == KEY_CODE_YES, key);
-      if (status == OK && key == kEsc) {
-        // A character that came with the Esc (ncurses waited the escape
-        // delay for it) is an Alt chord: Esc and the key. A function key
-        // (or a resize) after it is taken as itself, after the Esc.
-        wint_t next = 0;
-        const int next_status = c.wget_wch(*c.stdscr, &next);
-        if (next_status == OK) {
-          event = terminal::DecodeAltChord(false, next);
-        } else if (next_status == KEY_CODE_YES) {
-          PushKey(event.code);
-          event = terminal::DecodeKey(true, next);
-        }
-      }
-      switch (event.kind) {
-        case terminal::KeyEvent::Kind::kNone:
-          break;
-        case terminal::KeyEvent::Kind::kChar:
-          // Ctrl-L draws the whole screen again, as in most full-screen
-          // programs; the program gets its code too, as the PC gave it.
-          if (event.code == kCtrlL) shown_valid_ = false;
-          PushKey(event.code);
-          break;
-        case terminal::KeyEvent::Kind::kExtended:
-          PushExtendedKey(event.code);
-          break;
-        case terminal::KeyEvent::Kind::kQuit:
-          // As SIGINT: the host's signal thread ends the run in order, or on
-          // its own when the foreground is too busy (a long compile).
-          RequestQuit();
-          kill(getpid(), SIGINT);
-          break;
-        case terminal::KeyEvent::Kind::kSuspend:
-          // Raw mode keeps the terminal from sending it: the host's signal
-          // thread stops the process in order (terminal, then sound).
-          kill(getpid(), SIGTSTP);
-          break;
-        case terminal::KeyEvent::Kind::kResize:
-          shown_valid_ = false;
-          break;
-      }
-    }
+    if (ReadTerminalKeys(*curses_)) shown_valid_ = false;
   }
 
   // Copies video memory and the cursor when they changed since the copy
@@ -577,7 +362,7 @@ class TerminalFrontEnd final : public FrontEnd {
       if (terminal::AppendFrameChanges(
               shown_.cells.data(), next_.cells.data(), rows, std::clamp(next_.row, 1, rows) - 1,
               std::clamp(next_.column, 1, kScreenColumns) - 1, codes_, &frame_)) {
-        WriteAll(frame_);
+        WriteToTerminal(frame_);
         shown_ = next_;
         shown_generation_ = snapshot_generation_;
         curses_behind_ = true;
@@ -592,7 +377,7 @@ class TerminalFrontEnd final : public FrontEnd {
     }
     for (int i = 0; i < rows * kScreenColumns * 2; i += 2) {
       if (full || next_.cells[i] != shown_.cells[i] || next_.cells[i + 1] != shown_.cells[i + 1]) {
-        PutCell(i / 2, next_.cells[i], next_.cells[i + 1]);
+        PutCell(c, looks_, i / 2, next_.cells[i], next_.cells[i + 1]);
       }
     }
     c.wmove(*c.stdscr, std::clamp(next_.row, 1, rows) - 1,
@@ -603,18 +388,6 @@ class TerminalFrontEnd final : public FrontEnd {
     shown_generation_ = snapshot_generation_;
     notice_height_ = notice_width_ = 0;
     return true;
-  }
-
-  void PutCell(int cell, uint8_t character, uint8_t attribute) {
-    const Look& look = looks_[attribute];
-    const wchar_t text[2] = {
-        static_cast<wchar_t>(look.invisible ? U' ' : Cp437ToUnicode(character)), L'\0'};
-    cchar_t wide;
-    curses_->setcchar(&wide, text, look.attrs, look.pair, nullptr);
-    // wadd_wchnstr neither moves the cursor nor wraps, so the bottom-right
-    // cell is written like any other.
-    curses_->mvwadd_wchnstr(*curses_->stdscr, cell / kScreenColumns, cell % kScreenColumns, &wide,
-                            1);
   }
 
   // Shown instead of a garbled screen while the terminal is too small; the
@@ -636,12 +409,6 @@ class TerminalFrontEnd final : public FrontEnd {
     c.wrefresh(*c.stdscr);
   }
 
-  struct Look {
-    attr_t attrs = A_NORMAL;
-    short pair = 0;
-    bool invisible = false;
-  };
-
   std::string why_no_curses_;        // why curses_ is null
   const CursesCalls* const curses_;  // the terminal library; null without it
   const TerminalProbe probe_;
@@ -659,7 +426,7 @@ class TerminalFrontEnd final : public FrontEnd {
   int wake_fd_ = -1;                // an eventfd that wakes the thread
 
   // The terminal thread's own (set up before it starts).
-  std::array<Look, 256> looks_{};
+  CellLooks looks_{};
   bool direct_ = false;  // frames of changes go without curses
   terminal::FrameCodes codes_;
   std::string frame_;

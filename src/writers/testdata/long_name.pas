@@ -16,10 +16,15 @@ CONST
            (Octave: 0; Note:   0; Duration:   0), (Octave: 4; Note:   1; Duration:   8), 
            (Octave: 0; Note:   1; Duration:   0), (Octave: 0; Note:   1; Duration:   0));
 
+VAR
+  Key : CHAR;
+
 BEGIN
   ClrScr;
   WriteLn('Playing C:\MUSIC\SOUNDTRACKS\ADVENTURE\THE_VERY_LONG_TITLE_TUNE.MUS.......');
+  GotoXY(1,3);      (* Rows 2 and 4 hold the player's state *)
   WriteLn('See this source to learn how to include your music into your program.');
+  GotoXY(1,5);
   WriteLn('Hit the [ANYKEY] to quit....');
   LoadPlimaMEMO(IMLen, IMData);
   LinkPlima(ON);    (* Chaining in the Ticker Interrupt *)
@@ -29,8 +34,10 @@ BEGIN
     Write('* JUKEBOX * ');
     Delay(50);
   UNTIL KeyPressed;
+  Key := ReadKey;   (* The key read, both halves of an extended one, *)
+  IF Key = #0 THEN Key := ReadKey;  (* so that DOS does not get it *)
   Window(1,1,80,25);
-  GotoXY(1,4);
+  GotoXY(1,16);
   SetPlima(OFF);    (* Stop playing for security *)
   LinkPlima(OFF);   (* Unchain from the interrupt. VERY IMPORTANT !!!! *)
 END.
