@@ -95,12 +95,7 @@ bool MappedFile::Open(const std::string& host_path, size_t max_bytes, bool* whol
     }
     if (fd >= 0) close(fd);
   }
-  // A first read of what a small file fits in, a second for the rest: the
-  // reader fills what it is allowed to before it reads.
-  for (size_t allowed : {std::min(max_bytes, kSmallestMapped), max_bytes}) {
-    if (!ReadByteFile(host_path, allowed, &read_, whole, error)) return false;
-    if (*whole) break;
-  }
+  if (!ReadByteFile(host_path, max_bytes, &read_, whole, error)) return false;
   bytes_ = read_;
   return true;
 }
