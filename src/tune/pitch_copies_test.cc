@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,6 +22,22 @@ std::string SourceText(const std::string& path) {
   return text.str();
 }
 
+// Every run of digits in the text, as numbers.
+std::vector<long long> NumbersIn(const std::string& text) {
+  std::vector<long long> out;
+  for (size_t i = 0; i < text.size();) {
+    if (text[i] < '0' || text[i] > '9') {
+      ++i;
+      continue;
+    }
+    size_t end = i;
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+    out.push_back(std::stoll(text.substr(i, end - i)));
+    i = end;
+  }
+  return out;
+}
+
 // The numbers of the table that follows head, up to the text that closes it.
 std::vector<int> TableAfter(const std::string& text, const std::string& head,
                             const std::string& close) {
@@ -31,10 +46,7 @@ std::vector<int> TableAfter(const std::string& text, const std::string& head,
   if (at == std::string::npos) return out;
   const size_t from = at + head.size();
   const std::string body = text.substr(from, text.find(close, from) - from);
-  const std::regex number("[0-9]+");
-  for (std::sregex_iterator i(body.begin(), body.end(), number), end; i != end; ++i) {
-    out.push_back(std::stoi(i->str()));
-  }
+  for (long long n : NumbersIn(body)) out.push_back(static_cast<int>(n));
   return out;
 }
 
@@ -43,21 +55,26 @@ TEST(PitchCopies, TheDosUnitAndTheTinyPlayerHoldTheNoteFrequenciesAndTheClock) {
   for (const auto& octave : FreqTable) want.insert(want.end(), octave, octave + kNotesPerOctave);
   const struct {
     const char* file;
-    const char* head;   // the text just before the table's numbers
-    const char* close;  // the text just after them
-    const char* clock;  // the clock's figure where the file divides it by a frequency
+    const char* head;          // the text just before the table's numbers
+    const char* close;         // the text just after them
+    const char* clock_before;  // the text before the clock's figure, where the file
+    const char* clock_after;   // divides it by a frequency, and the text after it
   } copies[] = {
-      {"dos/plw.pas", "FreqTable : ARRAY[1..6, 1..12] OF WORD = (", ");",
-       R"(Divisor := ([0-9]+) DIV Hz)"},
-      {"tiny/plima_tick.c", "plima_freq[6][12] = {", "};", R"(#define PLIMA_PIT_HZ ([0-9]+)UL)"},
+      {"dos/plw.pas", "FreqTable : ARRAY[1..6, 1..12] OF WORD = (", ");", "Divisor := ", " DIV Hz"},
+      {"tiny/plima_tick.c", "plima_freq[6][12] = {", "};", "#define PLIMA_PIT_HZ ", "UL"},
   };
   for (const auto& c : copies) {
     const std::string text = SourceText(c.file);
     ASSERT_FALSE(text.empty()) << c.file;
     EXPECT_EQ(TableAfter(text, c.head, c.close), want) << c.file;
-    std::smatch clock;
-    ASSERT_TRUE(std::regex_search(text, clock, std::regex(c.clock))) << c.file;
-    EXPECT_EQ(std::stoll(clock[1].str()), platform::kPitHz) << c.file;
+    const size_t at = text.find(c.clock_before);
+    ASSERT_NE(at, std::string::npos) << c.file;
+    const size_t from = at + std::string(c.clock_before).size();
+    const size_t to = text.find(c.clock_after, from);
+    ASSERT_NE(to, std::string::npos) << c.file;
+    const std::vector<long long> clock = NumbersIn(text.substr(from, to - from));
+    ASSERT_EQ(clock.size(), 1u) << c.file;
+    EXPECT_EQ(clock[0], platform::kPitHz) << c.file;
   }
 }
 
