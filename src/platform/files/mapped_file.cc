@@ -8,8 +8,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
-#include <cstring>
 
 #include "platform/files/binary_file.h"
 
