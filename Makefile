@@ -5,7 +5,9 @@
 #                                      toolchain (dezazur --exe) into build/
 #   make web                           set up and build the batch program as
 #                                      WebAssembly into build/web/ (its npm
-#                                      package in build/web/package/)
+#                                      package in build/web/package/) and the
+#                                      playground page (build/web/index.html)
+#   make web-serve [PORT=8080]         that, served on 127.0.0.1 for a look
 #   make test                          set up, build (the web build too) and
 #                                      run every test
 #   make abc-svg [TUNE=...]            build the program, render the tune as ABC
@@ -25,7 +27,7 @@ PREFIX ?= /usr/local
 # The tune as one shell word, whatever blanks or quotes its name holds.
 TUNE_WORD = '$(subst ','\'',$(TUNE))'
 
-.PHONY: all deps deps-build deps-dos deps-web dos web build program run install test test-asan \
+.PHONY: all deps deps-build deps-dos deps-web dos web web-serve build program run install test test-asan \
   test-tsan fuzz clean abc-svg
 .NOTPARALLEL:
 
@@ -66,15 +68,26 @@ abc-svg: program
 dos: deps-dos $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target dezazur dos
 
-# The batch program compiled by emscripten (no threads) into build/web/:
-# dezazur.mjs and dezazur.wasm, and the npm package web/package assembled
-# with them in build/web/package/. Debian's node does not search its own
-# module folder, which emscripten needs.
+# The program compiled by emscripten (no threads) into build/web/:
+# dezazur.mjs and dezazur.wasm, with the language server, and into
+# build/web-core/ dezazur-core.mjs and dezazur-core.wasm, without it (and
+# without exceptions); the npm package web/package assembled with the four
+# in build/web/package/. Debian's node does not search its own module
+# folder, which emscripten needs.
 WEB_BUILD ?= $(BUILD)/web
 WEB_ENV = NODE_PATH=$${NODE_PATH:+$$NODE_PATH:}/usr/share/nodejs
 web: deps-web
 	$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DDEZAZUR_WEB=ON $(CMAKE_FLAGS)
 	$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
+	$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD)-core -DDEZAZUR_WEB=ON \
+	  -DDEZAZUR_WEB_LANGUAGE_SERVER=OFF -DDEZAZUR_WEB_PACKAGE_DIR=$(abspath $(WEB_BUILD))/package \
+	  $(CMAKE_FLAGS)
+	$(WEB_ENV) cmake --build $(WEB_BUILD)-core -j $(JOBS)
+
+# The playground as any static host serves it, on 127.0.0.1 only.
+PORT ?= 8080
+web-serve: web
+	node web/playground/serve.mjs $(WEB_BUILD) $(PORT)
 
 build: deps
 	cmake -S . -B $(BUILD) -DDEZAZUR_TESTS=ON $(CMAKE_FLAGS)
@@ -139,7 +152,7 @@ test-tsan: deps
 	  setarch -R ctest --output-on-failure -j $(JOBS) -L $(call module_labels,$(TSAN_MODULES))
 
 # Every build folder the targets make.
-# (The web build lies in $(BUILD)/web.)
+# (The web builds lie in $(BUILD)/web and $(BUILD)/web-core.)
 clean:
 	rm -rf $(BUILD) build-asan build-tsan $(FUZZ_BUILD)
 

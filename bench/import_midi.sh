@@ -1,16 +1,28 @@
 #!/usr/bin/env bash
-# What importing a MIDI file costs a whole process: bench/import_midi.sh DEZAZUR
-# Builds MIDI files of about 0.25, 0.5, 1 and 2 MB with csvmidi (four tracks:
-# a melody in chords, a bass, a counter-voice and drums, a tempo change every
-# bar), then times `dezazur --list --seconds 60` (the import, the voice, the
-# fold and the compile of the part that fits) and the full import that is
-# refused as too long (it also finds the part that fits), best of five runs,
-# with the process's peak memory.
+# What importing a MIDI file costs a whole process, pair by pair against a
+# bare C program that reads the file (bench/startup_reader.c) and against
+# Debian's midicsv, which reads the whole file into text:
+#   bench/import_midi.sh DEZAZUR [RUNS]     (RUNS: pairs a row, default 100)
+# Builds MIDI files of about 0.1, 1, 2 and 8 MB with csvmidi (four tracks: a
+# melody in chords, a bass, a counter-voice and drums, a tempo change every
+# bar), then prints for each the medians of both wall times and of the ratios
+# of each pair (bench/startup_pairs.c): `dezazur --list --seconds 60` (the
+# import of the first minute, the voice, the fold and the compile of it)
+# against the reader and against midicsv, and the whole import, which is
+# refused as too long (it also finds the part that fits), against midicsv.
+# Every program runs from a copy as installed (bench/startup.sh says why).
 set -euo pipefail
 dezazur=$(realpath "${1:?path to dezazur}")
+runs=${2:-100}
+here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
+for c in pairs reader; do
+  cc -O2 -o "$c.built" "$here/startup_$c.c"
+  install -m 755 "$c.built" "$c"
+done
+install -m 755 "$dezazur" dezazur
 make_midi() {  # make_midi BARS OUT
   awk -v bars="$1" 'BEGIN {
     print "0, 0, Header, 1, 5, 480"
@@ -36,26 +48,19 @@ make_midi() {  # make_midi BARS OUT
     print "0, 0, End_of_file"
   }' | csvmidi - "$2"
 }
-best() {  # best RUNS CMD...: the least wall time and the peak memory of the runs
-  local runs=$1 t0 t1 m ns best_ns=999999999999 best_m=0
+row() {  # row WHAT A... -- B...
+  local what=$1
   shift
-  for _ in $(seq "$runs"); do
-    t0=$(date +%s%N)
-    /usr/bin/time -o "$work/time" -f '%M' "$@" >/dev/null 2>&1 || true
-    t1=$(date +%s%N)
-    ns=$((t1 - t0))
-    m=$(tail -n 1 "$work/time")
-    [ "$ns" -lt "$best_ns" ] && best_ns=$ns
-    [ "$m" -gt "$best_m" ] && best_m=$m
-  done
-  printf '%6.1f ms %7d KB' "$(awk -v t="$best_ns" 'BEGIN { print t / 1e6 }')" "$best_m"
+  printf '%-52s %s\n' "$what" "$(./pairs "$runs" -- "$@")"
 }
-printf '%-10s %-26s %-26s\n' "file" "--list --seconds 60" "whole (refused)"
-for bars in 750 1500 3000 6000; do
+printf '%-52s %s\n' "run (A against B)" "A median  B median  A/B median"
+for bars in 280 2900 5800 23000; do
   make_midi "$bars" "tune_$bars.mid"
-  size=$(wc -c <"tune_$bars.mid")
-  printf '%-10s %-26s %-26s\n' "$((size / 1024)) KB" \
-    "$(best 5 "$dezazur" -q --list --seconds 60 "tune_$bars.mid")" \
-    "$(best 5 "$dezazur" -q --compile "tune_$bars.mid")"
+  size=$(($(wc -c <"tune_$bars.mid") / 1024))
+  row "$size KB: --list --seconds 60  /  reader" \
+    ./dezazur -q --list --seconds 60 "tune_$bars.mid" -- ./reader "tune_$bars.mid"
+  row "$size KB: --list --seconds 60  /  midicsv" \
+    ./dezazur -q --list --seconds 60 "tune_$bars.mid" -- midicsv "tune_$bars.mid"
+  row "$size KB: --list (whole, refused)  /  midicsv" \
+    ./dezazur -q --list "tune_$bars.mid" -- midicsv "tune_$bars.mid"
 done
-printf '%-10s %-26s\n' "(none)" "$(best 5 "$dezazur" -q --list "$(dirname "$0")/../examples/demo.mus")"

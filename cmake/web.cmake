@@ -10,6 +10,10 @@ set(web_host_only_sources
     platform/files/file_watch
     platform/sound/(host_libraries|sound_device_sdl|sound_device_speaker|sound_quiet|audio_file)
     platform/terminal/(curses_library|front_end_terminal|terminal_keys|terminal_probe|terminal_output|terminal_input))
+# The build without the language server leaves out its calls too.
+if(NOT DEZAZUR_WEB_LANGUAGE_SERVER)
+  list(APPEND web_host_only_sources web/language_server_calls)
+endif()
 list(JOIN web_host_only_sources "|" web_host_only_sources)
 set(web_host_only_sources "/(${web_host_only_sources})\\.cc$")
 
@@ -50,23 +54,42 @@ function(dezazur_host_step_table out)
     COMMENT "Tabulating the synthesiser's step")
 endfunction()
 
-# The program as an ES module (dezazur.mjs and dezazur.wasm) that web
-# browsers, workers and node load: main runs once an instance, on a file
-# system in memory, and the instance ends with it (web/package/index.js
-# makes one a run from the compiled module). The glue leaves node's process
-# alone: no handlers of its own, no exit. The package's folder,
-# build/web/package, gets the package's files beside the two.
-function(dezazur_web_program target)
+# The entry points of src/web that the package calls, beside the program's
+# main and the allocator the package passes its buffers through; the
+# language server's only where it is built in.
+set(web_entry_points _main _malloc _free _dz_start _dz_bytes _dz_bytes_size _dz_compile _dz_import
+    _dz_formats _dz_midi_voices _dz_player_open _dz_player_render _dz_player_state _dz_player_control _dz_player_close)
+set(web_server_entry_points _dz_lsp)
+# The playground's: the console's screen and keys, the language's words.
+set(web_page_entry_points _dz_console_draw _dz_console_cells _dz_console_key _dz_console_field
+    _dz_console_recompile _dz_language_words)
+
+# A program as an ES module (NAME.mjs and NAME.wasm) that web browsers,
+# workers and node load: main runs once an instance, on a file system in
+# memory, and the instance ends with it (web/package/ makes one a run from
+# the compiled module); the entry points serve an instance that lives on.
+# The glue leaves node's process alone: no handlers of its own, no exit.
+function(dezazur_web_program target entry_points)
   set(prelude ${CMAKE_SOURCE_DIR}/cmake/web_node_prelude.js)
   set_target_properties(${target} PROPERTIES SUFFIX ".mjs" LINK_DEPENDS ${prelude})
+  list(JOIN entry_points "," exported)
   target_link_options(${target} PRIVATE
     -sMODULARIZE -sEXPORT_ES6 -sEXPORT_NAME=createDezazur -sENVIRONMENT=web,worker,node
     -sALLOW_MEMORY_GROWTH -sFORCE_FILESYSTEM -sEXIT_RUNTIME=1 -sINVOKE_RUN=0
     -sNODEJS_CATCH_EXIT=0 -sNODEJS_CATCH_REJECTION=0
-    -sEXPORTED_RUNTIME_METHODS=FS,callMain --extern-pre-js=${prelude})
-  set(package ${CMAKE_BINARY_DIR}/package)
+    -sEXPORTED_RUNTIME_METHODS=FS,callMain,UTF8ToString,stringToUTF8,lengthBytesUTF8
+    -sEXPORTED_FUNCTIONS=${exported} --extern-pre-js=${prelude})
+endfunction()
+
+# The package's folder (build/web/package; the build without the language
+# server puts its program into the same): the package's files beside the
+# programs (TARGETS), each NAME.mjs and NAME.wasm.
+set(DEZAZUR_WEB_PACKAGE_DIR ${CMAKE_BINARY_DIR}/package CACHE PATH "The web package's folder")
+function(dezazur_web_package)
+  set(package ${DEZAZUR_WEB_PACKAGE_DIR})
   file(GLOB package_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/package/*.js
-       ${CMAKE_SOURCE_DIR}/web/package/*.json ${CMAKE_SOURCE_DIR}/web/package/*.md)
+       ${CMAKE_SOURCE_DIR}/web/package/*.json ${CMAKE_SOURCE_DIR}/web/package/*.md
+       ${CMAKE_SOURCE_DIR}/web/package/*.d.ts)
   set(assembled)
   foreach(f ${package_files})
     get_filename_component(name ${f} NAME)
@@ -74,12 +97,46 @@ function(dezazur_web_program target)
                        COMMAND ${CMAKE_COMMAND} -E copy ${f} ${package}/${name} DEPENDS ${f})
     list(APPEND assembled ${package}/${name})
   endforeach()
-  set(built $<TARGET_FILE_DIR:${target}>/$<TARGET_FILE_BASE_NAME:${target}>)
+  foreach(target ${ARGN})
+    get_target_property(name ${target} OUTPUT_NAME)
+    if(NOT name)
+      set(name ${target})
+    endif()
+    set(built $<TARGET_FILE_DIR:${target}>/${name})
+    add_custom_command(
+      OUTPUT ${package}/${name}.mjs ${package}/${name}.wasm
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${package}
+      COMMAND ${CMAKE_COMMAND} -E copy ${built}.mjs ${built}.wasm ${package}
+      DEPENDS ${target}
+      COMMENT "Assembling ${name} in ${package}")
+    list(APPEND assembled ${package}/${name}.mjs)
+  endforeach()
+  add_custom_target(web_package ALL DEPENDS ${assembled})
+endfunction()
+
+# The playground: the static page (web/playground) built by esbuild from its
+# npm packages (installed by tools/install-deps.sh web, pinned in its lock
+# file) into the build folder's root: index.html, app.js, worklet.js,
+# style.css, dezazur.wasm and the tiny C player's files; and the ready DOS
+# player (dos/player.exe) when a native build has made it (make dos), which
+# the page fills the tune into as dezazur --exe does.
+set(DEZAZUR_DOS_PLAYER ${CMAKE_SOURCE_DIR}/build/dos/player.exe CACHE FILEPATH
+    "The ready DOS player the playground offers (from a native build's make dos)")
+function(dezazur_web_playground)
+  set(src ${CMAKE_SOURCE_DIR}/web/playground)
+  find_program(DEZAZUR_NODE NAMES node nodejs REQUIRED)
+  file(GLOB playground_sources CONFIGURE_DEPENDS ${src}/src/* ${src}/build.mjs)
+  file(GLOB examples CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/examples/*.mus)
+  set(package ${DEZAZUR_WEB_PACKAGE_DIR})
+  set(out ${CMAKE_BINARY_DIR}/index.html ${CMAKE_BINARY_DIR}/app.js ${CMAKE_BINARY_DIR}/worklet.js)
   add_custom_command(
-    OUTPUT ${package}/${target}.mjs ${package}/${target}.wasm
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${package}
-    COMMAND ${CMAKE_COMMAND} -E copy ${built}.mjs ${built}.wasm ${package}
-    DEPENDS ${target}
-    COMMENT "Assembling the package in ${package}")
-  add_custom_target(web_package ALL DEPENDS ${assembled} ${package}/${target}.mjs)
+    OUTPUT ${out}
+    COMMAND ${DEZAZUR_NODE} ${src}/build.mjs --package ${package} --out ${CMAKE_BINARY_DIR}
+            --examples ${CMAKE_SOURCE_DIR}/examples --tiny ${CMAKE_SOURCE_DIR}/tiny
+            --dos-player ${DEZAZUR_DOS_PLAYER}
+    DEPENDS ${playground_sources} ${examples} ${src}/package-lock.json web_package
+            ${package}/dezazur.mjs ${package}/index.js
+    COMMENT "Building the playground in ${CMAKE_BINARY_DIR}"
+    VERBATIM)
+  add_custom_target(web_playground ALL DEPENDS ${out})
 endfunction()

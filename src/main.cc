@@ -5,8 +5,11 @@
 #include "cli/batch.h"
 #include "cli/command_line.h"
 #include "console/program.h"
-#include "lsp/server.h"
 #include "platform/process.h"
+// The web build's program without the language server leaves it out.
+#ifndef DEZAZUR_WITHOUT_LANGUAGE_SERVER
+#include "lsp/server.h"
+#endif
 
 int main(int argc, char** argv) {
   platform::OccupyStandardDescriptors();
@@ -24,7 +27,12 @@ int main(int argc, char** argv) {
     case RunMode::kConsole:
       RunProgram(argv, ConsoleRunOf(options));
     case RunMode::kLsp:
+#ifndef DEZAZUR_WITHOUT_LANGUAGE_SERVER
       lsp::RunLanguageServerProgram(argc, argv);
+#else
+      platform::TellUser("this build has no language server");
+      return 2;
+#endif
     default:
       RunBatchProgram(argc, argv, options);
   }

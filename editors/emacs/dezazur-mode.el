@@ -120,12 +120,23 @@
 (declare-function eglot--path-to-uri "eglot")
 (declare-function eglot--uri-to-path "eglot")
 
+(declare-function jsonrpc--process "jsonrpc")
+(declare-function jsonrpc--process-filter "jsonrpc")
+
 (defun dezazur-play ()
   "Play the tune from the line at point."
   (interactive)
-  (eglot-execute-command (eglot--current-server-or-lose) "dezazur.play"
-                         (vector (dezazur--path-to-uri buffer-file-name)
-                                 (1- (line-number-at-pos)))))
+  (let ((server (eglot--current-server-or-lose)))
+    (eglot-execute-command server "dezazur.play"
+                           (vector (dezazur--path-to-uri buffer-file-name)
+                                   (1- (line-number-at-pos))))
+    ;; The server tells the first playing line right behind its answer.
+    ;; Emacs 28's jsonrpc leaves what came behind an answer it waited for in
+    ;; the process buffer until more output arrives, and a tune that stays on
+    ;; one line sends no more: read it now.
+    (when (fboundp 'jsonrpc--process-filter)
+      (let ((proc (jsonrpc--process server)))
+        (when (process-live-p proc) (jsonrpc--process-filter proc ""))))))
 
 (defun dezazur-stop ()
   "Stop playing."

@@ -137,7 +137,8 @@ int RunList(const std::string& source) {
 }
 
 int RunVoices(const std::string& source) {
-  std::string file_bytes, why;
+  platform::MappedFile file;
+  std::string why;
   std::string_view bytes;
   const std::string shown = platform::ShownSourceName(source);
   if (platform::IsStandardInput(source)) {
@@ -147,11 +148,11 @@ int RunVoices(const std::string& source) {
     }
     bytes = platform::StandardInputBytes();
   } else {
-    if (!ReadImportFile(platform::HostPath(source), &file_bytes, &why)) {
+    if (!ReadImportFile(platform::HostPath(source), &file, &why)) {
       platform::TellUser(shown + ": cannot read the file: " + why);
       return 1;
     }
-    bytes = file_bytes;
+    bytes = file.bytes();
   }
   if (!LooksLikeMidi(bytes)) {
     platform::TellUser(shown + ": no MIDI file (--voices lists the voices of a MIDI file)");
@@ -159,6 +160,10 @@ int RunVoices(const std::string& source) {
   }
   std::string error;
   const std::vector<MidiVoice> voices = ListMidiVoices(bytes, &error);
+  if (file.changed()) {
+    platform::TellUser(shown + ": " + std::string(kImportFileChanged));
+    return 1;
+  }
   if (voices.empty()) {
     platform::TellUser(shown + ": " + (error.empty() ? "the MIDI file holds no notes" : error));
     return 1;

@@ -43,6 +43,7 @@ int RenderTextFormat(const Options& options, TextFormat format) {
   const double limit_ticks = std::min(options.seconds * platform::kPitHz / kPitClocksPerTick, 9e15);
   bool ended = false;
   int64_t end = 0;
+  bool too_long = false;
   for (;; ++end) {
     if (static_cast<double>(end) >= limit_ticks) break;
     platform::FireTick();
@@ -50,10 +51,25 @@ int RenderTextFormat(const Options& options, TextFormat format) {
       ended = true;
       break;
     }
+    if (recording.recorder.size() > kMostPerformedTones) {
+      too_long = true;
+      break;
+    }
   }
   platform::SetToneOutput(nullptr);
   SetPlima(OFF);
   LinkPlima(OFF);
+  if (too_long) {
+    char at[32];
+    std::snprintf(
+        at, sizeof at, "%.0f",
+        static_cast<double>(end) * kPitClocksPerTick / static_cast<double>(platform::kPitHz));
+    CannotWrite(OutputShown(options), "the performance passes " +
+                                          std::to_string(kMostPerformedTones) + " tones at " + at +
+                                          " s, more than a text format is for: take a part with "
+                                          "--seconds S");
+    return 1;
+  }
   const WrittenTune tune = WriteTextFormat(format, recording.recorder.Finish(name, end));
   if (!tune.error.empty()) {
     CannotWrite(OutputShown(options), tune.error);

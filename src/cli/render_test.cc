@@ -342,4 +342,22 @@ TEST_F(RenderTest, FailuresLeaveNothingPartial) {
   }
 }
 
+// A text format holds the whole performance: one that passes the bound of
+// tones is refused at that tick (long before the limit of seconds), and the
+// old file stays.
+TEST_F(RenderTest, ATextPerformanceIsBounded) {
+  ScratchDir::Put("fast.mus", ":A\r\n4C 1\r\n4D 1\r\nJMP :A\r\n");
+  ScratchDir::Put("old.rtttl", "old bytes");
+  for (const char* out : {"old.rtttl", "new.bas"}) {
+    SCOPED_TRACE(out);
+    EXPECT_EQ(Render("fast", out, 48000, 1e6), 1);
+    EXPECT_NE(err_.find("the performance passes 100000 tones at 16478 s"), std::string::npos)
+        << err_;
+    EXPECT_FALSE(PlimaLinked());
+  }
+  EXPECT_EQ(ScratchDir::Get("old.rtttl"), "old bytes");
+  EXPECT_FALSE(fs::exists("new.bas"));
+  EXPECT_EQ(Render("fast", "short.rtttl", 48000, 600), 0) << err_;
+}
+
 }  // namespace

@@ -7,6 +7,16 @@
 
 int64_t TickNearest(__int128 num, __int128 den) {
   // ticks = seconds * 1193182 / 65536, rounded: floor((2 n P + d C) / (2 d C)).
+  // In 64 bits where that cannot overflow (a MIDI file's first hours): with
+  // n < 2^41 and d < 2^40, 2 n P < 2^62.2 and d C < 2^56. The same ticks, at
+  // a fraction of a 128-bit division's cost.
+  static_assert(platform::kPitHz < (1 << 21) && platform::kPitClocksPerTick <= (1 << 16));
+  if (num >= 0 && num < (__int128{1} << 41) && den > 0 && den < (__int128{1} << 40)) {
+    const auto n = static_cast<uint64_t>(num), d = static_cast<uint64_t>(den);
+    const uint64_t ticks = (2 * n * platform::kPitHz + d * platform::kPitClocksPerTick) /
+                           (2 * d * platform::kPitClocksPerTick);
+    return static_cast<int64_t>(ticks);
+  }
   const __int128 top = 2 * num * platform::kPitHz + den * platform::kPitClocksPerTick;
   const __int128 bottom = 2 * den * platform::kPitClocksPerTick;
   const __int128 ticks = top / bottom;

@@ -43,7 +43,7 @@ struct MelodyRead {
   Melody melody;
   SourceError error;                  // text empty: the melody was read
   std::vector<std::string> warnings;  // what was left out or guessed
-  std::vector<std::string> notes;     // what was left out because it was asked for
+  std::vector<std::string> notes;     // what it did that was asked for
   std::vector<std::string> header;    // what the source is, for the listing's comments
   bool ok() const { return error.text.empty(); }
 };

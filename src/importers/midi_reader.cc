@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <queue>
 
 namespace {
 
@@ -32,88 +34,176 @@ struct Event {
   std::string_view data;  // a meta event's data
 };
 
-// Walks the events of a track; returns false when it is broken (a length
-// past its end, a byte that begins no event), *broken_at the offset in the
-// file. *end_tick is the tick of its last event (its end-of-track event).
-template <class F>
-bool WalkTrack(std::string_view file, const Chunk& chunk, int64_t* end_tick, size_t* broken_at,
-               F&& on_event) {
-  size_t p = chunk.begin;
-  const size_t end = chunk.end;
-  int64_t tick = 0;
-  uint8_t running = 0;
-  auto varlen = [&](uint32_t* v) {
+// One track read an event at a time: Next() gives its events in order and
+// false at its end (its end-of-track event, the end of its bytes) or at a
+// break (a length past its end, a byte that begins no event), with
+// broken_at() the break's offset in the file and end_tick() the tick there.
+class TrackWalk {
+ public:
+  TrackWalk(std::string_view file, const Chunk& chunk)
+      : file_(file), p_(chunk.begin), end_(chunk.end) {}
+
+  [[gnu::always_inline]] bool Next(Event* e) {
+    while (p_ < end_) {
+      event_at_ = p_;
+      uint32_t delta;
+      if (!Varlen(&delta)) return Broken();
+      tick_ += delta;
+      if (tick_ > kMaxTick) return Broken();
+      if (p_ >= end_) return Broken();
+      uint8_t status = static_cast<uint8_t>(file_[p_]);
+      if (status < 0x80) {
+        if (running_ == 0) return Broken();
+        status = running_;  // running status: the byte is data
+      } else {
+        ++p_;
+      }
+      if (status < 0xF0) {
+        running_ = status;
+        const int n = (status & 0xE0) == 0xC0 ? 1 : 2;  // program and pressure: one byte
+        if (end_ - p_ < static_cast<size_t>(n)) return Broken();
+        *e = Event{tick_,
+                   status,
+                   static_cast<uint8_t>(file_[p_] & 0x7F),
+                   n == 2 ? static_cast<uint8_t>(file_[p_ + 1] & 0x7F) : uint8_t{0},
+                   {}};
+        p_ += static_cast<size_t>(n);
+        return true;
+      }
+      if (status == 0xF0 || status == 0xF7) {  // sysex: passed over
+        uint32_t length;
+        if (!Varlen(&length) || end_ - p_ < length) return Broken();
+        p_ += length;
+      } else if (status == 0xFF) {
+        if (p_ >= end_) return Broken();
+        const auto type = static_cast<uint8_t>(file_[p_++]);
+        uint32_t length;
+        if (!Varlen(&length) || end_ - p_ < length) return Broken();
+        const std::string_view data = file_.substr(p_, length);
+        p_ += length;
+        if (type == 0x2F) break;  // the end of the track
+        *e = Event{tick_, 0xFF, type, 0, data};
+        return true;
+      } else {
+        return Broken();  // system common and real-time bytes have no place in a file
+      }
+    }
+    p_ = end_;
+    return false;
+  }
+
+  bool broken() const { return broken_; }
+  size_t broken_at() const { return event_at_; }
+  int64_t end_tick() const { return tick_; }
+
+ private:
+  [[gnu::always_inline]] bool Varlen(uint32_t* v) {
     *v = 0;
     for (int i = 0; i < 4; ++i) {
-      if (p >= end) return false;
-      const auto c = static_cast<uint8_t>(file[p++]);
+      if (p_ >= end_) return false;
+      const auto c = static_cast<uint8_t>(file_[p_++]);
       *v = *v << 7 | (c & 0x7F);
       if ((c & 0x80) == 0) return true;
     }
     return false;  // more than four bytes
-  };
-  size_t event_at = p;
-  auto broken = [&] {
-    *broken_at = event_at;
-    *end_tick = tick;
-    return false;
-  };
-  while (p < end) {
-    event_at = p;
-    uint32_t delta;
-    if (!varlen(&delta)) return broken();
-    tick += delta;
-    if (tick > kMaxTick) return broken();
-    if (p >= end) return broken();
-    uint8_t status = static_cast<uint8_t>(file[p]);
-    if (status < 0x80) {
-      if (running == 0) return broken();
-      status = running;  // running status: the byte is data
-    } else {
-      ++p;
-    }
-    if (status < 0xF0) {
-      running = status;
-      const int n = (status & 0xE0) == 0xC0 ? 1 : 2;  // program and pressure: one byte
-      if (end - p < static_cast<size_t>(n)) return broken();
-      Event e{tick,
-              status,
-              static_cast<uint8_t>(file[p] & 0x7F),
-              n == 2 ? static_cast<uint8_t>(file[p + 1] & 0x7F) : uint8_t{0},
-              {}};
-      p += static_cast<size_t>(n);
-      on_event(e);
-    } else if (status == 0xF0 || status == 0xF7) {  // sysex: passed over
-      uint32_t length;
-      if (!varlen(&length) || end - p < length) return broken();
-      p += length;
-    } else if (status == 0xFF) {
-      if (p >= end) return broken();
-      const auto type = static_cast<uint8_t>(file[p++]);
-      uint32_t length;
-      if (!varlen(&length) || end - p < length) return broken();
-      const std::string_view data = file.substr(p, length);
-      p += length;
-      if (type == 0x2F) break;  // the end of the track
-      on_event(Event{tick, 0xFF, type, 0, data});
-    } else {
-      return broken();  // system common and real-time bytes have no place in a file
-    }
   }
-  *end_tick = tick;
-  return true;
-}
+  bool Broken() {
+    broken_ = true;
+    p_ = end_;
+    return false;
+  }
+
+  std::string_view file_;
+  size_t p_, end_;
+  size_t event_at_ = 0;
+  int64_t tick_ = 0;
+  uint8_t running_ = 0;
+  bool broken_ = false;
+};
 
 std::string Plural(uint64_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-// The tempo map: from each change on, the time at its tick and the tempo.
-struct TempoStep {
-  int64_t tick;
-  __int128 num;    // the time at the tick, in microseconds x division
-  uint32_t tempo;  // microseconds a quarter
+// The tempo map: from each change on, the time at its tick and the tempo,
+// built from the changes in the order of their ticks. An SMPTE file has
+// none: its time is the ticks' (times 1001 for 29.97 frames a second).
+class TempoMap {
+ public:
+  TempoMap(bool smpte, int64_t smpte_factor) : smpte_(smpte), smpte_factor_(smpte_factor) {}
+
+  // A change at a tick at or after every earlier change's.
+  void Add(int64_t tick, uint32_t tempo) {
+    if (smpte_ || tempo == 0) return;
+    Step& last = steps_.back();
+    if (tick == last.tick) {
+      last.tempo = tempo;
+    } else {
+      steps_.push_back({tick, TimeAfter(last, tick), tempo});
+    }
+  }
+
+  // The time at a tick: microseconds x division (SMPTE: ticks x factor).
+  __int128 Time(int64_t tick) const {
+    if (smpte_) return static_cast<__int128>(tick) * smpte_factor_;
+    auto it = std::upper_bound(steps_.begin(), steps_.end(), tick,
+                               [](int64_t t, const Step& s) { return t < s.tick; });
+    return TimeAfter(*(it - 1), tick);
+  }
+  // The same for a tick at or after the last change's.
+  __int128 TimeFromLast(int64_t tick) const {
+    return smpte_ ? static_cast<__int128>(tick) * smpte_factor_ : TimeAfter(steps_.back(), tick);
+  }
+
+ private:
+  struct Step {
+    int64_t tick;
+    __int128 num;    // the time at the tick
+    uint32_t tempo;  // microseconds a quarter
+  };
+  static __int128 TimeAfter(const Step& s, int64_t tick) {
+    return s.num + static_cast<__int128>(tick - s.tick) * s.tempo;
+  }
+
+  bool smpte_;
+  int64_t smpte_factor_;
+  std::vector<Step> steps_{{0, 0, kDefaultTempo}};
 };
+
+// How the reading of a track ended, for its warning.
+struct TrackEnd {
+  enum Kind : uint8_t { kWhole, kBroken, kCutShort } kind = kWhole;
+  size_t broken_at = 0;
+};
+
+std::string TrackEndText(size_t track, const TrackEnd& end) {
+  return end.kind == TrackEnd::kBroken
+             ? "track " + std::to_string(track + 1) + " is broken at byte " +
+                   std::to_string(end.broken_at)
+             : "track " + std::to_string(track + 1) + " is cut short by the end of the file";
+}
+
+// The broken tracks' warnings: the first few each on its own, the rest
+// summed up (a file of broken tracks would otherwise say so as often).
+constexpr size_t kTrackWarningsShown = 3;
+
+void WarnTrackEnds(const std::vector<TrackEnd>& ends, std::vector<std::string>* warnings) {
+  size_t shown = 0, more = 0;
+  for (size_t t = 0; t < ends.size(); ++t) {
+    if (ends[t].kind == TrackEnd::kWhole) continue;
+    if (shown == kTrackWarningsShown) {
+      ++more;
+      continue;
+    }
+    ++shown;
+    warnings->push_back(TrackEndText(t, ends[t]) +
+                        (ends[t].kind == TrackEnd::kBroken ? ": the rest of it is left out" : ""));
+  }
+  if (more > 0) {
+    warnings->push_back(Plural(more, "more track", "more tracks") +
+                        " broken or cut short: the rest of each is left out");
+  }
+}
 
 }  // namespace
 
@@ -192,45 +282,131 @@ MelodyRead ReadMidi(std::string_view file, const MidiChoice& asked,
     return out;
   }
 
-  // Pass 1: the notes of each channel and each voice, the tempo map, the
-  // end. The voices' coverage counts windows of four quarters (SMPTE: of
-  // two seconds).
+  // Pass 1: the notes of each channel, the tempo map, the end. With a cut
+  // the tracks are read side by side in the order of their ticks, so the
+  // tempo map is whole at every tick reached, and only up to stop_tick, the
+  // first tick whose time rounds to the cut or later: the notes from there on
+  // would all be cut.
   std::array<uint64_t, 17> notes_of{};  // by channel 1..16, of the tracks looked at
   uint64_t all_notes = 0;
-  std::vector<std::pair<int64_t, uint32_t>> tempi;
+  uint64_t tempo_events = 0;
+  TempoMap map(smpte, smpte_factor);
   int64_t end_tick = 0;
-  MidiVoiceCounter counter;
-  const int64_t window = smpte ? den * 2 / smpte_factor : static_cast<int64_t>(division) * 4;
-  for (size_t t = 0; t < tracks.size(); ++t) {
-    const bool looked_at = choice.track == 0 || static_cast<int>(t) + 1 == choice.track;
-    int64_t track_end = 0;
-    size_t broken_at = 0;
-    counter.StartTrack(static_cast<int>(t) + 1, window);
-    const bool whole = WalkTrack(file, tracks[t], &track_end, &broken_at, [&](const Event& e) {
-      const int ch = (e.status & 0x0F) + 1;
-      if (e.status == 0xFF) {
-        if (e.a == 0x51 && e.data.size() >= 3) tempi.push_back({e.tick, Be(e.data, 0, 3)});
-        if (e.a == 0x03) counter.TrackName(e.data);
-        if (e.a == 0x04) counter.InstrumentName(e.data);
-      } else if ((e.status & 0xF0) == 0x90 && e.b > 0) {
-        ++all_notes;
-        if (looked_at) ++notes_of[ch];
-        counter.NoteOn(ch, e.a, e.tick);
-      } else if ((e.status & 0xF0) == 0x80 || (e.status & 0xF0) == 0x90) {
-        counter.NoteOff(ch, e.a);
-      } else if ((e.status & 0xF0) == 0xC0) {
-        counter.Program(ch, e.a + 1);
-      }
-    });
-    if (!whole) {
-      out.warnings.push_back("track " + std::to_string(t + 1) + " is broken at byte " +
-                             std::to_string(broken_at) + ": the rest of it is left out");
-    } else if (tracks[t].cut) {
-      out.warnings.push_back("track " + std::to_string(t + 1) +
-                             " is cut short by the end of the file");
+  int64_t stop_tick = -1;  // -1: every track read to its end
+  std::vector<TrackEnd> ends(tracks.size());
+  auto looked_at = [&](size_t t) {
+    return choice.track == 0 || static_cast<int>(t) + 1 == choice.track;
+  };
+  // The voices (a channel of a track) for the choice of the tune and the
+  // listing; their coverage counts windows of four quarters (SMPTE: of two
+  // seconds).
+  MidiVoiceCounter counter(smpte ? den * 2 / smpte_factor : static_cast<int64_t>(division) * 4);
+  std::vector<int64_t> tempo_change_ticks;
+  auto count = [&](size_t t, const Event& e) {
+    const int track = static_cast<int>(t) + 1;
+    const int ch = (e.status & 0x0F) + 1;
+    if ((e.status & 0xF0) == 0x90 && e.b > 0) {
+      ++all_notes;
+      if (looked_at(t)) ++notes_of[ch];
+      counter.NoteOn(track, ch, e.a, e.tick);
+    } else if (e.status == 0xFF) {
+      if (e.a == 0x03) counter.TrackName(track, e.data);
+      if (e.a == 0x04) counter.InstrumentName(track, e.data);
+    } else if ((e.status & 0xF0) == 0x80 || (e.status & 0xF0) == 0x90) {
+      counter.NoteOff(track, ch, e.a);
+    } else if ((e.status & 0xF0) == 0xC0) {
+      counter.Program(track, ch, e.a + 1);
     }
-    if (looked_at) end_tick = std::max(end_tick, track_end);
+  };
+  auto is_tempo = [](const Event& e) {
+    return e.status == 0xFF && e.a == 0x51 && e.data.size() >= 3;
+  };
+  auto finish = [&](size_t t, const TrackWalk& walk) {
+    if (walk.broken()) {
+      ends[t] = {TrackEnd::kBroken, walk.broken_at()};
+    } else if (tracks[t].cut) {
+      ends[t] = {TrackEnd::kCutShort, 0};
+    }
+    if (looked_at(t)) end_tick = std::max(end_tick, walk.end_tick());
+  };
+  if (choice.cut_tick < 0) {
+    std::vector<std::pair<int64_t, uint32_t>> tempi;
+    for (size_t t = 0; t < tracks.size(); ++t) {
+      TrackWalk walk(file, tracks[t]);
+      Event e;
+      while (walk.Next(&e)) {
+        if (is_tempo(e)) tempi.push_back({e.tick, Be(e.data, 0, 3)});
+        count(t, e);
+      }
+      finish(t, walk);
+    }
+    // Each track's changes are in order: the sort keeps the order of the
+    // tracks at one tick.
+    std::stable_sort(tempi.begin(), tempi.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [tick, tempo] : tempi) {
+      map.Add(tick, tempo);
+      tempo_change_ticks.push_back(tick);
+    }
+    tempo_events = tempi.size();
+  } else {
+    // The next event of each track, the earliest first (at one tick, the
+    // earlier track's).
+    std::vector<TrackWalk> walks;
+    walks.reserve(tracks.size());
+    std::vector<Event> next(tracks.size());
+    using Due = std::pair<int64_t, size_t>;
+    std::priority_queue<Due, std::vector<Due>, std::greater<Due>> due;
+    for (size_t t = 0; t < tracks.size(); ++t) {
+      walks.emplace_back(file, tracks[t]);
+      if (walks[t].Next(&next[t])) {
+        due.push({next[t].tick, t});
+      } else {
+        finish(t, walks[t]);
+      }
+    }
+    int64_t checked = -1;
+    while (!due.empty()) {
+      const auto [tick, t] = due.top();
+      if (tick != checked) {
+        checked = tick;
+        if (TickNearest(map.TimeFromLast(tick), den) >= choice.cut_tick) {
+          stop_tick = tick;
+          break;
+        }
+      }
+      due.pop();
+      const Event& e = next[t];
+      if (is_tempo(e)) {
+        ++tempo_events;
+        map.Add(e.tick, Be(e.data, 0, 3));
+        tempo_change_ticks.push_back(e.tick);
+      }
+      count(t, e);
+      if (walks[t].Next(&next[t])) {
+        due.push({next[t].tick, t});
+      } else {
+        finish(t, walks[t]);
+      }
+    }
+    // A track not read to its end goes on past the cut.
+    for (; !due.empty(); due.pop()) {
+      const size_t t = due.top().second;
+      if (tracks[t].cut) ends[t] = {TrackEnd::kCutShort, 0};
+      if (looked_at(t)) end_tick = std::max(end_tick, stop_tick);
+    }
   }
+  WarnTrackEnds(ends, &out.warnings);
+  if (stop_tick >= 0) {
+    out.notes.push_back("the tune is cut at " + std::to_string(choice.cut_tick) +
+                        " ticks (--seconds): the MIDI file is read no further");
+  }
+  // Cut before the voice's first note: no notes to play, as the cut says.
+  uint64_t voiced = 0;  // the notes the voice may be chosen from
+  for (int c = 1; c <= 16; ++c) {
+    if (choice.channel == 0 ? c != kDrumChannel : c == choice.channel) voiced += notes_of[c];
+  }
+  if (stop_tick >= 0 && voiced == 0) return out;
   std::vector<MidiVoice> voices = counter.Finish(end_tick);
   // The voice: as asked for; else the tune, of the track asked for or of
   // all (a file of one track: of that one).
@@ -242,31 +418,31 @@ MelodyRead ReadMidi(std::string_view file, const MidiChoice& asked,
       if (choice.track == 0 || v.track == choice.track) among.push_back(v);
     }
     const int best = ChooseMidiVoice(&among);
+    for (MidiVoice& v : voices) {
+      for (const MidiVoice& a : among) {
+        if (a.track == v.track && a.channel == v.channel) v.reason = a.reason, v.score = a.score;
+      }
+    }
+    const bool drums_only = best >= 0 && among[static_cast<size_t>(best)].channel == kDrumChannel;
+    if (best >= 0 && !drums_only) {
+      const MidiVoice& v = among[static_cast<size_t>(best)];
+      for (MidiVoice& all : voices) all.chosen = all.track == v.track && all.channel == v.channel;
+    }
     if (listed != nullptr) *listed = voices;
-    if (best < 0) {
-      out.error.text =
-          std::string("the MIDI file holds no notes") + (choice.track != 0 ? " in that track" : "");
+    if (best < 0 || drums_only) {
+      out.error.text = drums_only ? "only the drums (channel 10) play: --channel 10 takes them"
+                                  : std::string("the MIDI file holds no notes") +
+                                        (choice.track != 0 ? " in that track" : "");
+      // What broke may be why.
+      for (size_t t = 0; t < tracks.size(); ++t) {
+        if (looked_at(t) && ends[t].kind == TrackEnd::kBroken) {
+          out.error.text += ": " + TrackEndText(t, ends[t]);
+          break;
+        }
+      }
       return out;
     }
     const MidiVoice& v = among[static_cast<size_t>(best)];
-    if (v.channel == kDrumChannel && choice.track == 0) {
-      if (listed != nullptr) {
-        for (MidiVoice& all : *listed) {
-          for (const MidiVoice& a : among) {
-            if (a.track == all.track && a.channel == all.channel) all.reason = a.reason;
-          }
-        }
-      }
-      out.error.text = "only the drums (channel 10) play: --channel 10 takes them";
-      return out;
-    }
-    for (MidiVoice& all : voices) all.chosen = all.track == v.track && all.channel == v.channel;
-    for (MidiVoice& all : voices) {
-      for (const MidiVoice& a : among) {
-        if (a.track == all.track && a.channel == all.channel)
-          all.reason = a.reason, all.score = a.score;
-      }
-    }
     channel = v.channel;
     if (choice.track == 0 && tracks.size() > 1) choice.track = v.track;
     chosen_why = v.reason;
@@ -286,50 +462,39 @@ MelodyRead ReadMidi(std::string_view file, const MidiChoice& asked,
     *listed = std::move(voices);
     return out;
   }
-  // The tempo map (an SMPTE file has none: its time is the ticks').
-  std::stable_sort(tempi.begin(), tempi.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::vector<TempoStep> map{{0, 0, kDefaultTempo}};
-  if (!smpte) {
-    for (const auto& [tick, tempo] : tempi) {
-      if (tempo == 0) continue;
-      TempoStep& last = map.back();
-      const __int128 num = last.num + static_cast<__int128>(tick - last.tick) * last.tempo;
-      if (tick == last.tick) {
-        last.tempo = tempo;
-      } else {
-        map.push_back({tick, num, tempo});
-      }
-    }
-  }
-  auto tick_of = [&](int64_t midi_tick) {
-    if (smpte) return TickNearest(static_cast<__int128>(midi_tick) * smpte_factor, den);
-    auto it = std::upper_bound(map.begin(), map.end(), midi_tick,
-                               [](int64_t t, const TempoStep& s) { return t < s.tick; });
-    const TempoStep& s = *(it - 1);
-    return TickNearest(s.num + static_cast<__int128>(midi_tick - s.tick) * s.tempo, den);
-  };
+  auto tick_of = [&](int64_t midi_tick) { return TickNearest(map.Time(midi_tick), den); };
 
   // Pass 2: the chosen channel's notes, each off ending the oldest note of
-  // its pitch that sounds.
+  // its pitch that sounds; up to stop_tick.
   const auto wanted = static_cast<uint8_t>(channel - 1);
   std::array<std::deque<int64_t>, 128> open;
+  size_t sounding = 0;  // the notes in `open`
+  out.melody.notes.reserve(notes_of[channel]);
   for (size_t t = 0; t < tracks.size(); ++t) {
-    if (choice.track != 0 && static_cast<int>(t) + 1 != choice.track) continue;
-    int64_t track_end = 0;
-    size_t broken_at = 0;
-    WalkTrack(file, tracks[t], &track_end, &broken_at, [&](const Event& e) {
-      if (e.status == 0xFF || (e.status & 0x0F) != wanted) return;
+    if (!looked_at(t)) continue;
+    TrackWalk walk(file, tracks[t]);
+    Event e;
+    int64_t track_end = -1;
+    while (walk.Next(&e)) {
+      if (stop_tick >= 0 && e.tick >= stop_tick) {
+        track_end = stop_tick;
+        break;
+      }
+      if (e.status == 0xFF || (e.status & 0x0F) != wanted) continue;
       const uint8_t kind = e.status & 0xF0;
       if (kind == 0x90 && e.b > 0) {
         open[e.a].push_back(e.tick);
+        ++sounding;
       } else if ((kind == 0x80 || kind == 0x90) && !open[e.a].empty()) {
         out.melody.notes.push_back({open[e.a].front(), e.tick, e.a});
         open[e.a].pop_front();
+        --sounding;
       }
-    });
+    }
+    if (track_end < 0) track_end = walk.end_tick();
     // A note still on at the track's end ends there.
-    for (int pitch = 0; pitch < 128; ++pitch) {
+    for (int pitch = 0; sounding > 0 && pitch < 128; ++pitch) {
+      sounding -= open[pitch].size();
       for (int64_t start : open[pitch]) out.melody.notes.push_back({start, track_end, pitch});
       open[pitch].clear();
     }
@@ -340,8 +505,8 @@ MelodyRead ReadMidi(std::string_view file, const MidiChoice& asked,
     n.end = tick_of(n.end);
   }
   out.melody.end = tick_of(end_tick);
-  for (const TempoStep& step : map) {
-    if (step.tick > 0) out.melody.tempo_ticks.push_back(tick_of(step.tick));
+  for (const int64_t tick : tempo_change_ticks) {
+    if (tick > 0) out.melody.tempo_ticks.push_back(tick_of(tick));
   }
 
   const uint64_t left_out = all_notes - notes_of[channel];
@@ -363,9 +528,9 @@ MelodyRead ReadMidi(std::string_view file, const MidiChoice& asked,
   out.header.push_back("a MIDI file of format " + std::to_string(format) + ", " +
                        Plural(tracks.size(), "track", "tracks") + ", " + timing +
                        (smpte ? std::string()
-                        : tempi.empty()
+                        : tempo_events == 0
                             ? std::string(", no tempo: 120 a minute")
-                            : ", " + Plural(tempi.size(), "tempo event", "tempo events")));
+                            : ", " + Plural(tempo_events, "tempo event", "tempo events")));
   out.header.push_back("channel " + std::to_string(channel) +
                        (choice.track != 0 ? " of track " + std::to_string(choice.track)
                                           : std::string(" of every track")) +

@@ -14,8 +14,13 @@
 // broken track is read up to the break (with a warning) and the reading
 // keeps only the chosen voice's notes, so memory follows the voice, and time
 // is counted in 128-bit integers, so no delta overflows it.
+//
+// With a cut the file is read side by side, track by track in the order of
+// the ticks, only as far as the cut: an import of the first minute of a
+// large file reads the first minute.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +31,11 @@
 struct MidiChoice {
   int channel = 0;  // 1..16; 0: the voice that is the tune (midi_voices.h)
   int track = 0;    // 1..; 0: every track (with a channel), the tune's track (without)
+  // The first timer tick left out (--seconds), -1: none. The tracks are read
+  // only up to the first MIDI tick that rounds to it or later, and what the
+  // reading counts (the notes of each channel, the tempo events, the broken
+  // tracks) is of that part.
+  int64_t cut_tick = -1;
 };
 
 /// True for bytes that begin as a MIDI file does ("MThd").

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,89 @@ TEST(MidiReaderTest, Refused) {
   }
 }
 
+// A format 1 file at 96 a quarter of the tracks given.
+std::string Format1(const std::vector<std::string>& tracks) {
+  std::string f("MThd\0\0\0\6\0\1\0", 11);
+  f += static_cast<char>(tracks.size());
+  f += std::string("\0\x60", 2);
+  for (const std::string& track : tracks) {
+    f += "MTrk";
+    for (int shift = 24; shift >= 0; shift -= 8) f += static_cast<char>(track.size() >> shift);
+    f += track;
+  }
+  return f;
+}
+
+// What the tune's cut makes of a melody read whole: the notes that start
+// before it, ended there at the latest.
+std::string CutShown(MelodyRead r, int64_t cut) {
+  std::vector<MelodyNote> kept;
+  for (MelodyNote n : r.melody.notes) {
+    if (n.start >= cut) continue;
+    n.end = std::min(n.end, cut);
+    kept.push_back(n);
+  }
+  std::sort(kept.begin(), kept.end(), [](const MelodyNote& a, const MelodyNote& b) {
+    return a.start != b.start ? a.start < b.start : a.pitch < b.pitch;
+  });
+  r.melody.notes = kept;
+  r.melody.end = std::min(r.melody.end, cut);
+  return Shown(r);
+}
+
+// Read up to a cut, a file gives the notes the cut keeps of the whole: the
+// tempo changes of every track count (here the second track's slows the
+// first track's notes), a note sounding over the cut ends there, and a
+// track read only in part says nothing of what lies past the cut.
+TEST(MidiReaderTest, ReadUpToTheCutKeepsWhatTheCutKeeps) {
+  const std::string tempo_track(
+      "\0\xFF\x51\x03\x07\xA1\x20"        // 500000 us a quarter
+      "\x60\xFF\x51\x03\x0F\x42\x40"      // a quarter later: 1000000
+      "\x81\x40\xFF\x51\x03\x03\xD0\x90"  // two quarters later: 250000
+      "\0\xFF\x2F\0",
+      27);
+  std::string notes;
+  for (int i = 0; i < 12; ++i) {
+    notes += std::string("\0\x90", 2) + static_cast<char>(60 + i) + '\x40';
+    notes += std::string("\x50\x80", 2) + static_cast<char>(60 + i) + '\0';
+    notes += std::string("\x10\x91\x30\x40\x20\x81\x30\0", 8);  // a second channel
+  }
+  notes += std::string("\0\x90\x48\x40\x40\xFF\x2F\0", 8);  // on at the end
+  for (const std::string& file :
+       {Format1({tempo_track, notes}), Format1({notes, tempo_track}), ExportedFile()}) {
+    const MelodyRead whole = ReadMidi(file, {});
+    ASSERT_EQ(whole.error.text, "");
+    const int64_t step = std::max<int64_t>(1, whole.melody.end / 300);
+    for (int64_t cut = 1; cut <= whole.melody.end + 2; cut += step) {
+      MidiChoice choice;
+      choice.cut_tick = cut;
+      const MelodyRead part = ReadMidi(file, choice);
+      ASSERT_EQ(part.error.text, "") << cut;
+      EXPECT_EQ(CutShown(part, cut), CutShown(whole, cut)) << "cut at " << cut;
+    }
+  }
+}
+
+TEST(MidiReaderTest, BrokenTracksSaid) {
+  const std::string broken("\0\x90\x3C\x40\x10\xF4", 6);  // F4 begins no event
+  const std::string whole("\0\x90\x3C\x40\x10\x80\x3C\0\0\xFF\x2F\0", 12);
+  // The only track broken before its first note: the error says so.
+  EXPECT_EQ(ReadMidi(Format1({std::string("\x10\xF4", 2)}), {}).error.text,
+            "the MIDI file holds no notes: track 1 is broken at byte 22");
+  // Many broken tracks: the first few each, then their number.
+  std::vector<std::string> tracks(10, broken);
+  tracks.push_back(whole);
+  const MelodyRead r = ReadMidi(Format1(tracks), {});
+  EXPECT_EQ(r.error.text, "");
+  const std::vector<std::string> expected = {
+      "track 1 is broken at byte 26: the rest of it is left out",
+      "track 2 is broken at byte 40: the rest of it is left out",
+      "track 3 is broken at byte 54: the rest of it is left out",
+      "7 more tracks broken or cut short: the rest of each is left out",
+  };
+  EXPECT_EQ(std::vector<std::string>(r.warnings.begin(), r.warnings.begin() + 4), expected);
+}
+
 // A format 1 file of tracks built note by note: each track a name (or
 // none), a channel, a program (0: none) and notes of (pitch, ticks at 96 a
 // quarter), chords where a note of 0 ticks stands before another.
@@ -114,7 +198,7 @@ struct TrackSpec {
   int program;  // 1..128, 0: none
   std::vector<std::pair<int, int>> notes;
 };
-std::string Format1(const std::vector<TrackSpec>& specs) {
+std::string VoicesFile(const std::vector<TrackSpec>& specs) {
   auto varlen = [](uint32_t v) {
     std::string out(1, static_cast<char>(v & 0x7F));
     while ((v >>= 7) != 0) out.insert(out.begin(), static_cast<char>(0x80 | (v & 0x7F)));
@@ -180,7 +264,7 @@ TEST(MidiVoicesTest, TheTuneIsChosen) {
   };
   for (const Case& c : cases) {
     std::string error;
-    const std::vector<MidiVoice> voices = ListMidiVoices(Format1(c.tracks), &error);
+    const std::vector<MidiVoice> voices = ListMidiVoices(VoicesFile(c.tracks), &error);
     EXPECT_EQ(error, "");
     int chosen = 0;
     for (const MidiVoice& v : voices) {
@@ -192,7 +276,7 @@ TEST(MidiVoicesTest, TheTuneIsChosen) {
     }
     EXPECT_EQ(chosen, 1);
     // The import plays that voice alone and says why.
-    const MelodyRead r = ReadMidi(Format1(c.tracks), {});
+    const MelodyRead r = ReadMidi(VoicesFile(c.tracks), {});
     ASSERT_TRUE(r.ok()) << r.error.text;
     ASSERT_FALSE(r.notes.empty());
     EXPECT_NE(r.notes.back().find("the tune is channel " + std::to_string(c.channel) +
@@ -205,7 +289,7 @@ TEST(MidiVoicesTest, TheTuneIsChosen) {
 TEST(MidiVoicesTest, TheListing) {
   std::vector<std::pair<int, int>> chords = {{60, 0}, {64, 0}, {67, 96}, {62, 96}};
   const std::vector<MidiVoice> voices = ListMidiVoices(
-      Format1({{"Piano", 1, 1, chords}, {"Flute \x01", 2, 74, {{72, 96}, {79, 96}}}}));
+      VoicesFile({{"Piano", 1, 1, chords}, {"Flute \x01", 2, 74, {{72, 96}, {79, 96}}}}));
   ASSERT_EQ(voices.size(), 2u);
   EXPECT_EQ(voices[0].most_at_once, 3);
   EXPECT_EQ(voices[0].notes, 4u);
@@ -223,7 +307,7 @@ TEST(MidiVoicesTest, TheListing) {
 // Asked for, the voice leaves the others out by intent: a note, so that
 // -Werror passes.
 TEST(MidiVoicesTest, AVoiceAskedForLeavesTheOthersOutWithANote) {
-  const std::string f = Format1({{"", 1, 1, {{60, 96}}}, {"", 2, 1, {{72, 96}}}});
+  const std::string f = VoicesFile({{"", 1, 1, {{60, 96}}}, {"", 2, 1, {{72, 96}}}});
   const MelodyRead r = ReadMidi(f, {.channel = 1});
   ASSERT_TRUE(r.ok());
   EXPECT_TRUE(r.warnings.empty());

@@ -181,21 +181,6 @@ std::string NoteName(int midi) {
   return kNames[midi % 12] + std::to_string(midi / 12 - 1);
 }
 
-}  // namespace
-
-std::string_view GeneralMidiName(int program) {
-  return program >= 1 && program <= 128 ? kGeneralMidi[program - 1] : std::string_view();
-}
-
-void MidiVoiceCounter::StartTrack(int track, int64_t window_ticks) {
-  CloseTrack();
-  track_ = track;
-  window_ticks_ = std::max<int64_t>(1, window_ticks);
-  track_name_.clear();
-  instrument_name_.clear();
-}
-
-namespace {
 // A name from the file as a line may show it: a control byte would break
 // the listing and the source's comments, so each is "?".
 std::string Printable(std::string_view name) {
@@ -207,24 +192,37 @@ std::string Printable(std::string_view name) {
   while (!out.empty() && out.back() == ' ') out.pop_back();
   return out;
 }
+
 }  // namespace
 
-void MidiVoiceCounter::TrackName(std::string_view name) {
-  if (track_name_.empty()) track_name_ = Printable(name);
+std::string_view GeneralMidiName(int program) {
+  return program >= 1 && program <= 128 ? kGeneralMidi[program - 1] : std::string_view();
 }
 
-void MidiVoiceCounter::InstrumentName(std::string_view name) {
-  if (instrument_name_.empty()) instrument_name_ = Printable(name);
+void MidiVoiceCounter::TrackName(int track, std::string_view name) {
+  std::string& kept = names_[track].first;
+  if (kept.empty()) kept = Printable(name);
 }
 
-void MidiVoiceCounter::Program(int channel, int program) {
-  Open& o = open_[static_cast<size_t>(channel - 1)];
+void MidiVoiceCounter::InstrumentName(int track, std::string_view name) {
+  std::string& kept = names_[track].second;
+  if (kept.empty()) kept = Printable(name);
+}
+
+MidiVoiceCounter::Open& MidiVoiceCounter::Voice(int track, int channel) {
+  Open& o = open_[{track, channel}];
+  o.voice.track = track;
+  o.voice.channel = channel;
+  return o;
+}
+
+void MidiVoiceCounter::Program(int track, int channel, int program) {
+  Open& o = Voice(track, channel);
   if (o.voice.program < 0) o.voice.program = program;
 }
 
-void MidiVoiceCounter::NoteOn(int channel, int pitch, int64_t tick) {
-  Open& o = open_[static_cast<size_t>(channel - 1)];
-  o.used = true;
+void MidiVoiceCounter::NoteOn(int track, int channel, int pitch, int64_t tick) {
+  Open& o = Voice(track, channel);
   MidiVoice& v = o.voice;
   ++v.notes;
   v.lowest = std::min(v.lowest, pitch);
@@ -238,45 +236,34 @@ void MidiVoiceCounter::NoteOn(int channel, int pitch, int64_t tick) {
   if (o.windows.empty() || o.windows.back() != window) o.windows.push_back(window);
 }
 
-void MidiVoiceCounter::NoteOff(int channel, int pitch) {
-  Open& o = open_[static_cast<size_t>(channel - 1)];
+void MidiVoiceCounter::NoteOff(int track, int channel, int pitch) {
+  const auto it = open_.find({track, channel});
+  if (it == open_.end()) return;
+  Open& o = it->second;
   if (o.count[static_cast<size_t>(pitch)] > 0) {
     --o.count[static_cast<size_t>(pitch)];
     --o.sounding;
   }
 }
 
-void MidiVoiceCounter::CloseTrack() {
-  for (size_t c = 0; c < open_.size(); ++c) {
-    Open& o = open_[c];
-    if (o.used) {
-      o.voice.track = track_;
-      o.voice.channel = static_cast<int>(c) + 1;
-      o.voice.name = !track_name_.empty() ? track_name_ : instrument_name_;
-      done_.push_back(std::move(o));
-    }
-    o = Open{};
-  }
-}
-
 std::vector<MidiVoice> MidiVoiceCounter::Finish(int64_t end_tick) {
-  CloseTrack();
   const double windows = std::max<double>(1, static_cast<double>(end_tick / window_ticks_ + 1));
   std::vector<MidiVoice> out;
-  for (Open& o : done_) {
+  for (auto& [key, o] : open_) {
     MidiVoice v = std::move(o.voice);
-    if (v.notes > 0) {
-      v.mean_pitch = o.pitch_sum / static_cast<double>(v.notes);
-      v.chordiness = o.at_once_sum / static_cast<double>(v.notes);
-      // The windows are in order within a track, but a voice may come back:
-      // count each once.
-      std::sort(o.windows.begin(), o.windows.end());
-      const auto distinct = std::unique(o.windows.begin(), o.windows.end()) - o.windows.begin();
-      v.coverage = std::min(1.0, static_cast<double>(distinct) / windows);
+    if (v.notes == 0) continue;  // a program change, no notes
+    const auto names = names_.find(key.first);
+    if (names != names_.end()) {
+      v.name = !names->second.first.empty() ? names->second.first : names->second.second;
     }
+    v.mean_pitch = o.pitch_sum / static_cast<double>(v.notes);
+    v.chordiness = o.at_once_sum / static_cast<double>(v.notes);
+    std::sort(o.windows.begin(), o.windows.end());
+    const auto distinct = std::unique(o.windows.begin(), o.windows.end()) - o.windows.begin();
+    v.coverage = std::min(1.0, static_cast<double>(distinct) / windows);
     out.push_back(std::move(v));
   }
-  done_.clear();
+  open_.clear();
   return out;
 }
 

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,35 +39,36 @@ struct MidiVoice {
 /// The General MIDI name of a program 1..128 ("Acoustic Grand Piano").
 std::string_view GeneralMidiName(int program);
 
-/// Counts the notes of the voices of one track as its events come.
+/// Counts the notes of the voices as the events of the tracks come, in any
+/// order of tracks (each track's own in order). A voice is kept from its
+/// first event on, so memory follows the voices a file has.
 class MidiVoiceCounter {
  public:
-  /// The track's voices start; windows_ticks is the length of the time
-  /// windows the coverage counts (in the file's ticks).
-  void StartTrack(int track, int64_t window_ticks);
-  void TrackName(std::string_view name);
-  void InstrumentName(std::string_view name);
-  void Program(int channel, int program);
-  void NoteOn(int channel, int pitch, int64_t tick);
-  void NoteOff(int channel, int pitch);
-  /// The voices so far, each of notes, with the tune's last tick.
+  /// window_ticks: the length of the time windows the coverage counts (in
+  /// the file's ticks).
+  explicit MidiVoiceCounter(int64_t window_ticks)
+      : window_ticks_(window_ticks > 0 ? window_ticks : 1) {}
+  void TrackName(int track, std::string_view name);
+  void InstrumentName(int track, std::string_view name);
+  void Program(int track, int channel, int program);
+  void NoteOn(int track, int channel, int pitch, int64_t tick);
+  void NoteOff(int track, int channel, int pitch);
+  /// The voices of notes in the order of their tracks and channels, with
+  /// the tune's last tick.
   std::vector<MidiVoice> Finish(int64_t end_tick);
 
  private:
   struct Open {
     MidiVoice voice;
-    bool used = false;
     int sounding = 0;
     double pitch_sum = 0, at_once_sum = 0;
     std::array<int, 128> count{};
-    std::vector<int64_t> windows;  // the windows it plays in, each once
+    std::vector<int64_t> windows;  // the windows it plays in
   };
-  std::vector<Open> done_;
-  std::array<Open, 16> open_{};
-  std::string track_name_, instrument_name_;
-  int track_ = 0;
-  int64_t window_ticks_ = 1;
-  void CloseTrack();
+  Open& Voice(int track, int channel);
+  std::map<std::pair<int, int>, Open> open_;
+  std::map<int, std::pair<std::string, std::string>> names_;  // track and instrument, by track
+  int64_t window_ticks_;
 };
 
 /// Scores the voices and marks the one to play (skip_drums: channel 10 is

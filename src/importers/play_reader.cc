@@ -19,6 +19,7 @@ bool IsNameChar(char c) {
 constexpr int kLetterSemitone[7] = {9, 11, 0, 2, 4, 5, 7};
 
 constexpr size_t kMostNotes = 1'000'000;
+constexpr const char* kTooManyNotes = "more than a million notes";
 
 // The player's state, which runs on from one PLAY string to the next.
 class PlayMachine {
@@ -46,6 +47,7 @@ class PlayMachine {
         if (p_ < end_ && IsDigit(file_[p_]) && !Number(1, 64, "a note's length", &length))
           return false;
         Sound(pitch, length);
+        if (TooManyNotes()) return Fail(at, kTooManyNotes);
         continue;
       }
       int64_t n = 0;
@@ -100,10 +102,14 @@ class PlayMachine {
         default:
           return Fail(at, "'" + std::string(1, file_[at]) + "' is no PLAY command");
       }
-      if (out_->melody.notes.size() > kMostNotes) return Fail(at, "more than a million notes");
+      if (TooManyNotes()) return Fail(at, kTooManyNotes);
     }
     return true;
   }
+
+  // Checked after every command that sounds (a note letter, N), so memory
+  // stays bounded whatever the file holds.
+  bool TooManyNotes() const { return out_->melody.notes.size() > kMostNotes; }
 
   void Finish() { out_->melody.end = TickNearestSeconds(time_); }
 

@@ -71,12 +71,24 @@ TEST(PlayReaderTest, EveryErrorWithItsPlace) {
       {"C\nMX", 2, 1, "M must be followed by N, L, S, F or B"},
       {"T=X;", 1, 1, "T (the tempo) needs a number 32..255"},
       {"L99999999999", 1, 2, "L (the length) 99999999999 is outside 1..64"},
+      // The note that passes the million, by letter and by number: memory
+      // stays bounded.
+      {nullptr, 1, 1000001, "more than a million notes"},
+      {nullptr, 1, 3000001, "more than a million notes"},
   };
-  for (const Case& c : cases) {
+  const std::string letters(1'500'000, 'C'), numbers = [] {
+    std::string n;
+    for (int i = 0; i < 1'500'000; ++i) n += "N1 ";
+    return n;
+  }();
+  int many = 0;
+  for (Case c : cases) {
+    if (c.text == nullptr) c.text = many++ == 0 ? letters.c_str() : numbers.c_str();
     const MelodyRead r = ReadPlayString(c.text);
-    EXPECT_EQ(r.error.text, c.error) << c.text;
-    EXPECT_EQ(r.error.line, c.line) << c.text;
-    EXPECT_EQ(r.error.column, c.column) << c.text;
+    const std::string shown = std::string(c.text).substr(0, 20);
+    EXPECT_EQ(r.error.text, c.error) << shown;
+    EXPECT_EQ(r.error.line, c.line) << shown;
+    EXPECT_EQ(r.error.column, c.column) << shown;
   }
 }
 

@@ -11,7 +11,6 @@
 #include "importers/rtttl_reader.h"
 #include "importers/source_kind.h"
 #include "importers/tune_text.h"
-#include "platform/files/binary_file.h"
 
 namespace {
 
@@ -48,10 +47,14 @@ std::string Comment(std::string_view text) {
   return line + '\n';
 }
 
-MelodyRead ReadKind(SourceKind kind, std::string_view bytes, const ImportSettings& settings) {
+MelodyRead ReadKind(SourceKind kind, std::string_view bytes, const ImportSettings& settings,
+                    int64_t cut_tick) {
   switch (kind) {
-    case SourceKind::kMidi:
-      return ReadMidi(bytes, settings.midi);
+    case SourceKind::kMidi: {
+      MidiChoice midi = settings.midi;
+      midi.cut_tick = cut_tick;
+      return ReadMidi(bytes, midi);
+    }
     case SourceKind::kRtttl:
       return ReadRtttl(bytes);
     case SourceKind::kBasic:
@@ -65,15 +68,9 @@ MelodyRead ReadKind(SourceKind kind, std::string_view bytes, const ImportSetting
 
 }  // namespace
 
-bool ReadImportFile(const std::string& host_path, std::string* bytes, std::string* why) {
-  // A first read of what most tunes fit in, a second for the rest: the
-  // reader fills what it is allowed to before it reads.
+bool ReadImportFile(const std::string& host_path, platform::MappedFile* file, std::string* why) {
   bool whole = false;
-  for (size_t allowed : {size_t{64} << 10, kMaxImportBytes + 1}) {
-    if (!platform::ReadByteFile(host_path, allowed, bytes, &whole, why)) return false;
-    if (whole) break;
-  }
-  return true;
+  return file->Open(host_path, kMaxImportBytes + 1, &whole, why);
 }
 
 ImportedTune ImportTune(std::string_view bytes, SourceKind kind, std::string_view shown,
@@ -105,18 +102,18 @@ ImportedTune ImportTune(std::string_view bytes, SourceKind kind, std::string_vie
   if (bytes.size() > kMaxImportBytes)
     return Refuse(std::move(made), "the file is larger than 8 MB");
   made.log.push_back("- Reading " + std::string(SourceKindName(kind)) + ".");
-  MelodyRead read = ReadKind(kind, bytes, settings);
-  if (!read.ok()) return Refuse(std::move(made), read.error);
   TuneSettings tune;
   tune.lowest = settings.lowest;
   tune.legato = settings.legato;
   tune.transpose_given = settings.transpose_given;
   tune.transpose = settings.transpose;
   if (settings.seconds > 0) tune.cut_tick = FirstTickFrom(settings.seconds);
+  MelodyRead read = ReadKind(kind, bytes, settings, tune.cut_tick);
+  if (!read.ok()) return Refuse(std::move(made), read.error);
   const TuneText text = MakeTuneText(std::move(read.melody), tune);
   for (const std::string& w : read.warnings) Find(&made, DiagnosticKind::kWarning, w);
-  for (const std::string& n : read.notes) Find(&made, DiagnosticKind::kNote, n);
   for (const std::string& w : text.warnings) Find(&made, DiagnosticKind::kWarning, w);
+  for (const std::string& n : read.notes) Find(&made, DiagnosticKind::kNote, n);
   for (const std::string& n : text.notes) Find(&made, DiagnosticKind::kNote, n);
   if (!text.error.empty()) return Refuse(std::move(made), text.error);
 

@@ -15,6 +15,7 @@
 #include "compiler/diagnostics.h"
 #include "importers/midi_reader.h"
 #include "importers/source_kind.h"
+#include "platform/files/mapped_file.h"
 
 struct ImportSettings {
   MidiChoice midi;               // --channel, --track
@@ -56,10 +57,14 @@ struct ImportedTune {
 ImportedTune ImportTune(std::string_view bytes, SourceKind kind, std::string_view shown,
                         const ImportSettings& settings);
 
-/// Reads the file at the host path for an import: at most kMaxImportBytes +
-/// 1 bytes (a first read of what most tunes fit in, a second for the rest).
-/// False, with the reason, when it cannot be read.
-bool ReadImportFile(const std::string& host_path, std::string* bytes, std::string* why);
+/// Opens the file at the host path for an import: at most kMaxImportBytes +
+/// 1 bytes, a large file mapped (the import touches what it reads), a small
+/// one read. False, with the reason, when it cannot be read.
+bool ReadImportFile(const std::string& host_path, platform::MappedFile* file, std::string* why);
+
+/// The error of an import whose file another program cut short while it was
+/// read (MappedFile::changed).
+inline constexpr std::string_view kImportFileChanged = "the file changed while it was read";
 
 /// The largest file an import reads.
 constexpr size_t kMaxImportBytes = 8u << 20;

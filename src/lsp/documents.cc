@@ -1,6 +1,7 @@
 #include "lsp/documents.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 
 #include "lsp/positions.h"
@@ -11,10 +12,19 @@ namespace {
 
 std::map<std::string, Document> documents;
 
+// The whole index of a new text: the line ends found by the C library's
+// search for LF (a word at a time), a CR looked for only where a text has
+// one.
 void IndexLines(Document& doc) {
   doc.line_starts.assign(1, 0);
   const std::string& t = doc.text;
+  const bool has_cr = t.find('\r') != std::string::npos;
   for (size_t i = 0; i < t.size(); ++i) {
+    if (!has_cr) {
+      const void* lf = std::memchr(t.data() + i, '\n', t.size() - i);
+      if (lf == nullptr) break;
+      i = static_cast<size_t>(static_cast<const char*>(lf) - t.data());
+    }
     if (t[i] == '\r' && i + 1 < t.size() && t[i + 1] == '\n') ++i;
     if (t[i] == '\n' || t[i] == '\r') doc.line_starts.push_back(i + 1);
   }
@@ -85,6 +95,19 @@ void ReplaceText(Document& doc, size_t from, size_t to, std::string_view with) {
   starts.resize(keep);
   starts.insert(starts.end(), found.begin(), found.end());
   starts.insert(starts.end(), after.begin(), after.end());
+}
+
+void SetText(Document& doc, std::string_view text) {
+  // The bytes both texts begin and end with stay, with their index: an
+  // editor that sends the whole text for each key costs a comparison of the
+  // texts and the index mended around what changed.
+  const std::string& old = doc.text;
+  const size_t most = std::min(old.size(), text.size());
+  size_t head = 0;
+  while (head < most && old[head] == text[head]) ++head;
+  size_t tail = 0;
+  while (tail < most - head && old[old.size() - 1 - tail] == text[text.size() - 1 - tail]) ++tail;
+  ReplaceText(doc, head, old.size() - tail, text.substr(head, text.size() - head - tail));
 }
 
 }  // namespace lsp

@@ -53,5 +53,8 @@ std::string_view LineText(const Document& doc, uint32_t line);
 size_t OffsetOf(const Document& doc, uint32_t line, uint32_t character);
 /// Replaces the bytes [from, to) of the text.
 void ReplaceText(Document& doc, size_t from, size_t to, std::string_view with);
+/// The whole text changed (a change without a range, a save with its
+/// text): the index mended around the bytes that differ.
+void SetText(Document& doc, std::string_view text);
 
 }  // namespace lsp

@@ -33,6 +33,12 @@ TEST(DocumentsTest, AChangeKeepsTheLineIndex) {
     const lsp::Document& fresh = lsp::OpenDocument("file:///fresh.mus", doc.text, 1);
     EXPECT_EQ(mended, fresh.line_starts)
         << "'" << c.text << "' [" << c.from << ", " << c.to << ") := '" << c.with << "'";
+    // The same change sent as the whole new text.
+    const std::string changed = doc.text;
+    lsp::Document& whole = lsp::OpenDocument("file:///whole.mus", c.text, 1);
+    lsp::SetText(whole, changed);
+    EXPECT_EQ(whole.text, changed);
+    EXPECT_EQ(whole.line_starts, fresh.line_starts) << "'" << c.text << "' := '" << changed << "'";
   }
 }
 

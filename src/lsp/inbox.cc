@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -84,6 +85,15 @@ InboxItem TakeInboxItem() {
   lock.unlock();
   inbox.room.notify_one();
   return item;
+}
+
+void PostInboxItem(InboxItem item) { Post(std::move(item)); }
+
+bool NextInboxMessageIs(const std::function<bool(const std::string& body)>& test) {
+  Inbox& inbox = TheInbox();
+  std::lock_guard<std::mutex> lock(inbox.mutex);
+  return !inbox.woken && !inbox.items.empty() && inbox.items.front().kind == InboxItem::kMessage &&
+         test(inbox.items.front().body);
 }
 
 void WakeInbox() {

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 namespace lsp {
@@ -34,6 +35,14 @@ void StartReading(std::FILE* in);
 /// The next item, waiting for one; wake-ups come first, and several
 /// wake-ups that were not yet taken count as one.
 InboxItem TakeInboxItem();
+
+/// Posts an item, as the reader thread does (and a test or a benchmark that
+/// feeds the loop); waits while the inbox is full.
+void PostInboxItem(InboxItem item);
+
+/// Whether the foreground's next item is a message that passes the test (run
+/// on its body under the inbox's lock: a quick one).
+bool NextInboxMessageIs(const std::function<bool(const std::string& body)>& test);
 
 /// Posts a wake-up; never blocks for longer than the foreground's take of an
 /// item (safe under the gate).

@@ -71,13 +71,15 @@ json Voices(const json& arguments) {
   if (!arguments.is_array() || arguments.empty() || !arguments[0].is_string()) {
     throw RpcError(kInvalidParams, "dezazur.voices takes [uri] of a MIDI file");
   }
-  std::string bytes, why;
-  if (!ReadImportFile(PathOfFileUri(arguments[0].get<std::string>()), &bytes, &why)) {
+  platform::MappedFile file;
+  std::string why;
+  if (!ReadImportFile(PathOfFileUri(arguments[0].get<std::string>()), &file, &why)) {
     throw RpcError(kRequestFailed, "cannot read the file: " + why);
   }
-  if (!LooksLikeMidi(bytes)) throw RpcError(kRequestFailed, "no MIDI file");
+  if (!LooksLikeMidi(file.bytes())) throw RpcError(kRequestFailed, "no MIDI file");
   std::string error;
-  const std::vector<MidiVoice> voices = ListMidiVoices(bytes, &error);
+  const std::vector<MidiVoice> voices = ListMidiVoices(file.bytes(), &error);
+  if (file.changed()) throw RpcError(kRequestFailed, std::string(kImportFileChanged));
   if (voices.empty()) throw RpcError(kRequestFailed, error);
   json list = json::array();
   for (const MidiVoice& v : voices) {

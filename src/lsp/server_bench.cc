@@ -28,6 +28,24 @@ std::string Tune2000() {
   return tune + ":B200\n";
 }
 
+// The tune of 2000 phases spread over 40,000 lines: from its fourth line on
+// each line followed by comment lines, as a long annotated source is (line
+// 3, which the change types into, stays the first note).
+std::string Tune40000Lines() {
+  const std::string tune = Tune2000();
+  std::string out;
+  size_t lines = 0;
+  for (size_t at = 0; at < tune.size(); ++lines) {
+    const size_t end = tune.find('\n', at) + 1;
+    out.append(tune, at, end - at);
+    at = end;
+    for (int i = 0; i < 17 && lines >= 2 && lines < 40000; ++i, ++lines) {
+      out += "; a note on the phrase\n";
+    }
+  }
+  return out;
+}
+
 std::string Message(const std::string& method, const json& params, int id = 0) {
   json m = {{"jsonrpc", "2.0"}, {"method", method}, {"params", params}};
   if (id != 0) m["id"] = id;
@@ -69,6 +87,32 @@ BENCHMARK(BM_DidChangeMinuet)->Unit(benchmark::kMicrosecond);
 
 void BM_DidChange2000Phases(benchmark::State& state) { ChangeToDiagnostics(state, Tune2000()); }
 BENCHMARK(BM_DidChange2000Phases)->Unit(benchmark::kMicrosecond);
+
+void BM_DidChange40000Lines(benchmark::State& state) {
+  ChangeToDiagnostics(state, Tune40000Lines());
+}
+BENCHMARK(BM_DidChange40000Lines)->Unit(benchmark::kMicrosecond);
+
+// The server's round trip for the figures above: a request that does
+// nothing (a hover where no word stands, on a short document), from its
+// bytes to the answer written.
+void BM_RoundTrip(benchmark::State& state) {
+  std::FILE* sink = std::fopen("/dev/null", "w");
+  lsp::SetOutput(sink);
+  const std::string uri = "file:///trip.mus";
+  lsp::HandleMessage(Message("initialize", {{"capabilities", json::object()}}, 1));
+  lsp::HandleMessage(
+      Message("textDocument/didOpen",
+              {{"textDocument",
+                {{"uri", uri}, {"languageId", "mus"}, {"version", 1}, {"text", "\n4C 4\n"}}}}));
+  const std::string hover =
+      Message("textDocument/hover",
+              {{"textDocument", {{"uri", uri}}}, {"position", {{"line", 0}, {"character", 0}}}}, 2);
+  for (auto _ : state) lsp::HandleMessage(hover);
+  lsp::SetOutput(stdout);
+  std::fclose(sink);
+}
+BENCHMARK(BM_RoundTrip)->Unit(benchmark::kMicrosecond);
 
 // One didChange of 1000 ranged changes (a comment mark put at the start of
 // 500 lines and taken away again, as an edit at many cursors sends them) on

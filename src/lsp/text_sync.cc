@@ -1,47 +1,18 @@
 // The documents' text as the client sends it, and the diagnostics of each
 // compile: every didOpen, didChange and didSave compiles the text and
-// publishes what the compile found, as the batch modes print it.
+// publishes what the compile found, as the batch modes print it; a didChange
+// followed at once by another of the same document leaves the compile to it.
 #include <algorithm>
 
 #include "lsp/document_compile.h"
 #include "lsp/handlers.h"
+#include "lsp/inbox.h"
 #include "lsp/playing.h"
 #include "lsp/positions.h"
 
 namespace lsp {
 
 namespace {
-
-// The protocol's DiagnosticSeverity of each kind: error, warning, note.
-constexpr int kSeverity[] = {1, 2, 3};
-
-json DiagnosticJson(const Document& doc, const Finding& f) {
-  uint32_t line = 0;
-  size_t from = 0, to = 0;
-  if (f.line != 0) {
-    line = f.line - 1;
-    const std::string_view text = LineText(doc, line);
-    if (f.column == 0) {
-      to = text.size();
-    } else {
-      // The word at the column; a missing word stands where it would begin.
-      from = f.column - 1;
-      to = from;
-      while (to < text.size() && text[to] != ' ' && text[to] != '\t') ++to;
-    }
-  }
-  // A column past the line's end (where a missing word would stand) is
-  // kept as the batch modes give it.
-  auto at = [&](size_t byte) {
-    const std::string_view text = LineText(doc, line);
-    const size_t past = byte > text.size() ? byte - text.size() : 0;
-    return json{{"line", line}, {"character", CharacterOfByte(text, byte) + past}};
-  };
-  return {{"range", {{"start", at(from)}, {"end", at(to)}}},
-          {"severity", kSeverity[static_cast<int>(f.kind)]},
-          {"source", "dezazur"},
-          {"message", f.text}};
-}
 
 void Publish(const std::string& uri, const json& diagnostics, const json& version) {
   json params = {{"uri", uri}, {"diagnostics", diagnostics}};
@@ -73,6 +44,22 @@ int64_t VersionOf(const json& item, int64_t otherwise) {
   return it == item.end() || it->is_null() ? otherwise : IntegerOf(*it);
 }
 
+// Whether the next message is a didChange of the same document: then this
+// change's compile would be thrown away by that one's, which compiles the
+// text both leave, so typing into a long document compiles once a burst.
+// Nothing else comes between, so no request sees a text not compiled.
+bool AnotherChangeWaits(const std::string& uri) {
+  return NextInboxMessageIs([&](const std::string& body) {
+    if (body.find("\"textDocument/didChange\"") == std::string::npos) return false;
+    const json next = json::parse(body, nullptr, false);
+    if (!next.is_object() || next.value("method", json()) != "textDocument/didChange") return false;
+    const json* params = next.contains("params") ? &next.at("params") : nullptr;
+    return params != nullptr && params->is_object() && params->contains("textDocument") &&
+           params->at("textDocument").is_object() &&
+           params->at("textDocument").value("uri", json()) == uri;
+  });
+}
+
 }  // namespace
 
 json DidOpen(const json& params) {
@@ -92,18 +79,17 @@ json DidChange(const json& params) {
       ReplaceText(doc, OffsetOfJson(doc, range.at("start")), OffsetOfJson(doc, range.at("end")),
                   text);
     } else {
-      ReplaceText(doc, 0, doc.text.size(), text);
+      SetText(doc, text);
     }
   }
   doc.version = VersionOf(params.at("textDocument"), doc.version);
-  CompileAndPublish(doc);
+  if (!AnotherChangeWaits(doc.uri)) CompileAndPublish(doc);
   return nullptr;
 }
 
 json DidSave(const json& params) {
   Document& doc = DocumentOf(params);
-  if (params.contains("text"))
-    ReplaceText(doc, 0, doc.text.size(), params.at("text").get<std::string>());
+  if (params.contains("text")) SetText(doc, params.at("text").get<std::string>());
   CompileAndPublish(doc);
   return nullptr;
 }

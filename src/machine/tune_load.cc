@@ -61,7 +61,7 @@ bool CompileWithImport(const std::string& source_name, const CompileTarget& targ
   if (!opened) return false;
   const bool from_stdin = compile.from_standard_input();
   SourceKind kind = from_stdin ? SourceKind::kUnknown : SourceKindOfName(compile.name());
-  std::string file_bytes;
+  platform::MappedFile file_bytes;
   std::string_view bytes;
   if (kind != SourceKind::kMus) {
     if (from_stdin) {
@@ -74,12 +74,18 @@ bool CompileWithImport(const std::string& source_name, const CompileTarget& targ
         compile.Log("! ERROR: cannot read the file: " + why);
         return false;
       }
-      bytes = file_bytes;
+      bytes = file_bytes.bytes();
     }
   }
   const std::string shown =
       from_stdin ? std::string(platform::kStandardInputShown) : platform::ShownName(compile.name());
   ImportedTune made = ImportTune(bytes, kind, shown, settings.import);
+  if (file_bytes.changed()) {  // what was read is not the file: nothing of it is said
+    const std::string why(kImportFileChanged);
+    compile.Find(KeepDiagnostic(Diagnostic{DiagnosticKind::kError, 0, 0, why}));
+    compile.Log("! ERROR: " + why);
+    return false;
+  }
   for (const std::string& line : made.log) compile.Log(line);
   for (const KeptDiagnostic& finding : made.findings) compile.Find(finding);
   if (!made.ok) return false;

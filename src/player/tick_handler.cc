@@ -79,7 +79,7 @@ void ControlStep(uint8_t code, uint8_t reg, uint16_t operand) {
 
 // A tune's own control steps are a handful a tick; past this many the tick
 // looks for a cycle of them.
-constexpr uint32_t kCycleCheckFrom = 256;
+constexpr uint32_t kCycleCheckFrom = 16;
 
 // Finds the length of a cycle of control steps (Brent's method: the state is
 // kept at every power of two of steps and compared with each state after

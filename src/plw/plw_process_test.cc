@@ -239,6 +239,12 @@ TEST_F(PlwTest, AForkedChildLeavesTheParentsSoundAlone) {
 // std::terminate from the parent's thread handle), also after the child's
 // own unlink, and the parent plays on.
 TEST_F(PlwTest, AChildOfAProcessTickedByTheClockExitsCleanly) {
+#if defined(__SANITIZE_ADDRESS__)
+  // A child forked while the clock's thread holds the sanitizer's allocator
+  // lock waits for it for ever in the leak check at its exit: the plain and
+  // the thread-sanitizer builds check this case.
+  GTEST_SKIP() << "the leak check of a forked child under AddressSanitizer";
+#endif
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   ASSERT_TRUE(LoadPlimaMEMO(2, kLongNote));
   SetPlima(PLIMA_ON);

@@ -17,6 +17,7 @@
 // largest distance between a tone's written and true start or end.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -40,9 +41,19 @@ struct Performance {
   std::vector<PerformedTone> tones;  // back to back from tick 0
 };
 
+/// The most tones (and rests) a performance for the text formats holds: a
+/// ringtone, a BASIC program or a beep script of more is of no use, and the
+/// performance is kept whole (the writers choose their tempo and default
+/// length from all of it), so this bounds its memory and the text's. A
+/// render of at most 600 s (10923 ticks, two changes a tick at most) stays
+/// far below it.
+constexpr size_t kMostPerformedTones = 100'000;
+
 /// Builds a performance from the speaker's changes, in order.
 class PerformanceRecorder {
  public:
+  /// The tones and rests recorded so far.
+  size_t size() const { return tones_.size(); }
   /// The speaker changes at the tick: divisor 0 is silence.
   void Change(int64_t tick, uint32_t divisor);
   /// Ends the performance at end_tick (the sounding tone stops there).

@@ -149,10 +149,11 @@ add short_notes "" "$head0
 1, 7, End_track
 $tail0" "SPEED HYPERSLOW/3D 1/ENDPLW" \
   "warning: 1 note shorter than half a timer tick left out"
-# 0.3 s: the first tick from 0.3 s on is tick 6 (5.46).
+# 0.3 s: the first tick from 0.3 s on is tick 6 (5.46); the file is read
+# only up to there.
 add cut "--seconds 0.3" "${csvs[0]}" "SPEED HYPERSLOW/3G 1/ENDPLW" \
   "warning: 2 notes of other voices left out (chords)
-note: the tune is cut at 6 ticks (--seconds): 2 notes after it left out"
+note: the tune is cut at 6 ticks (--seconds): the MIDI file is read no further"
 
 for i in "${!names[@]}"; do
   n=${names[$i]}
@@ -345,7 +346,7 @@ expect_eq "--seconds: one more second does not fit" 1 "$?"
 } | csvmidi - late.mid
 err=$("$DEZAZUR" --compile late.mid 2>&1 >/dev/null)
 expect_eq "an import cut at 600 s" \
-  "late.mid: note: the tune is cut at 10924 ticks (--seconds): 1 note after it left out" \
+  "late.mid: note: the tune is cut at 10924 ticks (--seconds): the MIDI file is read no further" \
   "$(grep 'note:' <<<"$err")"
 # A MIDI file of no extension is known by its bytes.
 cp song.mid songfile

@@ -43,6 +43,7 @@ class FileWatch {
   void Stop();
 
  private:
+  friend void TellWatchedFileSaved();
   void Run();
   int inotify_fd_ = -1;
   int stop_fd_ = -1;  // an eventfd: Stop wakes the thread through it
@@ -52,5 +53,11 @@ class FileWatch {
   std::function<void()> on_gone_;
   std::thread thread_;
 };
+
+/// The web build's file system is in memory and no thread watches it: the
+/// page that writes the watched file says so here, and the watch started
+/// last reports the save as a watch on a disk reports one (nothing without a
+/// watch started). The web build's alone: the host's watch sees the disk.
+void TellWatchedFileSaved();
 
 }  // namespace platform

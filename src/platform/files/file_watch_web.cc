@@ -1,15 +1,32 @@
-// The file watch of the web build: none. The files there are in memory and
-// change only when the page writes them, which it tells itself.
+// The file watch of the web build: no thread and no notification. The
+// files there are in memory and change only when the page writes them,
+// which it tells the watch (TellWatchedFileSaved).
 #include "platform/files/file_watch.h"
 
 namespace platform {
 
-bool FileWatch::Start(const std::string&, std::function<void()>, std::string* why_not,
-                      std::function<void()>) {
-  *why_not = "this build cannot watch a file for its saves";
-  return false;
+namespace {
+FileWatch* active = nullptr;  // the watch started last, until it stops
+}  // namespace
+
+bool FileWatch::Start(const std::string& host_path, std::function<void()> on_change, std::string*,
+                      std::function<void()> on_gone) {
+  Stop();
+  name_ = host_path;
+  on_change_ = std::move(on_change);
+  on_gone_ = std::move(on_gone);
+  active = this;
+  return true;
 }
 
-void FileWatch::Stop() {}
+void FileWatch::Stop() {
+  if (active == this) active = nullptr;
+  on_change_ = nullptr;
+  on_gone_ = nullptr;
+}
+
+void TellWatchedFileSaved() {
+  if (active != nullptr && active->on_change_) active->on_change_();
+}
 
 }  // namespace platform

@@ -37,6 +37,9 @@ struct AudioFile::Stream {
   int64_t loop_start = 0;
   int64_t loop_length = 0;  // 0: no loop
   bool head_written = false;
+  int64_t max_frames = 0;  // the most the file will hold (0: not known)
+  int64_t written = 0;     // bytes from base on
+  int64_t reserved = 0;    // bytes from base on that the file holds already
 };
 
 AudioFile::AudioFile() = default;
@@ -68,6 +71,7 @@ bool AudioFile::Create(const std::string& path, int sample_rate_hz, int64_t max_
   }
   stream->fd = stream->file.fd();
   stream->sample_rate_hz = sample_rate_hz;
+  stream->max_frames = max_frames;
   stream_ = std::move(stream);
   return true;
 }
@@ -115,13 +119,31 @@ bool AudioFile::WriteRawWavHead() {
   const std::string head =
       WavHead(stream_->sample_rate_hz, -1, stream_->loop_start, stream_->loop_length);
   if (!WriteAll(stream_->fd, head.data(), head.size())) return Fail(SystemError(errno));
+  stream_->written += static_cast<int64_t>(head.size());
   return true;
 }
 
 bool AudioFile::WriteRawWav(const int16_t* samples, size_t frames) {
   if (!WriteRawWavHead()) return false;
+  // Room in the file for `end` bytes from its base. The file system in
+  // memory grows a file by an eighth at a time past its first MiB, copying
+  // it whole each time: a long render would copy its file dozens of times.
+  // A file here takes the room of its most frames at once (memory the host
+  // gives zeroed as it is touched), up to kMostReserved, else grows by
+  // doubling (a copy a doubling); Commit cuts it to what was written.
+  constexpr int64_t kMostReserved = int64_t{256} << 20;
+  Stream& s = *stream_;
+  auto reserve = [this, &s](int64_t end) {
+    if (s.to_stdout || end <= s.reserved) return true;
+    const int64_t most = s.written + (s.max_frames - frames_) * int64_t{kWavFrameBytes};
+    const int64_t room =
+        most >= end && most <= kMostReserved ? most : std::max<int64_t>(end, 2 * s.reserved);
+    if (ftruncate(s.fd, s.base + room) != 0) return false;
+    s.reserved = room;
+    return true;
+  };
   constexpr size_t kFrame = kWavFrameBytes;
-  std::array<uint8_t, 4096> bytes;
+  std::array<uint8_t, 65536> bytes;
   for (size_t done = 0; done < frames;) {
     const size_t n = std::min(frames - done, bytes.size() / kFrame);
     for (size_t i = 0; i < n; ++i) {
@@ -129,7 +151,11 @@ bool AudioFile::WriteRawWav(const int16_t* samples, size_t frames) {
       bytes[i * kFrame] = static_cast<uint8_t>(v);
       bytes[i * kFrame + 1] = static_cast<uint8_t>(v >> 8);
     }
-    if (!WriteAll(stream_->fd, bytes.data(), n * kFrame)) return Fail(SystemError(errno));
+    const auto piece = static_cast<int64_t>(n * kFrame);
+    if (!reserve(stream_->written + piece) || !WriteAll(stream_->fd, bytes.data(), n * kFrame)) {
+      return Fail(SystemError(errno));
+    }
+    stream_->written += piece;
     done += n;
     frames_ += static_cast<int64_t>(n);
   }
@@ -154,6 +180,10 @@ bool AudioFile::Commit() {
     return false;
   }
   if (!WriteRawWavHead()) return false;
+  if (stream_->reserved > stream_->written &&
+      ftruncate(stream_->fd, stream_->base + stream_->written) != 0) {
+    return Fail(SystemError(errno));
+  }
   if (stream_->seekable) {
     const std::string head =
         WavHead(stream_->sample_rate_hz, frames_, stream_->loop_start, stream_->loop_length);

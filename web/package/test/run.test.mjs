@@ -5,48 +5,10 @@
 // DEZAZUR_SOURCE_DIR the source tree (for examples/).
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { spawnSync } from "node:child_process";
-import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
 
-const native = process.env.DEZAZUR_BINARY;
-const packageDir = process.env.DEZAZUR_WEB_PACKAGE;
-const sourceDir = process.env.DEZAZUR_SOURCE_DIR;
-if (!native || !packageDir || !sourceDir) {
-  throw new Error("set DEZAZUR_BINARY, DEZAZUR_WEB_PACKAGE and DEZAZUR_SOURCE_DIR");
-}
-const { load, run } = await import(join(packageDir, "index.js"));
+import { assertSame, examples, fixtures, imports, pkg, runNative } from "./native.mjs";
 
-// The native program in a folder of its own holding the files; what it
-// wrote or changed there comes back, as run() gives it.
-function runNative(args, files, stdin = "") {
-  const dir = mkdtempSync(join(tmpdir(), "dezazur-web-"));
-  try {
-    for (const [name, bytes] of Object.entries(files)) writeFileSync(join(dir, name), bytes);
-    const r = spawnSync(native, args, { cwd: dir, input: stdin, maxBuffer: 1 << 28 });
-    const written = {};
-    for (const name of readdirSync(dir)) {
-      const bytes = readFileSync(join(dir, name));
-      if (!(name in files) || !bytes.equals(Buffer.from(files[name]))) written[name] = bytes;
-    }
-    return { code: r.status, stdout: r.stdout, stderr: r.stderr, files: written };
-  } finally {
-    rmSync(dir, { recursive: true, force: true });
-  }
-}
-
-function assertSame(web, nat, what) {
-  assert.equal(web.code, nat.code, `${what}: exit code`);
-  assert.equal(web.stderr, nat.stderr.toString(), `${what}: standard error`);
-  assert.ok(Buffer.from(web.stdoutBytes).equals(nat.stdout), `${what}: standard output`);
-  assert.deepEqual(Object.keys(web.files).sort(), Object.keys(nat.files).sort(), `${what}: files`);
-  for (const [name, bytes] of Object.entries(nat.files)) {
-    assert.ok(Buffer.from(web.files[name]).equals(bytes), `${what}: ${name}`);
-  }
-}
-
-const examples = readdirSync(join(sourceDir, "examples")).filter((n) => n.endsWith(".mus"));
+const { load, run } = pkg;
 
 // The modes, each on every example: the compile's .PLW, the listing, the
 // Pascal program, the WAV render (a loop's smpl chunk too), and the writers
@@ -58,6 +20,8 @@ const modes = [
   ["--pas"],
   ["--c"],
   ["--trace", "400"],
+  ["--trace", "400", "--begin", "2", "--end", "5", "--once"],
+  ["--render", "out.wav", "--begin", "2", "--end", "5", "--once"],
   ["--render", "out.wav", "--seconds", "20"],
   ["--render", "out.wav", "--loop", "--seconds", "120"],
   ["--render", "out.wav", "--rate", "22050", "--seconds", "5"],
@@ -67,15 +31,50 @@ const modes = [
   ["--render", "out.rtttl"],
   ["--render", "out.beep"],
   ["--render", "out.grub"],
+  ["--render", "out.lmp"],
+  ["--render", "out.pcs"],
+  ["--render", "out.wad"],
+  ["--render", "-", "--format", "pcs"],
 ];
 
 test("every mode on every example gives the native program's bytes", async () => {
   await load();
-  for (const example of examples) {
-    const files = { [example]: readFileSync(join(sourceDir, "examples", example)) };
+  for (const { name, bytes } of examples) {
+    const files = { [name]: bytes };
     for (const mode of modes) {
-      const args = [...mode, example];
+      const args = [...mode, name];
       assertSame(await run(args, files), runNative(args, files), args.join(" "));
+    }
+  }
+});
+
+// The compiler's fixtures (errors, warnings, notes among them) and the
+// tunes from elsewhere, with the import options, in the modes that show
+// what the load made of them.
+test("the fixtures and the imports of each kind give the native program's bytes", async () => {
+  const fixtureModes = [["--compile"], ["--compile", "--map"], ["--list"], ["--pas"],
+                        ["--trace", "200"], ["--render", "out.wav", "--seconds", "10"]];
+  for (const { name, bytes } of fixtures) {
+    for (const mode of fixtureModes) {
+      const args = [...mode, name];
+      assertSame(await run(args, { [name]: bytes }), runNative(args, { [name]: bytes }),
+                 args.join(" "));
+    }
+  }
+  const importModes = [["--list"], ["--compile"], ["--list", "--transpose", "-12"],
+                       ["--render", "out.wav", "--seconds", "4"],
+                       ["--render", "out.mid", "--seconds", "3"], ["--render", "out.rtttl"]];
+  const midiModes = [["--list", "--channel", "1"], ["--list", "--track", "2"],
+                     ["--list", "--voice", "lowest"], ["--list", "--channel", "10"],
+                     ["--compile", "--map", "--seconds", "2"]];
+  for (const { name, bytes } of imports) {
+    // A MIDI file's options on a tune of another kind: refused.
+    const modes = name.endsWith(".mid") ? [...importModes, ...midiModes]
+                                        : [...importModes, ["--list", "--channel", "1"]];
+    for (const mode of modes) {
+      const args = [...mode, name];
+      assertSame(await run(args, { [name]: bytes }), runNative(args, { [name]: bytes }),
+                 args.join(" "));
     }
   }
 });
@@ -90,8 +89,18 @@ function longSource() {
   return text + "ENDPLW\r\n";
 }
 
+// A .PLW head with one byte wrong.
+function brokenPlw() {
+  const plw = runNative(["--compile", "demo.mus"],
+                        { "demo.mus": examples.find((e) => e.name == "demo.mus").bytes })
+      .files;
+  const broken = Buffer.from(Object.values(plw)[0]);
+  broken[3] ^= 0x20;
+  return broken;
+}
+
 test("errors, standard input, long sources and tunes from elsewhere read alike", async () => {
-  const demo = readFileSync(join(sourceDir, "examples", "demo.mus"));
+  const demo = examples.find((e) => e.name == "demo.mus").bytes;
   const ringtone = "scale:d=4,o=5,b=140:c,d,e,8f,8g,2a,p,c6";
   const cases = [
     { args: ["--compile", "long.mus"], files: { "long.mus": longSource() } },
@@ -102,7 +111,18 @@ test("errors, standard input, long sources and tunes from elsewhere read alike",
     { args: ["--compile", "bad.mus"], files: { "bad.mus": "SPEED fast\r\nnot a statement\r\n" } },
     { args: ["--render", "out.flac", "demo.mus"], files: { "demo.mus": demo }, webOnly: true },
     { args: ["--list", "-"], files: {}, stdin: demo },
+    // A limit too long to reserve the file's room for at once.
+    { args: ["--render", "long.wav", "--seconds", "3000", "demo.mus"], files: { "demo.mus": demo } },
     { args: ["--no-such-option"], files: {} },
+    // Broken and empty inputs of each kind.
+    { args: ["--list", "broken.plw"], files: { "broken.plw": "\x09PLIMAFILE\x04" } },
+    { args: ["--render", "x.wav", "short.plw"],
+      files: { "short.plw": Buffer.concat([brokenPlw(), Buffer.from([1, 2])]) } },
+    { args: ["--list", "broken.mid"], files: { "broken.mid": "MThd\0\0\0\x06\0\x01" } },
+    { args: ["--compile", "empty.mid"], files: { "empty.mid": "" } },
+    { args: ["--compile", "empty.mus"], files: { "empty.mus": "" } },
+    { args: ["--list", "-"], files: {}, stdin: "" },
+    { args: ["--compile", "-"], files: {}, stdin: brokenPlw() },
   ];
   for (const c of cases) {
     const web = await run(c.args, c.files, { stdin: c.stdin });
