@@ -24,6 +24,7 @@
 #include "compiler/compile.h"
 #include "compiler/diagnostics.h"
 #include "importers/midi_reader.h"
+#include "importers/midi_voices.h"
 #include "importers/source_import.h"
 #include "importers/source_kind.h"
 #include "lsp/document_compile.h"
@@ -255,8 +256,10 @@ const char* dz_formats() {
 /// The voices of a MIDI file (size bytes) for a chooser: each channel with
 /// notes, of every track (track 0) and of each track that has it, as
 /// {channel, track, notes, lowest, highest} (MIDI note numbers), the ones
-/// --channel and --track take; {ok: false, error} for a file that cannot
-/// be read.
+/// --channel and --track take, a channel of one track also with the name,
+/// the General MIDI program (1..128, null for none) and its name, the most
+/// notes at once and whether the import would choose it (as --voices lists
+/// them); {ok: false, error} for a file that cannot be read.
 const char* dz_midi_voices(const char* bytes, size_t size) {
   return Guarded([&] {
     const std::string_view file(bytes, size);
@@ -268,6 +271,7 @@ const char* dz_midi_voices(const char* bytes, size_t size) {
     const int format = file.size() >= 14 ? byte(8) << 8 | byte(9) : 0;
     const int tracks = file.size() >= 14 ? (format == 2 ? 1 : byte(10) << 8 | byte(11)) : 0;
     constexpr int kMostTracks = 64;
+    const std::vector<MidiVoice> listed = ListMidiVoices(file);
     JsonOut out;
     out.BeginObject().Member("ok", true).Key("voices").BeginArray();
     bool any = false;
@@ -286,8 +290,19 @@ const char* dz_midi_voices(const char* bytes, size_t size) {
             .Member("track", track)
             .Member("notes", read.melody.notes.size())
             .Member("lowest", lowest)
-            .Member("highest", highest)
-            .End();
+            .Member("highest", highest);
+        // A channel of one track: what the file says of it, as --voices lists it.
+        for (const MidiVoice& v : listed) {
+          if (track == 0 || v.track != track || v.channel != channel) continue;
+          out.Member("name", v.name);
+          if (v.program > 0) {
+            out.Member("program", v.program).Member("programName", GeneralMidiName(v.program));
+          } else {
+            out.Key("program").Null().Key("programName").Null();
+          }
+          out.Member("mostAtOnce", v.most_at_once).Member("chosen", v.chosen);
+        }
+        out.End();
         any = true;
       }
     }

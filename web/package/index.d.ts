@@ -103,6 +103,15 @@ export interface MidiVoice {
   /** MIDI note numbers (A 440 Hz = 69). */
   lowest: number;
   highest: number;
+  /** A channel of one track (track > 0): the track's or instrument's name. */
+  name?: string;
+  /** Its General MIDI program 1..128 and that program's name; null: none given. */
+  program?: number | null;
+  programName?: string | null;
+  /** The most notes it sounds at once. */
+  mostAtOnce?: number;
+  /** The voice the import plays when no channel or track is given. */
+  chosen?: boolean;
 }
 
 export interface RangeOptions {

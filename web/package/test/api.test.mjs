@@ -98,6 +98,18 @@ test("midiVoices lists the voices --channel and --track take", () => {
                    `${name} ${JSON.stringify(v)}`);
       assert.ok(v.lowest <= v.highest);
     }
+    // The channels of one track carry what --voices says of them.
+    const listed = runNative(["--voices", name], { [name]: bytes }).stdout.toString();
+    for (const v of voices.filter((v) => v.track > 0)) {
+      const row = listed.split("\n").find((l) => {
+        const [track, channel] = l.trim().split(/\s+/);
+        return Number(track) == v.track && Number(channel) == v.channel;
+      });
+      assert.ok(row, `${name}: --voices lists track ${v.track} channel ${v.channel}`);
+      assert.equal(row.includes("<- the tune"), v.chosen, `${name}: ${row}`);
+      if (v.programName) assert.ok(row.includes(`${v.program} ${v.programName}`), `${name}: ${row}`);
+    }
+    assert.equal(voices.filter((v) => v.chosen).length, 1, name);
     const missing = [...Array(16).keys()].map((c) => c + 1)
         .find((c) => !voices.some((v) => v.channel == c));
     assert.notEqual(runNative(["--list", "--channel", String(missing), name], { [name]: bytes }).code,

@@ -6,7 +6,6 @@
 import { exportFormats, load } from "dezazur/index.js";
 
 import { makeEditor } from "./editor.js";
-import { midiVoices, voiceLabel } from "./midi_voices.js";
 import { fragmentOf, textOf } from "./share.js";
 
 // The examples, put into the bundle by the build (examples/*.mus).
@@ -543,20 +542,39 @@ async function openFile(file) {
   }
 }
 
+const kNoteNames = ["C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"];
+const noteName = (n) => `${kNoteNames[n % 12]}${Math.floor(n / 12) - 1}`;
+
+// A voice of the package's list (the program's --voices): a channel of
+// every track (track 0) or of one track, with what the file says of it.
+function voiceLabel(v) {
+  const where = v.track ? `Track ${v.track}, channel ${v.channel}` : `Channel ${v.channel}`;
+  const name = v.name ? ` “${v.name}”` : "";
+  const program = v.program ? `, ${v.programName ?? `program ${v.program}`}` : "";
+  const chosen = v.chosen ? " (the tune)" : "";
+  return `${where}${name}${program}${chosen}: ${v.notes} notes, ` +
+         `${noteName(v.lowest)}–${noteName(v.highest)}`;
+}
+
 function showVoices() {
-  const v = midiVoices(midi.bytes);
+  let voices = [];
+  try {
+    voices = dz.midiVoices(midi.bytes);
+  } catch (e) {
+    say(e.message, "error");
+  }
   const select = $("voice");
-  const options = [new Option("The busiest channel (the program's choice)", "")];
-  for (const c of v?.channels ?? []) options.push(new Option(voiceLabel(c), `channel:${c.number}`));
-  for (const t of v?.tracks ?? []) options.push(new Option(voiceLabel(t), `track:${t.number}`));
+  const options = [new Option("The melody (the program's choice)", "")];
+  for (const v of voices) options.push(new Option(voiceLabel(v), `${v.channel}:${v.track}`));
   select.replaceChildren(...options);
   $("midi").hidden = false;
 }
 
 function importMidi() {
-  const [kind, number] = $("voice").value.split(":");
+  const [channel, track] = $("voice").value.split(":");
   const options = { name: midi.name };
-  if (kind) options[kind] = Number(number);
+  if (channel) options.channel = Number(channel);
+  if (track && Number(track) > 0) options.track = Number(track);
   if ($("midi-lowest").checked) options.voice = "lowest";
   const transpose = $("midi-transpose").value.trim();
   if (transpose) options.transpose = Number(transpose);

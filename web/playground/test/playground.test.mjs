@@ -246,6 +246,8 @@ describe("the playground", () => {
     assert.equal(await page.evaluate(() => window.dezazurPlayground.editor.text()), want);
     const voices = await page.$$eval(`${testid("voice")} option`, (o) => o.map((x) => x.textContent));
     assert.ok(voices.some((v) => /^Channel 1\b.*: 252 notes, D4–B5$/.test(v)), voices.join("\n"));
+    // The package's list, as --voices gives it: the voice the import plays marked.
+    assert.equal(voices.filter((v) => /\(the tune\)/.test(v)).length, 1, voices.join("\n"));
   });
 
   test("the console's rows equal the native console's for the same keys", async () => {
