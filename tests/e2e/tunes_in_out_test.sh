@@ -226,11 +226,14 @@ peak_kb() {
   /usr/bin/time -f %M "$DEZAZUR" -q --render - --format "$1" --seconds "$2" \
     greensleeves_forever.mus 2>&1 >/dev/null | tail -n 1
 }
-for run in "wav 6000" "flac 1200" "ogg 300"; do
+# The short run's output already fills the 1 MiB piece the render writes
+# in (Ogg's 10 s make 100 KB: its 120 s make 1.2 MB), so what the long run
+# holds on top is what grows with the length.
+for run in "wav 10 6000" "flac 10 1200" "ogg 120 600"; do
   set -- $run
-  short=$(peak_kb "$1" 10)
-  long=$(peak_kb "$1" "$2")
-  check "$1 through a pipe: $2 s peak at $long KB against $short KB for 10 s" \
+  short=$(peak_kb "$1" "$2")
+  long=$(peak_kb "$1" "$3")
+  check "$1 through a pipe: $3 s peak at $long KB against $short KB for $2 s" \
     [ "$long" -le $((short + 2048)) ]
 done
 # -o - writes the .PLW or the .PAS to standard output, as --render - does,
