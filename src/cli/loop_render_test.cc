@@ -158,7 +158,7 @@ TEST_F(LoopRenderTest, ATuneThatEndsOrALoopTooLong) {
       << err_;
   EXPECT_NE(std::string::npos, err_.find("(a loop of 183 ticks after ")) << err_;
   EXPECT_FALSE(std::filesystem::exists("long.ogg"));
-  // With room for it (the splice after the pause: an intro of 184 ticks),
+  // With space for it (the splice after the pause: an intro of 184 ticks),
   // the loop and no warning.
   EXPECT_EQ(0, Render("long.mus", "long.ogg", 48000, 25, true));
   EXPECT_EQ(std::string::npos, err_.find("warning")) << err_;

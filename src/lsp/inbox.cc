@@ -17,7 +17,7 @@ namespace {
 struct Inbox {
   std::mutex mutex;
   std::condition_variable ready;  // an item or a wake-up came
-  std::condition_variable room;   // an item was taken
+  std::condition_variable space;  // an item was taken
   std::deque<InboxItem> items;
   size_t bytes = 0;  // what the items hold (Cost)
   bool woken = false;
@@ -38,7 +38,7 @@ void Post(InboxItem item) {
   Inbox& inbox = TheInbox();
   {
     std::unique_lock<std::mutex> lock(inbox.mutex);
-    inbox.room.wait(
+    inbox.space.wait(
         lock, [&] { return inbox.items.empty() || inbox.bytes + Cost(item) <= kMaxInboxBytes; });
     inbox.bytes += Cost(item);
     inbox.items.push_back(std::move(item));
@@ -83,7 +83,7 @@ InboxItem TakeInboxItem() {
   inbox.items.pop_front();
   inbox.bytes -= Cost(item);
   lock.unlock();
-  inbox.room.notify_one();
+  inbox.space.notify_one();
   return item;
 }
 

@@ -156,6 +156,7 @@ share/dezazur/editors/vim/syntax/mus.vim
 share/dezazur/editors/vscode/README.md
 share/dezazur/editors/vscode/extension.js
 share/dezazur/editors/vscode/language-configuration.json
+share/dezazur/editors/vscode/package-lock.json
 share/dezazur/editors/vscode/package.json
 share/dezazur/editors/vscode/syntaxes/mus.tmLanguage.json
 share/dezazur/tiny/plima_tick.c
